@@ -1,0 +1,24 @@
+// Connecting the deck and the listing to their units by the file-name rule:
+// the next command-line argument, else a name asked for on the console.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace estmod {
+
+struct Connection {
+  std::string deck_text;  // the whole deck
+  std::string deck_path;  // its full path, for diagnostics
+  int listing_fd = -1;    // opened without truncation
+};
+
+// Opens both files, or returns nothing after appending a diagnostic to err.
+// args are the command-line arguments after the program name.
+std::optional<Connection> connect_files(const std::vector<std::string>& args, std::string& err);
+
+// Leading and trailing blanks removed.
+std::string trim_blanks(const std::string& s);
+
+}  // namespace estmod

@@ -1,0 +1,522 @@
+// Field lists: parsing the notation once, walking it for a statement (groups,
+// repeat counts, reversion to the last top-level group), and the reading and
+// writing of single fields on cards and listing lines.
+#include "estmod/fieldlist.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "estmod/decimal.h"
+#include "estmod/files.h"
+#include "estmod/state.h"
+#include "estmod/stop.h"
+
+namespace estmod {
+
+// ---- Parsing the notation -------------------------------------------------
+
+namespace {
+
+FieldList::Node make(FieldList::Kind k) {
+  FieldList::Node n;
+  n.kind = k;
+  return n;
+}
+
+class Parser {
+ public:
+  Parser(std::string_view text, std::vector<FieldList::Node>& nodes) : s_(text), nodes_(nodes) {}
+
+  void parse(int& revert_at) {
+    skip_blanks();
+    expect('(');
+    items(1, revert_at);
+    expect(')');
+    skip_blanks();
+    if (p_ != s_.size()) fail("text after the final parenthesis");
+  }
+
+ private:
+  [[noreturn]] void fail(const char* what) {
+    throw std::logic_error("field list " + std::string(s_) + ": " + what);
+  }
+  void skip_blanks() {
+    while (p_ < s_.size() && s_[p_] == ' ') ++p_;
+  }
+  char peek() {
+    skip_blanks();
+    return p_ < s_.size() ? s_[p_] : '\0';
+  }
+  void expect(char c) {
+    if (peek() != c) fail("unexpected character");
+    ++p_;
+  }
+  int number() {
+    int n = 0;
+    bool any = false;
+    while (p_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[p_]))) {
+      n = n * 10 + (s_[p_++] - '0');
+      any = true;
+      if (n > 1000) fail("number too large");
+    }
+    if (!any) fail("number expected");
+    return n;
+  }
+
+  void items(int depth, int& revert_at) {
+    if (depth > 8) fail("groups nested too deep");
+    for (;;) {
+      char c = peek();
+      if (c == ')') return;
+      if (c == ',') {
+        ++p_;
+        continue;
+      }
+      if (c == '/') {
+        ++p_;
+        nodes_.push_back(make(FieldList::Kind::Slash));
+        continue;
+      }
+      if (c == '\'') {
+        ++p_;
+        std::string lit;
+        for (;;) {
+          if (p_ >= s_.size()) fail("unterminated text");
+          if (s_[p_] == '\'') {
+            if (p_ + 1 < s_.size() && s_[p_ + 1] == '\'') {
+              lit += '\'';
+              p_ += 2;
+              continue;
+            }
+            ++p_;
+            break;
+          }
+          lit += s_[p_++];
+        }
+        FieldList::Node n = make(FieldList::Kind::Literal);
+        n.literal = std::move(lit);
+        nodes_.push_back(std::move(n));
+        continue;
+      }
+      int count = 1;
+      bool counted = false;
+      if (std::isdigit(static_cast<unsigned char>(c))) {
+        count = number();
+        counted = true;
+      }
+      c = peek();
+      if (c == '(') {
+        ++p_;
+        const int open = static_cast<int>(nodes_.size());
+        if (depth == 1) revert_at = open;
+        FieldList::Node n = make(FieldList::Kind::Open);
+        n.w = count;
+        nodes_.push_back(n);
+        int unused = 0;
+        items(depth + 1, unused);
+        expect(')');
+        FieldList::Node close = make(FieldList::Kind::Close);
+        close.jump = open;
+        nodes_.push_back(close);
+        nodes_[static_cast<size_t>(open)].jump = static_cast<int>(nodes_.size()) - 1;
+        continue;
+      }
+      ++p_;
+      const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (letter == 'X') {
+        FieldList::Node n = make(FieldList::Kind::Skip);
+        n.w = count;
+        nodes_.push_back(n);
+        continue;
+      }
+      FieldList::Node n = make(FieldList::Kind::Integer);
+      switch (letter) {
+        case 'I': n.kind = FieldList::Kind::Integer; break;
+        case 'F': n.kind = FieldList::Kind::Fixed; break;
+        case 'E': n.kind = FieldList::Kind::Exponent; break;
+        case 'A': n.kind = FieldList::Kind::Text; break;
+        default: fail("unknown descriptor");
+      }
+      if (counted && count < 1) fail("zero repeat count");
+      n.repeat = count;
+      n.w = number();
+      if (n.w < 1 || n.w > 100) fail("field width out of range");
+      if (n.kind == FieldList::Kind::Fixed || n.kind == FieldList::Kind::Exponent) {
+        expect('.');
+        n.d = number();
+        if (n.d > 50) fail("too many decimals");
+      }
+      nodes_.push_back(n);
+    }
+  }
+
+  std::string_view s_;
+  size_t p_ = 0;
+  std::vector<FieldList::Node>& nodes_;
+};
+
+bool is_data(FieldList::Kind k) {
+  return k == FieldList::Kind::Integer || k == FieldList::Kind::Fixed ||
+         k == FieldList::Kind::Exponent || k == FieldList::Kind::Text;
+}
+
+}  // namespace
+
+FieldList::FieldList(std::string_view text) : text_(text) {
+  Parser(text, nodes_).parse(revert_at_);
+  for (size_t i = static_cast<size_t>(revert_at_); i < nodes_.size(); ++i)
+    if (is_data(nodes_[i].kind)) data_after_revert_ = true;
+}
+
+// ---- Walking a field list -------------------------------------------------
+
+Cursor::Cursor(const FieldList& f) : list_(&f) {}
+
+template <typename Handler>
+const FieldList::Node* Cursor::advance(Handler& h) {
+  const auto& nodes = list_->nodes_;
+  const int n = static_cast<int>(nodes.size());
+  for (;;) {
+    if (pc_ >= n) return nullptr;
+    const FieldList::Node& x = nodes[static_cast<size_t>(pc_)];
+    switch (x.kind) {
+      case FieldList::Kind::Integer:
+      case FieldList::Kind::Fixed:
+      case FieldList::Kind::Exponent:
+      case FieldList::Kind::Text:
+        if (rep_ == 0) rep_ = x.repeat;
+        return &x;
+      case FieldList::Kind::Skip:
+        h.skip(x.w);
+        ++pc_;
+        break;
+      case FieldList::Kind::Literal:
+        h.literal(x.literal);
+        ++pc_;
+        break;
+      case FieldList::Kind::Slash:
+        h.slash();
+        ++pc_;
+        break;
+      case FieldList::Kind::Open:
+        if (x.w <= 0) {
+          pc_ = x.jump + 1;
+        } else {
+          stack_[depth_++] = {pc_, x.w};
+          ++pc_;
+        }
+        break;
+      case FieldList::Kind::Close:
+        if (--stack_[depth_ - 1].left > 0) {
+          pc_ = stack_[depth_ - 1].open + 1;
+        } else {
+          --depth_;
+          ++pc_;
+        }
+        break;
+    }
+  }
+}
+
+void Cursor::consume() {
+  if (--rep_ == 0) ++pc_;
+}
+
+void Cursor::revert() {
+  if (!list_->data_after_revert_)
+    throw std::logic_error("field list " + list_->text() + ": values left and nothing to take them");
+  pc_ = list_->revert_at_;
+  rep_ = 0;
+  depth_ = 0;
+}
+
+// ---- Writing ---------------------------------------------------------------
+
+Out::Out(const FieldList& f) : cur_(f) {}
+
+char* Out::field(int w) {
+  if (pos_ + w > static_cast<int>(sizeof line_))
+    throw std::logic_error("listing line too long for " + cur_.list().text());
+  for (int i = end_; i < pos_; ++i) line_[i] = ' ';
+  char* p = line_ + pos_;
+  pos_ += w;
+  end_ = pos_;
+  return p;
+}
+
+void Out::literal(const std::string& s) {
+  char* p = field(static_cast<int>(s.size()));
+  for (char c : s) *p++ = c;
+}
+
+void Out::slash() {
+  listing().line(std::string_view(line_, static_cast<size_t>(end_)));
+  pos_ = end_ = 0;
+}
+
+const FieldList::Node& Out::next() {
+  const FieldList::Node* n = cur_.advance(*this);
+  if (n == nullptr) {
+    slash();
+    cur_.revert();
+    n = cur_.advance(*this);
+    if (n == nullptr) throw std::logic_error("field list " + cur_.list().text() + " takes no value");
+  }
+  return *n;
+}
+
+Out& Out::operator<<(int32_t v) {
+  const FieldList::Node& n = next();
+  if (n.kind != FieldList::Kind::Integer)
+    throw std::logic_error("integer written by a real or text field of " + cur_.list().text());
+  format_integer(field(n.w), n.w, v);
+  cur_.consume();
+  return *this;
+}
+
+Out& Out::operator<<(float v) {
+  const FieldList::Node& n = next();
+  if (n.kind == FieldList::Kind::Fixed) {
+    format_fixed(field(n.w), n.w, n.d, v);
+  } else if (n.kind == FieldList::Kind::Exponent) {
+    format_exponent(field(n.w), n.w, n.d, v);
+  } else {
+    throw std::logic_error("real written by an integer or text field of " + cur_.list().text());
+  }
+  cur_.consume();
+  return *this;
+}
+
+Out& Out::operator<<(const Word& v) {
+  const FieldList::Node& n = next();
+  if (n.kind != FieldList::Kind::Text)
+    throw std::logic_error("text written by a numeric field of " + cur_.list().text());
+  char* p = field(n.w);
+  // Aw: a wider field puts blanks before the four characters, a narrower one takes the first w.
+  const int pad = n.w > 4 ? n.w - 4 : 0;
+  for (int i = 0; i < pad; ++i) p[i] = ' ';
+  for (int i = 0; i < n.w - pad; ++i) p[pad + i] = v.c[static_cast<size_t>(i)];
+  cur_.consume();
+  return *this;
+}
+
+void Out::done() {
+  cur_.advance(*this);
+  slash();
+}
+
+// ---- Reading ---------------------------------------------------------------
+
+namespace {
+
+[[noreturn]] void end_of_deck(const FieldList& f) {
+  char detail[160];
+  std::snprintf(detail, sizeof detail, "the deck ends after card %d; another card was needed for %s",
+                deck().cards_read(), f.text().c_str());
+  throw Stop{kExitEndOfFile, "end-of-file during read, unit " + std::to_string(IN) + ", file " + deck().path(),
+             detail};
+}
+
+[[noreturn]] void not_a_number(std::string_view text, int first, int last, const FieldList::Node& n) {
+  std::string shown;
+  for (char c : text) {
+    if (c == '\t') {
+      shown += "\\t";
+    } else if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) >= 127) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
+      shown += hex;
+    } else {
+      shown += c;
+    }
+  }
+  char desc[16];
+  if (n.kind == FieldList::Kind::Integer)
+    std::snprintf(desc, sizeof desc, "I%d", n.w);
+  else
+    std::snprintf(desc, sizeof desc, "F%d.%d", n.w, n.d);
+  std::string detail = "card " + std::to_string(deck().cards_read()) + ", columns " + std::to_string(first) +
+                       "-" + std::to_string(last) + ": \"" + shown + "\" is not a number for " + desc;
+  throw Stop{kExitConversion, "input conversion error, unit " + std::to_string(IN) + ", file " + deck().path(),
+             detail};
+}
+
+}  // namespace
+
+In::In(const FieldList& f) : cur_(f) {
+  if (!deck().next_card(card_)) end_of_deck(f);
+}
+
+void In::slash() {
+  if (!deck().next_card(card_)) end_of_deck(cur_.list());
+  pos_ = 0;
+}
+
+const FieldList::Node& In::next() {
+  const FieldList::Node* n = cur_.advance(*this);
+  if (n == nullptr) {
+    slash();
+    cur_.revert();
+    n = cur_.advance(*this);
+    if (n == nullptr) throw std::logic_error("field list " + cur_.list().text() + " takes no value");
+  }
+  return *n;
+}
+
+// The w columns at the position, cut short where the card ends; a comma ends
+// a numeric field early and the next field starts after it.
+std::string_view In::take(int w, int& first_column) {
+  first_column = pos_ + 1;
+  const int size = static_cast<int>(card_.size());
+  const int stop = pos_ + w < size ? pos_ + w : size;
+  int end = stop > pos_ ? stop : pos_;
+  int next = pos_ + w;
+  for (int i = pos_; i < stop; ++i) {
+    if (card_[static_cast<size_t>(i)] == ',') {
+      end = i;
+      next = i + 1;
+      break;
+    }
+  }
+  std::string_view text =
+      pos_ < size ? card_.substr(static_cast<size_t>(pos_), static_cast<size_t>(end - pos_)) : std::string_view();
+  pos_ = next;
+  return text;
+}
+
+In& In::operator>>(int32_t& v) {
+  const FieldList::Node& n = next();
+  if (n.kind != FieldList::Kind::Integer)
+    throw std::logic_error("integer read by a real or text field of " + cur_.list().text());
+  int first;
+  std::string_view text = take(n.w, first);
+  int32_t value;
+  if (!read_integer_field(text, value)) not_a_number(text, first, first + n.w - 1, n);
+  v = value;
+  cur_.consume();
+  return *this;
+}
+
+In& In::operator>>(float& v) {
+  const FieldList::Node& n = next();
+  if (n.kind != FieldList::Kind::Fixed && n.kind != FieldList::Kind::Exponent)
+    throw std::logic_error("real read by an integer or text field of " + cur_.list().text());
+  int first;
+  std::string_view text = take(n.w, first);
+  float value;
+  if (!read_real_field(text, n.d, value)) not_a_number(text, first, first + n.w - 1, n);
+  v = value;
+  cur_.consume();
+  return *this;
+}
+
+In& In::operator>>(Word& v) {
+  const FieldList::Node& n = next();
+  if (n.kind != FieldList::Kind::Text)
+    throw std::logic_error("text read by a numeric field of " + cur_.list().text());
+  // Aw: a wider field keeps its last four characters, a narrower one fills with blanks.
+  const int size = static_cast<int>(card_.size());
+  auto at = [&](int col) { return col < size ? card_[static_cast<size_t>(col)] : ' '; };
+  const int from = n.w > 4 ? pos_ + n.w - 4 : pos_;
+  for (int i = 0; i < 4; ++i) v.c[static_cast<size_t>(i)] = i < n.w ? at(from + i) : ' ';
+  pos_ += n.w;
+  cur_.consume();
+  return *this;
+}
+
+void In::done() { cur_.advance(*this); }
+
+// ---- Reading rules of one field -------------------------------------------
+
+bool read_integer_field(std::string_view text, int32_t& v) {
+  int64_t value = 0;
+  bool neg = false, sign = false, digits = false;
+  for (char c : text) {
+    if (c == ' ') continue;
+    if ((c == '+' || c == '-') && !sign && !digits) {
+      sign = true;
+      neg = c == '-';
+      continue;
+    }
+    if (c < '0' || c > '9') return false;
+    digits = true;
+    value = value * 10 + (c - '0');
+    if (value > 2147483648LL) return false;
+  }
+  if (sign && !digits) return false;
+  if (neg) value = -value;
+  if (value > 2147483647LL) return false;
+  v = static_cast<int32_t>(value);
+  return true;
+}
+
+bool read_real_field(std::string_view text, int d, float& v) {
+  char s[128];
+  size_t n = 0;
+  for (char c : text)
+    if (c != ' ') {
+      if (n + 1 >= sizeof s) return false;
+      s[n++] = c;
+    }
+  if (n == 0) {
+    v = 0.0f;
+    return true;
+  }
+  size_t i = 0;
+  bool neg = false;
+  if (s[i] == '+' || s[i] == '-') neg = s[i++] == '-';
+  // Mantissa digits without the point, leading zeros dropped.
+  char digits[128];
+  size_t nd = 0;
+  bool point = false, any = false;
+  long frac = 0;  // digits after the point
+  for (; i < n; ++i) {
+    const char c = s[i];
+    if (c == '.') {
+      if (point) return false;
+      point = true;
+    } else if (c >= '0' && c <= '9') {
+      any = true;
+      if (point) ++frac;
+      if (nd == 0 && c == '0') continue;
+      digits[nd++] = c;
+    } else {
+      break;
+    }
+  }
+  if (!any) return false;
+  long exponent = 0;
+  if (i < n) {
+    const char c = s[i];
+    if (c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q') {
+      ++i;
+      if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+    } else if (c != '+' && c != '-') {
+      return false;
+    } else {
+      ++i;
+    }
+    const bool eneg = s[i - 1] == '-';
+    bool edigits = false;
+    for (; i < n; ++i) {
+      if (s[i] < '0' || s[i] > '9') return false;
+      edigits = true;
+      if (exponent < 100000) exponent = exponent * 10 + (s[i] - '0');
+    }
+    if (!edigits) return false;
+    if (eneg) exponent = -exponent;
+  }
+  if (!point) frac = d;
+  if (nd == 0) {
+    v = neg ? -0.0f : 0.0f;
+    return true;
+  }
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "%s%.*se%ld", neg ? "-" : "", static_cast<int>(nd), digits, exponent - frac);
+  v = std::strtof(buf, nullptr);
+  return true;
+}
+
+}  // namespace estmod

@@ -1,0 +1,132 @@
+// The field-list notation of cards and listing lines: "(10A4,3I3,3X,4F7.0)".
+// A FieldList is parsed once; an In reads one statement's destinations from
+// the deck, an Out writes one statement's values to the listing. Values and
+// destinations are taken one at a time, so a stop leaves what came before.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "estmod/table.h"
+
+namespace estmod {
+
+class FieldList {
+ public:
+  // The text is the program's own; a malformed one is a programming error
+  // (std::logic_error).
+  explicit FieldList(std::string_view text);
+  const std::string& text() const { return text_; }
+
+  enum class Kind : uint8_t { Integer, Fixed, Exponent, Text, Skip, Literal, Slash, Open, Close };
+  struct Node {
+    Kind kind = Kind::Integer;
+    int w = 0;       // width; n of nX; repeat count of a group at Open
+    int d = 0;       // decimals or significant digits
+    int repeat = 1;  // repeat count of a data descriptor
+    int jump = 0;    // Open: index of its Close; Close: index of its Open
+    std::string literal;
+  };
+  const std::vector<Node>& nodes() const { return nodes_; }
+  int revert_at() const { return revert_at_; }  // where reversion resumes
+
+ private:
+  std::string text_;
+  std::vector<Node> nodes_;
+  int revert_at_ = 0;
+  bool data_after_revert_ = false;
+  friend class Cursor;
+};
+
+// Position in a field list while one statement is processed.
+class Cursor {
+ public:
+  explicit Cursor(const FieldList& f);
+  // Processes the items up to the next data descriptor and returns it, or
+  // nullptr at the final parenthesis. Handler gets skip(n), literal(s), slash().
+  template <typename Handler>
+  const FieldList::Node* advance(Handler& h);
+  void consume();  // the data descriptor just returned has transferred a value
+  void revert();   // continue with the last top-level group
+  const FieldList& list() const { return *list_; }
+
+ private:
+  struct Level {
+    int open;
+    int left;
+  };
+  const FieldList* list_;
+  int pc_ = 0;
+  int rep_ = 0;
+  int depth_ = 0;
+  Level stack_[8];
+};
+
+// One write statement: values in order, then done().
+class Out {
+ public:
+  explicit Out(const FieldList& f);
+  Out& operator<<(int32_t v);
+  Out& operator<<(float v);
+  Out& operator<<(const Word& v);
+  Out& operator<<(double) = delete;  // model values are single precision
+  Out& operator<<(long) = delete;
+  void done();
+
+  void skip(int n) { pos_ += n; }
+  void literal(const std::string& s);
+  void slash();
+
+ private:
+  char* field(int w);  // room for w columns at the position
+  const FieldList::Node& next();
+  Cursor cur_;
+  int pos_ = 0;
+  int end_ = 0;
+  char line_[512];
+};
+
+// One read statement: the first card is taken at once, then destinations in
+// order, then done().
+class In {
+ public:
+  explicit In(const FieldList& f);
+  In& operator>>(int32_t& v);
+  In& operator>>(float& v);
+  In& operator>>(Word& v);
+  void done();
+
+  void skip(int n) { pos_ += n; }
+  void literal(const std::string& s) { pos_ += static_cast<int>(s.size()); }
+  void slash();
+
+ private:
+  const FieldList::Node& next();
+  std::string_view take(int w, int& first_column);
+  Cursor cur_;
+  std::string_view card_;
+  int pos_ = 0;
+};
+
+// A whole statement at once, for fixed lists of values or destinations.
+template <typename... Values>
+void write(const FieldList& f, const Values&... values) {
+  Out out(f);
+  static_cast<void>((out << ... << values));
+  out.done();
+}
+
+template <typename... Dest>
+void read(const FieldList& f, Dest&... dest) {
+  In in(f);
+  static_cast<void>((in >> ... >> dest));
+  in.done();
+}
+
+// Reading rules of one field, exposed for tests: false when the text is not a number.
+bool read_integer_field(std::string_view text, int32_t& v);
+bool read_real_field(std::string_view text, int d, float& v);
+
+}  // namespace estmod

@@ -1,0 +1,91 @@
+// Deck and listing: cards split at line feeds (a CR before the LF dropped),
+// listing lines buffered and flushed at every stop.
+#include "estmod/files.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace estmod {
+namespace {
+Deck* g_deck = nullptr;
+Listing* g_listing = nullptr;
+constexpr size_t kFlushAt = 1 << 16;
+}  // namespace
+
+Deck::Deck(std::string text, std::string path) : text_(std::move(text)), path_(std::move(path)) {}
+
+bool Deck::next_card(std::string_view& card) {
+  if (pos_ >= text_.size()) return false;
+  size_t end = text_.find('\n', pos_);
+  size_t next = end == std::string::npos ? text_.size() : end + 1;
+  if (end == std::string::npos) end = text_.size();
+  size_t len = end - pos_;
+  if (len > 0 && text_[pos_ + len - 1] == '\r' && end < text_.size()) --len;
+  card = std::string_view(text_).substr(pos_, len);
+  pos_ = next;
+  ++cards_read_;
+  return true;
+}
+
+int Deck::card_count() const {
+  int n = 0;
+  for (size_t p = 0; p < text_.size();) {
+    size_t end = text_.find('\n', p);
+    ++n;
+    if (end == std::string::npos) break;
+    p = end + 1;
+  }
+  return n;
+}
+
+Listing::Listing(int fd) : fd_(fd) { buffer_.reserve(kFlushAt + 512); }
+
+Listing::~Listing() { close(); }
+
+void Listing::line(std::string_view text) {
+  buffer_.append(text);
+  buffer_.append("\r\n", 2);
+  ++lines_;
+  if (fd_ >= 0 && buffer_.size() >= kFlushAt) flush();
+}
+
+bool Listing::flush() {
+  if (fd_ < 0) return !failed_;
+  if (buffer_.empty()) return !failed_;
+  if (!truncated_) {
+    if (ftruncate(fd_, 0) != 0 || lseek(fd_, 0, SEEK_SET) != 0) failed_ = true;
+    truncated_ = true;
+  }
+  const char* p = buffer_.data();
+  size_t left = buffer_.size();
+  while (left > 0 && !failed_) {
+    ssize_t n = ::write(fd_, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed_ = true;
+      break;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  buffer_.clear();
+  return !failed_;
+}
+
+bool Listing::close() {
+  if (fd_ < 0) return !failed_;
+  bool ok = flush();
+  if (::close(fd_) != 0) ok = false;
+  fd_ = -1;
+  return ok && !failed_;
+}
+
+void bind_units(Deck* d, Listing* l) {
+  g_deck = d;
+  g_listing = l;
+}
+Deck& deck() { return *g_deck; }
+Listing& listing() { return *g_listing; }
+
+}  // namespace estmod

@@ -1,0 +1,8 @@
+// RATE: not built yet; reads no card and writes nothing.
+#include "estmod/routines.h"
+
+namespace estmod {
+
+void RATE() {}
+
+}  // namespace estmod

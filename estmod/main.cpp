@@ -1,0 +1,32 @@
+// Entry point: connects the deck and the listing, runs the deck, closes the
+// files, writes the diagnostics and returns the exit status.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "estmod/connect.h"
+#include "estmod/files.h"
+#include "estmod/run.h"
+#include "estmod/stop.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string err;
+  std::optional<estmod::Connection> c = estmod::connect_files(args, err);
+  if (!c) {
+    std::fputs(err.c_str(), stderr);
+    return estmod::kExitFiles;
+  }
+  int status;
+  {
+    estmod::Deck deck(std::move(c->deck_text), c->deck_path);
+    estmod::Listing listing(c->listing_fd);
+    status = estmod::execute(deck, listing, err);
+    if (!listing.close() && status == estmod::kExitNormal) {
+      err += "estmod: the listing (unit 6) could not be written\n";
+      status = estmod::kExitFiles;
+    }
+  }
+  std::fputs(err.c_str(), stderr);
+  return status;
+}

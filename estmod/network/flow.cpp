@@ -1,0 +1,8 @@
+// FLOW: not built yet; reads no card and writes nothing.
+#include "estmod/routines.h"
+
+namespace estmod {
+
+void FLOW() {}
+
+}  // namespace estmod

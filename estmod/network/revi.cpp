@@ -1,0 +1,8 @@
+// REVI: not built yet; reads no card and writes nothing.
+#include "estmod/routines.h"
+
+namespace estmod {
+
+void REVI() {}
+
+}  // namespace estmod

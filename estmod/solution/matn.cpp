@@ -1,0 +1,8 @@
+// MATN: not built yet; reads no card and writes nothing.
+#include "estmod/routines.h"
+
+namespace estmod {
+
+void MATN() {}
+
+}  // namespace estmod

@@ -1,0 +1,8 @@
+// STORE: not built yet; reads no card and writes nothing.
+#include "estmod/routines.h"
+
+namespace estmod {
+
+void STORE() {}
+
+}  // namespace estmod

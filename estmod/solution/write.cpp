@@ -1,0 +1,8 @@
+// WRITE: not built yet; reads no card and writes nothing.
+#include "estmod/routines.h"
+
+namespace estmod {
+
+void WRITE() {}
+
+}  // namespace estmod

@@ -1,0 +1,22 @@
+// The stop: how a run ends early. A routine throws it; only the driver catches
+// it, writes the diagnostic, completes the listing and returns the exit status.
+#pragma once
+
+#include <string>
+
+namespace estmod {
+
+struct Stop {
+  int status = 0;       // exit status of the program
+  std::string message;  // the fixed words of the diagnostic; empty for a stop explained in the listing
+  std::string detail;   // where in the deck it happened, for the user; may be empty
+};
+
+// Exit statuses of the program.
+constexpr int kExitNormal = 0;
+constexpr int kExitEndOfFile = 24;
+constexpr int kExitConversion = 64;
+constexpr int kExitSubscript = 408;  // the shell sees 152, the low 8 bits
+constexpr int kExitFiles = 2;        // a file could not be named, opened, created or written
+
+}  // namespace estmod

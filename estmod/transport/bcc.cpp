@@ -1,0 +1,8 @@
+// BCC: not built yet; reads no card and writes nothing.
+#include "estmod/routines.h"
+
+namespace estmod {
+
+void BCC() {}
+
+}  // namespace estmod

@@ -1,0 +1,8 @@
+// SETUP: not built yet; reads no card and writes nothing.
+#include "estmod/routines.h"
+
+namespace estmod {
+
+void SETUP() {}
+
+}  // namespace estmod

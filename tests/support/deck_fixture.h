@@ -1,0 +1,57 @@
+// Test support: decks and listings in memory, listing text as CR LF lines,
+// running a routine or the whole program on a deck given as text.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "estmod/stop.h"
+
+namespace estmod::testing {
+
+// Lines joined as the listing holds them: each followed by CR LF.
+std::string crlf(std::initializer_list<std::string_view> lines);
+std::string crlf(const std::vector<std::string>& lines);
+// A listing split back into its lines (CR LF removed).
+std::vector<std::string> lines_of(const std::string& listing);
+
+// Cards joined into a deck, each followed by LF.
+std::string cards(std::initializer_list<std::string_view> cards);
+
+struct Capture {
+  std::string listing;       // what the routine wrote
+  std::optional<Stop> stop;  // the stop it raised, if any
+  int cards_read = 0;        // cards taken from the deck
+};
+
+// Binds a memory deck and listing to the units and calls the routine. The
+// model state is left as it is (call reset_state() first where needed).
+Capture call_with_deck(const std::string& deck, const std::function<void()>& routine);
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& text);
+// A fresh temporary directory, removed by nobody: tests name files inside it.
+std::string temp_dir();
+
+// The whole program in this process on a deck given as text.
+struct RunResult {
+  int status = 0;
+  std::string listing;
+  std::string err;
+};
+RunResult run_deck(const std::string& deck);
+
+// The estmod binary as a separate process: arguments, standard input, and the
+// exit status (as the shell sees it), standard output and error.
+struct ProcessResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+ProcessResult run_binary(const std::vector<std::string>& args, const std::string& input = "");
+
+}  // namespace estmod::testing
