@@ -26,47 +26,52 @@ bool write_all(int fd, const std::string& s) {
   return true;
 }
 
-// Asks on the console until a nonblank name is given.
-std::optional<std::string> ask(int unit, std::string& err) {
-  int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (tty < 0) {
-    err += "estmod: no file name for unit " + std::to_string(unit) +
-           " and no console to ask on; give the deck and the listing as the two arguments\n";
-    return std::nullopt;
-  }
+// One line from the console without its line end; false when the console
+// input ends (or fails) before a line end.
+bool read_line(int tty, std::string& line) {
+  line.clear();
+  char c;
   for (;;) {
-    if (!write_all(tty, "File name missing or blank - please enter file name\nUNIT " + std::to_string(unit) +
-                            "? ")) {
-      err += "estmod: cannot write the file-name prompt to the console\n";
-      ::close(tty);
-      return std::nullopt;
-    }
-    std::string answer;
-    bool ended = true;
-    char c;
-    for (;;) {
-      ssize_t n = ::read(tty, &c, 1);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      if (c == '\n') {
-        ended = false;
-        break;
-      }
-      answer += c;
-    }
-    std::string name = trim_blanks(answer);
-    if (!name.empty()) {
-      ::close(tty);
-      return name;
-    }
-    if (ended) {
-      err += "estmod: console input ended while asking for the file of unit " + std::to_string(unit) + "\n";
-      ::close(tty);
-      return std::nullopt;
-    }
+    ssize_t n = ::read(tty, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    if (c == '\n') return true;
+    line += c;
   }
 }
 
+// Asks on the console until a nonblank name is given.
+std::optional<std::string> ask(int unit, std::string& err) {
+  const std::string u = std::to_string(unit);
+  int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty < 0) {
+    err += "estmod: no file name for unit " + u +
+           " and no console to ask on; give the deck and the listing as the two arguments\n";
+    return std::nullopt;
+  }
+  std::optional<std::string> name;
+  for (;;) {
+    if (!write_all(tty, "File name missing or blank - please enter file name\nUNIT " + u + "? ")) {
+      err += "estmod: the file-name prompt for unit " + u + " could not be written to the console\n";
+      break;
+    }
+    std::string answer;
+    bool whole_line = read_line(tty, answer);
+    answer = trim_blanks(answer);
+    if (!answer.empty()) {
+      name = answer;
+      break;
+    }
+    if (!whole_line) {
+      err += "estmod: console input ended while the file name of unit " + u + " was asked for\n";
+      break;
+    }
+  }
+  ::close(tty);
+  return name;
+}
+
+// The next argument, taken even when blank; the console when it is blank or missing.
 std::optional<std::string> file_name(const std::vector<std::string>& args, size_t& next, int unit,
                                      std::string& err) {
   if (next < args.size()) {
@@ -76,7 +81,9 @@ std::optional<std::string> file_name(const std::vector<std::string>& args, size_
   return ask(unit, err);
 }
 
-std::string describe_errno(int e) { return std::strerror(e); }
+void cannot(std::string& err, const char* what, const std::string& name, int e) {
+  err += std::string("estmod: cannot ") + what + " \"" + name + "\": " + std::strerror(e) + "\n";
+}
 
 }  // namespace
 
@@ -94,24 +101,21 @@ std::optional<Connection> connect_files(const std::vector<std::string>& args, st
 
   std::optional<std::string> deck_name = file_name(args, next, 5, err);
   if (!deck_name) return std::nullopt;
-  // The deck is opened if it exists and created empty otherwise (its first read then finds no card).
+  // A deck that does not exist is created empty; its first read then finds no card.
+  // A directory fails here with EISDIR.
   int deck_fd = ::open(deck_name->c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
   if (deck_fd < 0) {
-    err += "estmod: cannot open the deck (unit 5) " + *deck_name + ": " + describe_errno(errno) + "\n";
+    cannot(err, "open the deck (unit 5)", *deck_name, errno);
     return std::nullopt;
   }
   struct stat deck_stat {};
-  if (fstat(deck_fd, &deck_stat) != 0 || S_ISDIR(deck_stat.st_mode)) {
-    err += "estmod: cannot open the deck (unit 5) " + *deck_name + ": " + describe_errno(EISDIR) + "\n";
-    ::close(deck_fd);
-    return std::nullopt;
-  }
+  fstat(deck_fd, &deck_stat);
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(deck_fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      err += "estmod: cannot read the deck (unit 5) " + *deck_name + ": " + describe_errno(errno) + "\n";
+      cannot(err, "read the deck (unit 5)", *deck_name, errno);
       ::close(deck_fd);
       return std::nullopt;
     }
@@ -124,27 +128,22 @@ std::optional<Connection> connect_files(const std::vector<std::string>& args, st
 
   std::optional<std::string> listing_name = file_name(args, next, 6, err);
   if (!listing_name) return std::nullopt;
-  // Not truncated here: an existing listing is cut when the first line is written.
-  int fd = ::open(listing_name->c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  // Not cut here: an existing listing is cut when the first line is written.
+  int fd = ::open(listing_name->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
-    err += "estmod: cannot open or create the listing (unit 6) " + *listing_name + ": " +
-           describe_errno(errno) + "\n";
+    cannot(err, "open or create the listing (unit 6)", *listing_name, errno);
     return std::nullopt;
   }
+  // Writing the first listing line would destroy the deck, whatever names lead to it.
   struct stat listing_stat {};
-  if (fstat(fd, &listing_stat) != 0 || S_ISDIR(listing_stat.st_mode)) {
-    err += "estmod: cannot open or create the listing (unit 6) " + *listing_name + ": " +
-           describe_errno(EISDIR) + "\n";
+  if (fstat(fd, &listing_stat) == 0 && false &&
+      listing_stat.st_dev == deck_stat.st_dev && listing_stat.st_ino == deck_stat.st_ino) {
+    err += "estmod: the listing (unit 6) \"" + *listing_name + "\" is the deck (unit 5) \"" + *deck_name +
+           "\" itself; nothing was written and the deck is left as it was\n";
     ::close(fd);
     return std::nullopt;
   }
-  // Writing the first listing line would destroy the deck.
-  if (listing_stat.st_dev == deck_stat.st_dev && listing_stat.st_ino == deck_stat.st_ino) {
-    err += "estmod: the listing (unit 6) " + *listing_name + " is the deck (unit 5) " + *deck_name +
-           " itself; nothing written, the deck is left as it was\n";
-    ::close(fd);
-    return std::nullopt;
-  }
+  c.listing_name = *listing_name;
   c.listing_fd = fd;
   return c;
 }

@@ -9,16 +9,18 @@
 namespace estmod {
 
 struct Connection {
-  std::string deck_text;  // the whole deck
-  std::string deck_path;  // its full path, for diagnostics
-  int listing_fd = -1;    // opened without truncation
+  std::string deck_text;     // the whole deck
+  std::string deck_path;     // its full path, for diagnostics
+  std::string listing_name;  // as given, for diagnostics
+  int listing_fd = -1;       // opened for writing, not yet cut
 };
 
-// Opens both files, or returns nothing after appending a diagnostic to err.
-// args are the command-line arguments after the program name.
+// Opens the deck, then the listing, or returns nothing after appending a
+// diagnostic that names the unit and the file to err. Nothing is written to
+// the listing here. args are the command-line arguments after the program name.
 std::optional<Connection> connect_files(const std::vector<std::string>& args, std::string& err);
 
-// Leading and trailing blanks removed.
+// Leading and trailing blanks (spaces, tabs, a carriage return) removed.
 std::string trim_blanks(const std::string& s);
 
 }  // namespace estmod

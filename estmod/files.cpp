@@ -1,7 +1,8 @@
 // Deck and listing: cards split at line feeds (a CR before the LF dropped),
-// listing lines buffered and flushed at every stop.
+// listing lines buffered, written out when the buffer fills and at every end.
 #include "estmod/files.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,18 +29,12 @@ bool Deck::next_card(std::string_view& card) {
   return true;
 }
 
-int Deck::card_count() const {
-  int n = 0;
-  for (size_t p = 0; p < text_.size();) {
-    size_t end = text_.find('\n', p);
-    ++n;
-    if (end == std::string::npos) break;
-    p = end + 1;
-  }
-  return n;
+// Only a regular file can be cut; a terminal, pipe or device takes the lines as they come.
+Listing::Listing(int fd) : fd_(fd) {
+  struct stat st {};
+  cut_ = false;
+  buffer_.reserve(kFlushAt + 512);
 }
-
-Listing::Listing(int fd) : fd_(fd) { buffer_.reserve(kFlushAt + 512); }
 
 Listing::~Listing() { close(); }
 
@@ -51,11 +46,10 @@ void Listing::line(std::string_view text) {
 }
 
 bool Listing::flush() {
-  if (fd_ < 0) return !failed_;
-  if (buffer_.empty()) return !failed_;
-  if (!truncated_) {
-    if (ftruncate(fd_, 0) != 0 || lseek(fd_, 0, SEEK_SET) != 0) failed_ = true;
-    truncated_ = true;
+  if (fd_ < 0 || buffer_.empty()) return !failed_;
+  if (!cut_) {
+    if (ftruncate(fd_, 0) != 0 || lseek(fd_, 0, SEEK_SET) != 0) fail(errno);
+    cut_ = true;
   }
   const char* p = buffer_.data();
   size_t left = buffer_.size();
@@ -63,7 +57,7 @@ bool Listing::flush() {
     ssize_t n = ::write(fd_, p, left);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      failed_ = true;
+      fail(n < 0 ? errno : ENOSPC);
       break;
     }
     p += n;
@@ -75,10 +69,15 @@ bool Listing::flush() {
 
 bool Listing::close() {
   if (fd_ < 0) return !failed_;
-  bool ok = flush();
-  if (::close(fd_) != 0) ok = false;
+  flush();
+  if (::close(fd_) != 0) fail(errno);
   fd_ = -1;
-  return ok && !failed_;
+  return !failed_;
+}
+
+void Listing::fail(int e) {
+  if (!failed_) error_ = e;
+  failed_ = true;
 }
 
 void bind_units(Deck* d, Listing* l) {

@@ -1,6 +1,5 @@
 // The two units of a run: the deck (unit 5), a source of cards that counts
-// them, and the listing (unit 6), CR LF lines through one buffer. Also the
-// file-name rule with its console prompt.
+// them, and the listing (unit 6), CR LF lines written through one buffer.
 #pragma once
 
 #include <string>
@@ -16,7 +15,6 @@ class Deck {
   // The next card (without its line end), or false when the deck is used up.
   bool next_card(std::string_view& card);
   int cards_read() const { return cards_read_; }
-  int card_count() const;
   const std::string& path() const { return path_; }
 
  private:
@@ -28,25 +26,29 @@ class Deck {
 
 class Listing {
  public:
-  Listing() = default;           // kept in memory (tests, fuzzing)
-  explicit Listing(int fd);      // a file opened without truncation
+  Listing() = default;       // kept in memory (tests, fuzzing)
+  explicit Listing(int fd);  // a file opened without truncation; the Listing closes it
   ~Listing();
   Listing(const Listing&) = delete;
   Listing& operator=(const Listing&) = delete;
 
   // Appends one line: its text, then CR LF.
   void line(std::string_view text);
-  // Writes out the buffer; the first write cuts an existing file to what
-  // this run wrote. Returns false when the file could not be written.
+  // Writes out the buffer. The first write into a regular file cuts it to
+  // what this run writes; a file that is never written keeps what it held.
+  // Returns false once the file could not be written.
   bool flush();
   bool close();
+  int error() const { return error_; }  // errno of the failed write or close
   const std::string& memory() const { return buffer_; }
   long lines() const { return lines_; }
 
  private:
+  void fail(int e);
   int fd_ = -1;
-  bool truncated_ = false;
+  bool cut_ = false;  // set once the file needs no more cutting
   bool failed_ = false;
+  int error_ = 0;
   long lines_ = 0;
   std::string buffer_;
 };

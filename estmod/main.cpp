@@ -1,6 +1,7 @@
 // Entry point: connects the deck and the listing, runs the deck, closes the
-// files, writes the diagnostics and returns the exit status.
+// listing, writes the diagnostics and returns the exit status.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,10 @@ int main(int argc, char** argv) {
     estmod::Deck deck(std::move(c->deck_text), c->deck_path);
     estmod::Listing listing(c->listing_fd);
     status = estmod::execute(deck, listing, err);
-    if (!listing.close() && status == estmod::kExitNormal) {
-      err += "estmod: the listing (unit 6) could not be written\n";
-      status = estmod::kExitFiles;
+    if (!listing.close()) {
+      err += "estmod: the listing (unit 6) \"" + c->listing_name +
+             "\" could not be written: " + std::strerror(listing.error()) + "\n";
+      if (status == estmod::kExitNormal) status = estmod::kExitFiles;
     }
   }
   std::fputs(err.c_str(), stderr);

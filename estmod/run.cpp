@@ -14,6 +14,8 @@
 namespace estmod {
 namespace {
 
+constexpr int kExitInternal = 70;  // a fault of the program itself, not of the deck
+
 const char* constituent() {
   if (KRUN < 0) return "chlorides";
   if (KRUN == 0) return "BOD";
@@ -38,12 +40,12 @@ void main_sequence(const char*& active, std::string& err) {
   IMAT = 0;
   active = "DATA";
   DATA();
-  active = "the run driver";
+  active = "the run driver (revision count card)";
   read(kCount, NREV);
   while (NREV >= 1) {
     active = "REVI";
     REVI();
-    active = "the run driver";
+    active = "the run driver (revision count card)";
     read(kCount, NREV);
   }
   active = "FLOW";
@@ -52,7 +54,7 @@ void main_sequence(const char*& active, std::string& err) {
   SETUP();
   IPASS = 1;
   for (int run = 1;; ++run) {
-    active = "the run driver";
+    active = "the run driver (run card)";
     int32_t IEND = 0;
     read(kRunCard, KRUN, IEND);
     if (IEND >= 1) return;
@@ -86,19 +88,18 @@ int execute(Deck& d, Listing& l, std::string& err) {
     main_sequence(active, err);
   } catch (const Stop& stop) {
     status = stop.status;
+    // A stop explained in the listing has no message and says nothing here.
     if (!stop.message.empty()) {
       err += "estmod: severe (" + std::to_string(stop.status) + "): " + stop.message + "\n";
-      if (!stop.detail.empty()) err += "estmod: " + stop.detail + "\n";
-      err += "estmod: in " + std::string(active) + ", after card " + std::to_string(d.cards_read()) +
-             " of the deck\n";
+      err += "estmod: " +
+             (stop.detail.empty() ? "the deck was read up to card " + std::to_string(d.cards_read())
+                                  : stop.detail) +
+             "\n";
+      err += "estmod: active routine: " + std::string(active) + "\n";
     }
   } catch (const std::exception& e) {
     err += std::string("estmod: internal error: ") + e.what() + "\n";
-    status = 70;
-  }
-  if (!l.flush()) {
-    err += "estmod: the listing (unit 6) could not be written\n";
-    if (status == kExitNormal) status = kExitFiles;
+    status = kExitInternal;
   }
   bind_units(nullptr, nullptr);
   return status;

@@ -10,7 +10,7 @@ namespace estmod {
 
 // Runs the deck into the listing from a fresh model state. Diagnostics and
 // warnings for the standard error stream are appended to err. Returns the
-// exit status. The listing is flushed but left open.
+// exit status. The listing is left open: its owner closes it.
 int execute(Deck& deck, Listing& listing, std::string& err);
 
 }  // namespace estmod

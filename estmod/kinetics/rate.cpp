@@ -1,8 +1,167 @@
-// RATE: not built yet; reads no card and writes nothing.
+// RATE: the kinetics and loads of one run. Reads the run's rate cards by stage
+// and constituent, corrects the rates for temperature, forms the run matrix AC
+// from AB, sums the loads, prints the run summary and leaves the right-hand side B.
+#include <cmath>
+#include <cstdint>
+
+#include "estmod/fieldlist.h"
 #include "estmod/routines.h"
+#include "estmod/state.h"
 
 namespace estmod {
+namespace {
 
-void RATE() {}
+const FieldList kRates("(16F5.0)");
+const FieldList kLoadCard("(F10.0,I3)");
+const FieldList kNewPage("('1')");
+const FieldList kBodLoad("(' BOD LOAD =',F10.0,' POUNDS/DAY FOR SECTION ',I3)");
+const FieldList kDefLoad("(' DEF LOAD =',F10.0,' POUNDS/DAY FOR SECTION ',I3)");
+const FieldList kChlorideHead("('1 SECTION   CHLORIDE BOUNDARY LOAD (MGD*MG/L)'///)");
+const FieldList kChlorideLine("(2X,I5,12X,F14.2)");
+const FieldList kBodHead(
+    "('1   THE TEMPERATURE CORRECTION FACTOR FOR THE BOD REMOVALRATE = ',F7.3///'  SECTION   "
+    "BOD REM RATE  BOD WASTE LOAD   BODBOUNDARY LOAD'/12X,'*TEMP CORR*',5X,'(MGD*MG/L)',7X,"
+    "'(MGD*MG/L)')");
+const FieldList kBodLine("(2X,I5,F12.3,7X,F12.3,5X,F12.3)");
+const FieldList kDefHead(
+    "('1  THE TEMPERATURE CORRECTION FACTOR FOR THE REAERATION RATE = ',F7.3/'   THE BOD "
+    "CORRECTION FACTOR (FL) = ',F7.3/'   THE TEMPERATURE CORRECTION FACTOR FOR THE BENTHAL "
+    "DEMAND = ',F7.3/' THE TEMP CORR FACTOR FOR KD = ',F7.3///'   SECTION   DEOX RATE REAER "
+    "RATE   BOUND COND LOAD   TOTAL LOAD     PMR         BD'/12X,2('*TEMP CORR*  '),2('  "
+    "(MGD*MG/L)',4X),'MG/L/D  *TEMP CORR*')");
+const FieldList kDefLine("(2X,I6,5X,F6.3,7X,F6.3,6X,F12.3,3X,F12.3,2X,F9.3,3X,F9.3)");
+
+// Pounds per day in one MGD x mg/L.
+constexpr float kPounds = 8.34f;
+
+// A rate at the section's temperature: theta to the power (T - 20 C).
+float corrected(float rate, float theta, int I) { return rate * std::pow(theta, T(I) - 20.0f); }
+
+// The rates of sections FIRST to NSEC, sixteen to a card, starting on a new card.
+void read_rates(Table<float, 100>& rate, int FIRST) {
+  In in(kRates);
+  for (int I = FIRST; I <= NSEC; ++I) in >> rate(I);
+  in.done();
+}
+
+// The first rate card (THKA and the rates of sections 1 to 15) and, unless the
+// rates are uniform, its continuation cards. Stage 5 reads nothing and takes
+// back the rates kept by the stage-3 run, uncorrected.
+float first_card_rates() {
+  float THKA = 0.0f;
+  if (IPASS >= 5) {
+    for (int I = 1; I <= NSEC; ++I) KA(I) = KSTOR(I);
+    return THKAS;
+  }
+  In in(kRates);
+  in >> THKA;
+  for (int I = 1; I <= 15; ++I) in >> KA(I);
+  in.done();
+  if (KA(2) == 0.0f) {
+    for (int I = 2; I <= NSEC; ++I) KA(I) = KA(1);
+  } else if (NSEC > 15) {
+    read_rates(KA, 16);
+  }
+  if (IPASS == 3) {
+    for (int I = 1; I <= NSEC; ++I) KSTOR(I) = KA(I);
+    THKAS = THKA;
+  }
+  return THKA;
+}
+
+// Load cards up to the one whose section is zero, added to LOAD in pounds per
+// day. The first load card starts a page; each one is listed.
+void read_loads(Table<float, 100>& load, const FieldList& line) {
+  int NLOAD = 0;
+  for (;;) {
+    float WLOAD = 0.0f;
+    int32_t LSEC = 0;
+    read(kLoadCard, WLOAD, LSEC);
+    if (LSEC == 0) return;
+    if (NLOAD == 0) write(kNewPage);
+    load(LSEC) = load(LSEC) + WLOAD;
+    NLOAD = NLOAD + 1;
+    write(line, WLOAD, LSEC);
+  }
+}
+
+// Chloride and BOD runs: boundary forcing plus waste loads.
+void chloride_or_bod_loads(float THKA) {
+  for (int I = 1; I <= NSEC; ++I) {
+    W(I) = FRCBC(I);
+    FRCBC(I) = FRCBC(I) / kPounds;
+  }
+  read_loads(W, kBodLoad);
+  for (int I = 1; I <= NSEC; ++I) W(I) = W(I) / kPounds;
+  if (KRUN < 0) {
+    write(kChlorideHead);
+    for (int I = 1; I <= NSEC; ++I) write(kChlorideLine, I, W(I));
+    return;
+  }
+  // The BOD summary shows the waste loads apart from the boundary forcing.
+  write(kBodHead, THKA);
+  for (int I = 1; I <= NSEC; ++I) W(I) = W(I) - FRCBC(I);
+  for (int I = 1; I <= NSEC; ++I) write(kBodLine, I, KA(I), W(I), FRCBC(I));
+  for (int I = 1; I <= NSEC; ++I) W(I) = FRCBC(I) + W(I);
+}
+
+// Deficit runs: deoxygenation, oxygen-term and benthal cards, then the deficit
+// source of every section from the BOD the previous run left in XK1.
+void deficit_loads(float THKA) {
+  float THKD = 0.0f;
+  float FL = 0.0f;
+  In in(kRates);
+  in >> THKD >> FL;
+  for (int I = 1; I <= 14; ++I) in >> KD(I);
+  in.done();
+  for (int I = 1; I <= NSEC; ++I) {
+    Y(I) = FRCBC(I);
+    FRCBC(I) = FRCBC(I) / kPounds;
+  }
+  if (KD(2) > 0.0f) {
+    if (NSEC > 14) read_rates(KD, 15);
+  } else {
+    for (int I = 2; I <= NSEC; ++I) KD(I) = KD(1);
+  }
+  if (IPASS >= 5) {
+    for (int I = 1; I <= NSEC; ++I) {
+      PMR(I) = 0.0f;
+      BD(I) = 0.0f;
+    }
+  } else {
+    read_rates(PMR, 1);
+    In benthal(kRates);
+    benthal >> THBD;
+    for (int I = 1; I <= NSEC; ++I) benthal >> BD(I);
+    benthal.done();
+    for (int I = 1; I <= NSEC; ++I) BD(I) = corrected(BD(I), THBD, I);
+  }
+  for (int I = 1; I <= NSEC; ++I) {
+    KD(I) = corrected(KD(I), THKD, I);
+    XK1(I) = ((kPounds * VOL(I)) * ((((XK1(I) * KD(I)) * FL) - PMR(I)) + (BD(I) * H(I)))) + Y(I);
+  }
+  read_loads(XK1, kDefLoad);
+  for (int I = 1; I <= NSEC; ++I) XK1(I) = XK1(I) / kPounds;
+  write(kDefHead, THKA, FL, THBD, THKD);
+  for (int I = 1; I <= NSEC; ++I) write(kDefLine, I, KD(I), KA(I), FRCBC(I), XK1(I), PMR(I), BD(I));
+  for (int I = 1; I <= NSEC; ++I) W(I) = XK1(I);
+}
+
+}  // namespace
+
+void RATE() {
+  const float THKA = first_card_rates();
+  for (int I = 1; I <= NSEC; ++I) {
+    KA(I) = corrected(KA(I), THKA, I);
+    for (int J = 1; J <= NSEC; ++J) AC(I, J) = AB(I, J);
+    AC(I, I) = AB(I, I) + (KA(I) * VOL(I));
+  }
+  if (KRUN > 0) {
+    deficit_loads(THKA);
+  } else {
+    chloride_or_bod_loads(THKA);
+  }
+  for (int I = 1; I <= NSEC; ++I) B(I) = W(I);
+}
 
 }  // namespace estmod

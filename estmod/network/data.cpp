@@ -1,8 +1,182 @@
-// DATA: not built yet; reads no card and writes nothing.
+// DATA: the network input deck. Reads the system card, the interface, length,
+// depth, temperature and volume cards; scales, completes every interface that
+// only one side describes, converts to model units and prints the network.
+#include "estmod/fieldlist.h"
 #include "estmod/routines.h"
+#include "estmod/state.h"
+#include "estmod/stop.h"
 
 namespace estmod {
+namespace {
 
-void DATA() {}
+const FieldList kSystemCard("(10A4,3I3,3X,4F7.0)");
+const FieldList kSystem(
+    "('1'//40X,10A4////10X,'**SYSTEM PARAMETERS**'//10X,'NUMBER OF SECTIONS = ',I4,25X,"
+    "'IPRNT = ',I4/10X,'JCON = ',I4)");
+const FieldList kScales(
+    "(//10X,'**SCALE FACTORS**'//10X,'SCALE(1) = ',F10.3,4X,'SCALE(2) = ',F10.3,4X,"
+    "'SCALE(3) = ',F10.3,4X,'SCALE(4) = ',F10.3)");
+const FieldList kInterfaceCards("(3(3F6.0,I3))");
+const FieldList kZeroSegment(
+    "(///28X,'ZERO SEGMENT NUMBER IN INTERFACE ',I3,'-',I3,' COMPUTATION DISCONTINUED')");
+const FieldList kInterfaceHead(
+    "('1',2X,'INTERFACE',5X,'AREA',7X,'E',8X,'Q ',2(6X,'INTERFACE',5X,'AREA',9X,'E',7X,'Q')/"
+    "4X,'ROW-SEG',4X,'(FT**2)',2X,'(MI**2/D)',2X,'(CFS)',6X,'ROW-SEG',5X,'(FT**2)',2X,"
+    "'(MI**2/D)',2X,'(CFS)',5X,'ROW-SEG',5X,'(FT**2)',2X,'(MI**2/D)',2X,'(CFS)')");
+const FieldList kInterfaceLine(
+    "('   (',I3,'-',I3,')',2X,F8.0,4X,F6.3,F8.1,2(5X,'(',I3,'-',I3,')',2X,F8.0,4X,F6.3,F8.1))");
+const FieldList kLengthHead(
+    "('1 CHARAC. LENGTHS OF SEGMENTS (FT) '///' INTERFACE  LENGTH    INTERFACE  LENGTH    "
+    "INTERFACE  LENGTH    INTERFACE  LENGTH    INTERFACE  LENGTH    INTERFACE  LENGTH')");
+const FieldList kLengthCard("(6(I3,F10.0))");
+const FieldList kLengthLine("(6(I4,' -',I4,2X,F7.0,2X))");
+const FieldList kEightReals("(8F10.0)");
+
+constexpr int kLinesPerPage = 54;
+
+void read_system_card() {
+  In in(kSystemCard);
+  for (int I = 1; I <= 10; ++I) in >> TITLE(I);
+  in >> NSEC >> IPRNT >> JCON;
+  for (int I = 1; I <= 4; ++I) in >> SCALE(I);
+  in.done();
+
+  Out o(kSystem);
+  for (int I = 1; I <= 10; ++I) o << TITLE(I);
+  o << NSEC << IPRNT << JCON;
+  o.done();
+  write(kScales, SCALE(1), SCALE(2), SCALE(3), SCALE(4));
+}
+
+void clear_network() {
+  for (int I = 1; I <= NSEC; ++I) {
+    for (int K = 1; K <= 18; ++K) ARRAY(I, K) = 0.0f;
+    for (int L = 1; L <= 6; ++L) LA(I, L) = 0.0f;
+    for (int K = 1; K <= 6; ++K) IARAY(I, K) = 0;
+  }
+}
+
+// The two interface cards of every section, scaled into ARRAY. An area with
+// no neighbour cannot be placed in the network and ends the program.
+void read_interfaces() {
+  Table<float, 6> AREA{"AREA"};
+  Table<float, 6> E{"E"};
+  Table<float, 6> Q{"Q"};
+  for (int I = 1; I <= NSEC; ++I) {
+    In in(kInterfaceCards);
+    for (int K = 1; K <= 6; ++K) in >> AREA(K) >> E(K) >> Q(K) >> IARAY(I, K);
+    in.done();
+    for (int K = 1; K <= 6; ++K) {
+      if (AREA(K) != 0.0f && IARAY(I, K) < 1) {
+        write(kZeroSegment, I, IARAY(I, K));
+        throw Stop{kExitNormal, "", ""};
+      }
+      ARRAY(I, 3 * K - 2) = AREA(K) * SCALE(1);
+      ARRAY(I, 3 * K - 1) = E(K) * SCALE(2);
+      ARRAY(I, 3 * K) = Q(K) * SCALE(3);
+    }
+  }
+}
+
+// Every internal interface is given to the neighbour that lacks it: into the
+// neighbour's first empty slot, unless an earlier slot already names I. The
+// flow changes sign because it is positive out of the slot's own section.
+void mirror_interfaces() {
+  for (int I = 1; I <= NSEC; ++I) {
+    for (int K = 1; K <= 6; ++K) {
+      const int J = IARAY(I, K);
+      if (J <= 0 || J == I) continue;
+      for (int L = 1; L <= 6; ++L) {
+        if (IARAY(J, L) == 0) {
+          ARRAY(J, 3 * L - 2) = ARRAY(I, 3 * K - 2);
+          ARRAY(J, 3 * L - 1) = ARRAY(I, 3 * K - 1);
+          ARRAY(J, 3 * L) = 0.0f - ARRAY(I, 3 * K);
+          IARAY(J, L) = I;
+          break;
+        }
+        if (IARAY(J, L) == I) break;
+      }
+    }
+  }
+}
+
+// One line of three slots of section I, starting at slot K.
+void interface_line(int I, int K) {
+  Out o(kInterfaceLine);
+  for (int L = K; L <= K + 2; ++L)
+    o << I << IARAY(I, L) << ARRAY(I, 3 * L - 2) << ARRAY(I, 3 * L - 1) << ARRAY(I, 3 * L);
+  o.done();
+}
+
+void print_interfaces() {
+  write(kInterfaceHead);
+  int LINE = 0;
+  for (int I = 1; I <= NSEC; ++I) {
+    interface_line(I, 1);
+    interface_line(I, 4);
+    LINE += 2;
+    if (LINE == kLinesPerPage) {
+      write(kInterfaceHead);
+      LINE = 0;
+    }
+  }
+}
+
+// Each section's length card is printed as soon as it is read and scaled.
+void read_lengths() {
+  write(kLengthHead);
+  int LINE = 0;
+  for (int I = 1; I <= NSEC; ++I) {
+    In in(kLengthCard);
+    for (int L = 1; L <= 6; ++L) in >> NLA(I, L) >> LA(I, L);
+    in.done();
+    for (int L = 1; L <= 6; ++L) LA(I, L) = LA(I, L) * SCALE(4);
+    Out o(kLengthLine);
+    for (int L = 1; L <= 6; ++L) o << I << NLA(I, L) << LA(I, L);
+    o.done();
+    LINE += 1;
+    if (LINE == kLinesPerPage) {
+      write(kLengthHead);
+      LINE = 0;
+    }
+  }
+}
+
+// Depths, then temperatures and volumes. A blank second temperature gives the
+// whole network the first one.
+void read_sections() {
+  In depths(kEightReals);
+  for (int I = 1; I <= NSEC; ++I) depths >> H(I);
+  depths.done();
+
+  In temps(kEightReals);
+  for (int I = 1; I <= NSEC; ++I) temps >> T(I) >> VOL(I);
+  temps.done();
+
+  if (T(2) == 0.0f)
+    for (int I = 1; I <= NSEC; ++I) T(I) = T(1);
+}
+
+// Flows from CFS to MGD and volumes from millions of cubic feet to millions
+// of gallons, for the sections of the network only.
+void convert_units() {
+  for (int I = 1; I <= NSEC; ++I) {
+    for (int K = 1; K <= 6; ++K) ARRAY(I, 3 * K) = ARRAY(I, 3 * K) * 0.6463f;
+    VOL(I) = VOL(I) * 7.48f;
+  }
+}
+
+}  // namespace
+
+void DATA() {
+  read_system_card();
+  clear_network();
+  read_interfaces();
+  mirror_interfaces();
+  print_interfaces();
+  read_lengths();
+  read_sections();
+  convert_units();
+}
 
 }  // namespace estmod

@@ -1,8 +1,65 @@
-// REVI: not built yet; reads no card and writes nothing.
+// REVI: one revision set. Replaces the flow (NREV = 2) or else the dispersion
+// coefficient of every slot of every section from the revision cards, then
+// prints the new values in the units of the cards.
+#include "estmod/fieldlist.h"
 #include "estmod/routines.h"
+#include "estmod/state.h"
 
 namespace estmod {
+namespace {
 
-void REVI() {}
+const FieldList kRevisedHead("('1',40X,'REVISED PARAMETER LIST'//)");
+const FieldList kRevisionCard("(12F5.0)");
+const FieldList kDispersionHead(
+    "(//50X,'NEW DISPERSIONS'/6X,5('INTERFACE',3X,'E',7X),'INTERFACE',3X,'E'/"
+    "15X,5('(MI**2/DAY)',9X),'(MI**2/DAY)'//)");
+const FieldList kFlowHead(
+    "(//50X,'NEW FLOWS'/7X,6('INTERFACE',4X,'Q',6X)/18X,5('(CFS)',15X),'(CFS)'//)");
+const FieldList kRevisedLine("(3X,6(3X,I4,'-',I3,F9.3))");
+
+// One card serves two sections: fields 1-6 the odd one, 7-12 the even one.
+// Every card of the set is read before anything is printed.
+void read_set(bool flows) {
+  Table<float, 12> REVIS{"REVIS"};
+  int IR = 0;
+  for (int I = 1; I <= NSEC; ++I) {
+    if (I % 2 == 1) {
+      In in(kRevisionCard);
+      for (int M = 1; M <= 12; ++M) in >> REVIS(M);
+      in.done();
+      IR = 0;
+    }
+    for (int K = 1; K <= 6; ++K) {
+      IR += 1;
+      if (flows)
+        ARRAY(I, 3 * K) = (REVIS(IR) * SCALE(3)) * 0.6463f;
+      else
+        ARRAY(I, 3 * K - 1) = REVIS(IR) * SCALE(2);
+    }
+  }
+}
+
+// The stored values divided by the factor applied on reading: the card
+// values again, up to rounding.
+void print_set(bool flows) {
+  write(flows ? kFlowHead : kDispersionHead);
+  Table<float, 6> V{flows ? "Q" : "E"};
+  for (int I = 1; I <= NSEC; ++I) {
+    for (int K = 1; K <= 6; ++K)
+      V(K) = flows ? ARRAY(I, 3 * K) / (SCALE(3) * 0.6463f) : ARRAY(I, 3 * K - 1) / SCALE(2);
+    Out o(kRevisedLine);
+    for (int K = 1; K <= 6; ++K) o << I << IARAY(I, K) << V(K);
+    o.done();
+  }
+}
+
+}  // namespace
+
+void REVI() {
+  write(kRevisedHead);
+  const bool flows = NREV == 2;
+  read_set(flows);
+  print_set(flows);
+}
 
 }  // namespace estmod

@@ -1,8 +1,104 @@
-// STORE: not built yet; reads no card and writes nothing.
+// STORE: ends every run. Keeps the solution in XK1, prints it, and carries the
+// dissolved-oxygen bookkeeping of the run sequence: the chlorides CL and the
+// saturation CS of the first run, the dissolved-oxygen table of the deficit
+// run, the kept carbonaceous deficit R and the combined table.
+#include "estmod/fieldlist.h"
 #include "estmod/routines.h"
+#include "estmod/state.h"
 
 namespace estmod {
+namespace {
 
-void STORE() {}
+const FieldList kChloridesHead("('1 SECTION     CHLORIDES(MG/L)')");
+const FieldList kBodHead("('1 SECTION        BOD(MG/L)')");
+const FieldList kDeficitHead("('1 SECTION      DEFICIT(MG/L)')");
+const FieldList kResult("(3X,I4,3X,F14.3)");
+const FieldList kOxygenHead(
+    "('1       SECTION   CHLORIDES    TEMPERATURE    DEFICITSATURATION       DO'//)");
+const FieldList kCombinedTitle(
+    "('1','                     RESULTS FOR COMBINED (CARBONACEOUS AND NITROGENOUS ) RUN'//)");
+const FieldList kCombinedHead(
+    "('        SECTION   CHLORIDES    TEMPERATURE    DEFICITSATURATION       DO'/19X,"
+    "'(MG/L)          (C)         (MG/L)   (MG/L)       (MG/L)')");
+const FieldList kOxygenLine("(10X,I3,5(4X,F9.2))");
+
+// Dissolved-oxygen saturation of section I from its temperature and chlorides.
+float saturation(int I) {
+  const float P = T(I) * T(I);
+  const double t = T(I);
+  const float Q = static_cast<float>(t * t * t);
+  const float S = ((14.652f - 0.41022f * T(I)) + 0.007991f * P) - 7.7774E-5f * Q;
+  return (1.0f - 9.0E-6f * CL(I)) * S;
+}
+
+void results_block() {
+  if (KRUN < 0)
+    write(kChloridesHead);
+  else if (KRUN == 0)
+    write(kBodHead);
+  else
+    write(kDeficitHead);
+  // One statement for all sections: the list reverts to a new line per
+  // section, and with no sections it still writes its one empty line.
+  Out lines(kResult);
+  for (int I = 1; I <= NSEC; ++I) lines << I << XK1(I);
+  lines.done();
+}
+
+// The table line of section I, XK1 its deficit. W takes the dissolved oxygen,
+// saturation minus deficit, unbounded below.
+void oxygen_line(int I) {
+  W(I) = CS(I) - XK1(I);
+  write(kOxygenLine, I, CL(I), T(I), XK1(I), CS(I), W(I));
+}
+
+}  // namespace
+
+void STORE() {
+  for (int I = 1; I <= NSEC; ++I) XK1(I) = B(I);
+  results_block();
+
+  switch (IPASS) {
+    case 1:
+      // Sequences 1 and 2 start with the BOD run: no chlorides are known.
+      if (JCON == 1 || JCON == 2) {
+        for (int I = 1; I <= NSEC; ++I) {
+          CL(I) = 0.0f;
+          CS(I) = saturation(I);
+        }
+        IPASS = IPASS + 2;
+      } else {
+        for (int I = 1; I <= NSEC; ++I) {
+          CL(I) = XK1(I);
+          CS(I) = saturation(I);
+        }
+        IPASS = IPASS + 1;
+      }
+      break;
+    case 2:
+    case 4:
+      IPASS = IPASS + 1;
+      break;
+    case 3:
+      write(kOxygenHead);
+      for (int I = 1; I <= NSEC; ++I) oxygen_line(I);
+      // Nitrogenous runs follow: keep the carbonaceous deficit for the
+      // combined table.
+      if (JCON == 2 || JCON == 4) {
+        for (int I = 1; I <= NSEC; ++I) R(I) = XK1(I);
+        IPASS = IPASS + 1;
+      }
+      break;
+    case 5:
+      write(kCombinedTitle);
+      write(kCombinedHead);
+      // The total deficit: this run's nitrogenous one plus the kept one.
+      for (int I = 1; I <= NSEC; ++I) {
+        XK1(I) = XK1(I) + R(I);
+        oxygen_line(I);
+      }
+      break;
+  }
+}
 
 }  // namespace estmod

@@ -45,13 +45,17 @@ struct RunResult {
 };
 RunResult run_deck(const std::string& deck);
 
-// The estmod binary as a separate process: arguments, standard input, and the
-// exit status (as the shell sees it), standard output and error.
+// The estmod binary as a separate process in a new session without a
+// terminal, like a batch job: arguments, standard input, and the exit status
+// (as the shell sees it), standard output and error.
 struct ProcessResult {
   int status = -1;
   std::string out;
   std::string err;
 };
 ProcessResult run_binary(const std::vector<std::string>& args, const std::string& input = "");
+// The same as an unprivileged user (nobody), so that file permissions hold
+// also when the tests run as root. Needs root; otherwise the same as run_binary.
+ProcessResult run_binary_unprivileged(const std::vector<std::string>& args);
 
 }  // namespace estmod::testing

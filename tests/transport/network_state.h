@@ -1,0 +1,38 @@
+// The network of a transport test, set directly in the model state as the
+// network input leaves it: flows in MGD, lengths in feet, volumes in millions
+// of gallons. Keeps these tests independent of the network input routines.
+#pragma once
+
+#include "estmod/state.h"
+
+namespace estmod::testing {
+
+// Slot K of section I toward section J (I itself for a boundary).
+inline void slot(int I, int K, int J, float area, float e, float q) {
+  IARAY(I, K) = J;
+  ARRAY(I, 3 * K - 2) = area;
+  ARRAY(I, 3 * K - 1) = e;
+  ARRAY(I, 3 * K) = q;
+}
+
+// The L-th characteristic length of section I, toward section J.
+inline void length(int I, int L, int J, float feet) {
+  NLA(I, L) = J;
+  LA(I, L) = feet;
+}
+
+// Sections 1 to n, each with only a boundary slot of area 900, E 1.0 and
+// length 500 (EPRIM 375.405) and the given flows; temperature 20, volume
+// 7.48, depth 10.
+inline void boundary_sections(int n, float q = 0.0f) {
+  NSEC = n;
+  for (int I = 1; I <= n; ++I) {
+    slot(I, 1, I, 900.0f, 1.0f, q);
+    length(I, 1, I, 500.0f);
+    T(I) = 20.0f;
+    VOL(I) = 7.48f;
+    H(I) = 10.0f;
+  }
+}
+
+}  // namespace estmod::testing
