@@ -214,6 +214,18 @@ void BM_format_exponent_13_5(benchmark::State& state) {
 }
 BENCHMARK(BM_format_exponent_13_5);
 
+void BM_format_exponent_13_5_zero(benchmark::State& state) {
+  char out[16];
+  float zero = 0.0f;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(zero);
+    estmod::format_exponent(out, 13, 5, zero);
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_format_exponent_13_5_zero);
+
 void BM_format_fixed_14_3(benchmark::State& state) {
   const auto values = result_like(1024, 5);
   char out[16];
@@ -346,6 +358,45 @@ void BM_MATN_reload_only(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MATN_reload_only)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+// ---- WRITE, the matrix listing ----------------------------------------------
+// The routine itself on a chain's run matrix of NSEC sections: arg 1 0 the
+// initial matrix (three diagonals, the rest zero), 1 its inverse (dense; made
+// by MATN, so skipped until MATN does its work).
+
+void BM_WRITE(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const bool inverted = state.range(1) != 0;
+  estmod::reset_state();
+  estmod::NSEC = n;
+  estmod::KRUN = 0;
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= n; ++j) estmod::AC(i, j) = 0.0f;
+    estmod::AC(i, i) = 420.0f + 0.37f * static_cast<float>(i);
+    if (i > 1) estmod::AC(i, i - 1) = -180.25f;
+    if (i < n) estmod::AC(i, i + 1) = -35.125f;
+    estmod::B(i) = 100.0f;
+  }
+  if (inverted) {
+    estmod::MATN();
+    if (estmod::B(1) == 100.0f) {
+      state.SkipWithError("MATN leaves AC and B unchanged: not built yet");
+      return;
+    }
+  }
+  NullListing null;
+  long lines = 0;
+  for (auto _ : state) {
+    const long before = null.get().lines();
+    estmod::IMAT = inverted ? 1 : 0;
+    estmod::WRITE();
+    lines += null.get().lines() - before;
+  }
+  state.SetItemsProcessed(state.iterations() * n * n);
+  state.counters["lines"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kAvgIterations);
+  state.SetLabel(inverted ? "inverted (dense)" : "initial (three diagonals)");
+}
+BENCHMARK(BM_WRITE)->Args({100, 0})->Args({100, 1})->Unit(benchmark::kMicrosecond);
 
 // ---- A whole deck, in-process ------------------------------------------------
 // ESTMOD_BENCH_DECK names a deck (bench/make_deck makes them); the listing

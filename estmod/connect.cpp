@@ -136,7 +136,7 @@ std::optional<Connection> connect_files(const std::vector<std::string>& args, st
   }
   // Writing the first listing line would destroy the deck, whatever names lead to it.
   struct stat listing_stat {};
-  if (fstat(fd, &listing_stat) == 0 && false &&
+  if (fstat(fd, &listing_stat) == 0 && S_ISREG(listing_stat.st_mode) &&
       listing_stat.st_dev == deck_stat.st_dev && listing_stat.st_ino == deck_stat.st_ino) {
     err += "estmod: the listing (unit 6) \"" + *listing_name + "\" is the deck (unit 5) \"" + *deck_name +
            "\" itself; nothing was written and the deck is left as it was\n";

@@ -190,9 +190,8 @@ void format_exponent(char* out, int w, int d, float v) {
   const bool zero = x.ndigits == 0;
   const bool neg = x.negative && !zero;
   const int e = zero ? 0 : x.exponent;
-  const int ae = e < 0 ? -e : e;
-  const int edigits = ae > 99 ? 3 : 2;
-  int len = (neg ? 1 : 0) + 1 + d + 2 + edigits;
+  const int ae = e < 0 ? -e : e;  // at most 45: two digits always suffice
+  int len = (neg ? 1 : 0) + 1 + d + 4;
   const bool lead0 = len + 1 <= w;
   if (lead0) ++len;
   if (len > w) return fill(out, w, '*');
@@ -205,8 +204,7 @@ void format_exponent(char* out, int w, int d, float v) {
   for (int j = 0; j < d; ++j) *p++ = j < x.ndigits ? x.digits[j] : '0';
   *p++ = 'E';
   *p++ = e < 0 ? '-' : '+';
-  if (edigits == 3) *p++ = static_cast<char>('0' + ae / 100);
-  *p++ = static_cast<char>('0' + (ae / 10) % 10);
+  *p++ = static_cast<char>('0' + ae / 10);
   *p++ = static_cast<char>('0' + ae % 10);
 }
 

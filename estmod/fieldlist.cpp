@@ -95,16 +95,16 @@ class Parser {
           }
           lit += s_[p_++];
         }
+        if (lit.empty()) fail("empty text");
         FieldList::Node n = make(FieldList::Kind::Literal);
         n.literal = std::move(lit);
         nodes_.push_back(std::move(n));
         continue;
       }
       int count = 1;
-      bool counted = false;
       if (std::isdigit(static_cast<unsigned char>(c))) {
         count = number();
-        counted = true;
+        if (count < 1) fail("zero repeat count");
       }
       c = peek();
       if (c == '(') {
@@ -139,7 +139,6 @@ class Parser {
         case 'A': n.kind = FieldList::Kind::Text; break;
         default: fail("unknown descriptor");
       }
-      if (counted && count < 1) fail("zero repeat count");
       n.repeat = count;
       n.w = number();
       if (n.w < 1 || n.w > 100) fail("field width out of range");
@@ -201,12 +200,8 @@ const FieldList::Node* Cursor::advance(Handler& h) {
         ++pc_;
         break;
       case FieldList::Kind::Open:
-        if (x.w <= 0) {
-          pc_ = x.jump + 1;
-        } else {
-          stack_[depth_++] = {pc_, x.w};
-          ++pc_;
-        }
+        stack_[depth_++] = {pc_, x.w};
+        ++pc_;
         break;
       case FieldList::Kind::Close:
         if (--stack_[depth_ - 1].left > 0) {
@@ -256,13 +251,14 @@ void Out::slash() {
   pos_ = end_ = 0;
 }
 
+// At the final parenthesis with a value still to transfer, the line or card
+// ends and the list reverts; revert() has made sure a data descriptor follows.
 const FieldList::Node& Out::next() {
   const FieldList::Node* n = cur_.advance(*this);
   if (n == nullptr) {
     slash();
     cur_.revert();
     n = cur_.advance(*this);
-    if (n == nullptr) throw std::logic_error("field list " + cur_.list().text() + " takes no value");
   }
   return *n;
 }
@@ -336,7 +332,7 @@ namespace {
   if (n.kind == FieldList::Kind::Integer)
     std::snprintf(desc, sizeof desc, "I%d", n.w);
   else
-    std::snprintf(desc, sizeof desc, "F%d.%d", n.w, n.d);
+    std::snprintf(desc, sizeof desc, "%c%d.%d", n.kind == FieldList::Kind::Exponent ? 'E' : 'F', n.w, n.d);
   std::string detail = "card " + std::to_string(deck().cards_read()) + ", columns " + std::to_string(first) +
                        "-" + std::to_string(last) + ": \"" + shown + "\" is not a number for " + desc;
   throw Stop{kExitConversion, "input conversion error, unit " + std::to_string(IN) + ", file " + deck().path(),
@@ -354,29 +350,32 @@ void In::slash() {
   pos_ = 0;
 }
 
+// As for a write: the card ends and the list reverts.
 const FieldList::Node& In::next() {
   const FieldList::Node* n = cur_.advance(*this);
   if (n == nullptr) {
     slash();
     cur_.revert();
     n = cur_.advance(*this);
-    if (n == nullptr) throw std::logic_error("field list " + cur_.list().text() + " takes no value");
   }
   return *n;
 }
 
 // The w columns at the position, cut short where the card ends; a comma ends
-// a numeric field early and the next field starts after it.
-std::string_view In::take(int w, int& first_column) {
-  first_column = pos_ + 1;
+// a numeric field early and the next field starts after it. first and last
+// are the columns of the field as taken, for the diagnostic.
+std::string_view In::take(int w, int& first, int& last) {
   const int size = static_cast<int>(card_.size());
   const int stop = pos_ + w < size ? pos_ + w : size;
+  first = pos_ + 1;
+  last = pos_ + w;
   int end = stop > pos_ ? stop : pos_;
   int next = pos_ + w;
   for (int i = pos_; i < stop; ++i) {
     if (card_[static_cast<size_t>(i)] == ',') {
       end = i;
       next = i + 1;
+      last = i;
       break;
     }
   }
@@ -390,10 +389,10 @@ In& In::operator>>(int32_t& v) {
   const FieldList::Node& n = next();
   if (n.kind != FieldList::Kind::Integer)
     throw std::logic_error("integer read by a real or text field of " + cur_.list().text());
-  int first;
-  std::string_view text = take(n.w, first);
+  int first, last;
+  std::string_view text = take(n.w, first, last);
   int32_t value;
-  if (!read_integer_field(text, value)) not_a_number(text, first, first + n.w - 1, n);
+  if (!read_integer_field(text, value)) not_a_number(text, first, last, n);
   v = value;
   cur_.consume();
   return *this;
@@ -403,10 +402,10 @@ In& In::operator>>(float& v) {
   const FieldList::Node& n = next();
   if (n.kind != FieldList::Kind::Fixed && n.kind != FieldList::Kind::Exponent)
     throw std::logic_error("real read by an integer or text field of " + cur_.list().text());
-  int first;
-  std::string_view text = take(n.w, first);
+  int first, last;
+  std::string_view text = take(n.w, first, last);
   float value;
-  if (!read_real_field(text, n.d, value)) not_a_number(text, first, first + n.w - 1, n);
+  if (!read_real_field(text, n.d, value)) not_a_number(text, first, last, n);
   v = value;
   cur_.consume();
   return *this;

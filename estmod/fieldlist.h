@@ -104,7 +104,7 @@ class In {
 
  private:
   const FieldList::Node& next();
-  std::string_view take(int w, int& first_column);
+  std::string_view take(int w, int& first, int& last);
   Cursor cur_;
   std::string_view card_;
   int pos_ = 0;

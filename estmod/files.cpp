@@ -32,7 +32,7 @@ bool Deck::next_card(std::string_view& card) {
 // Only a regular file can be cut; a terminal, pipe or device takes the lines as they come.
 Listing::Listing(int fd) : fd_(fd) {
   struct stat st {};
-  cut_ = false;
+  cut_ = fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
   buffer_.reserve(kFlushAt + 512);
 }
 

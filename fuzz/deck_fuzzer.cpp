@@ -19,11 +19,15 @@ namespace {
 
 constexpr const char* kPath = "/fuzz/deck.dat";
 
-// Valid decks can be slow: every run inverts a matrix of order NSEC, and a deck
-// of a few kilobytes holds thousands of run cards. A deck whose work would
-// exceed the time budget of one input is left out (that is speed, not a fault).
-// The work is bounded by cards x NSEC^3, NSEC from columns 41-43 of card 1.
-constexpr double kWorkBudget = 4.0e7;
+// Valid decks can be slow: a deck of a few kilobytes holds thousands of run
+// cards, and every run inverts a matrix of order NSEC and lists NSEC lines or
+// more (NSEC^2 with IPRNT). A deck whose work would exceed the time budget of
+// one input is left out: that is speed, not a fault. NSEC comes from columns
+// 41-43 of card 1; the network takes about 3 x NSEC cards and every run at
+// least 4, so a deck of C cards makes at most (C - 3 x NSEC) / 4 + 1 runs.
+// The cost of a run, in units of one inner step of the inversion, was
+// measured on this build: about NSEC^3 + 54 NSEC^2 + 1850.
+constexpr double kWorkBudget = 4.0e7;  // about half a second
 
 bool within_budget(std::string_view deck) {
   const auto cards = estmod::robust::split_cards(deck);
@@ -32,9 +36,10 @@ bool within_budget(std::string_view deck) {
   std::string_view field = first.size() > 40 ? first.substr(40, 3) : std::string_view();
   int32_t nsec = 0;
   if (!estmod::read_integer_field(field, nsec)) return true;  // stops at card 1
-  if (nsec < 1) return true;
-  const double n = nsec > 100 ? 100.0 : static_cast<double>(nsec);
-  return static_cast<double>(cards.size()) * n * n * n <= kWorkBudget;
+  const double n = nsec > 100 ? 100.0 : nsec < 0 ? 0.0 : static_cast<double>(nsec);
+  const double after_network = static_cast<double>(cards.size()) - 3.0 * n;
+  const double runs = (after_network > 0.0 ? after_network : 0.0) / 4.0 + 1.0;
+  return runs * (n * n * n + 54.0 * n * n + 1850.0) <= kWorkBudget;
 }
 
 struct Outcome {

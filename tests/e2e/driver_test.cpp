@@ -170,6 +170,29 @@ TEST(RunEnds, MissingDeckIsCreatedEmptyAndEndsAtTheFirstRead) {
   EXPECT_EQ(read_file(dir + "/none.dat"), "");
 }
 
+// A run whose results mean nothing still prints them; the error stream says so.
+TEST(RunEnds, MeaninglessRunIsWarnedAboutAndEndsNormally) {
+  std::string overflow = deck_text("singular");
+  // A volume of 1E-30 and a huge load: a regular matrix whose solution overflows.
+  overflow.replace(overflow.find("       20.        0."), 20, "       20.    1.E-30");
+  overflow.replace(overflow.find("  8340000.  1"), 13, "   8.34E10  2");
+  struct Case {
+    std::string name, deck, warning;
+  } cases[] = {
+      {"singular", deck_text("singular"), "the run matrix is singular"},
+      {"zeromat", deck_text("zeromat"), "the run matrix is singular"},
+      {"overflow", overflow, "the solution holds an infinity or not-a-number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeckRun r = run_text(c.deck);
+    EXPECT_EQ(r.process.status, 0);
+    EXPECT_EQ(r.process.err,
+              "estmod: warning: run 1 (chlorides): " + c.warning + "; the results of this run are meaningless\n");
+    EXPECT_TRUE(ends_a_line(r.listing));
+  }
+}
+
 TEST(ListingFile, ExistingLongerListingIsCutToThisRunsLines) {
   const std::string dir = temp_dir();
   write_file(dir + "/deck.dat", deck_text("est3"));

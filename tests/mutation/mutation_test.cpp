@@ -254,6 +254,7 @@ struct DeckCase {
   std::string name;
   std::string path;
 };
+void PrintTo(const DeckCase& d, std::ostream* os) { *os << d.path; }
 
 std::vector<DeckCase> valid_decks() {
   std::vector<DeckCase> decks;
@@ -332,18 +333,25 @@ TEST(DegenerateDecks, EndOfFileAtTheFirstReadSaysTheDeckHadNoCards) {
 struct FileCase {
   const char* name;
   std::function<std::vector<std::string>(const std::string& dir)> args;
-  int unit;  // the unit the diagnostic must name, with its file
+  int unit;          // the unit the diagnostic must name
+  int named_arg;     // the argument the diagnostic must name, or -1
 };
 
 TEST(FileProblems, TheBinaryEndsWithStatus2AndADiagnosticNamingTheUnitAndTheFile) {
   const std::string deck = std::string(ESTMOD_TESTDATA) + "/acceptance/est3.dat";
   const FileCase cases[] = {
       {"a directory as the deck",
-       [](const std::string& dir) { return std::vector<std::string>{dir, dir + "/a.lst"}; }, 5},
+       [](const std::string& dir) { return std::vector<std::string>{dir, dir + "/a.lst"}; }, 5, 0},
       {"a listing in a directory that does not exist",
-       [&](const std::string& dir) { return std::vector<std::string>{deck, dir + "/no/such/dir/a.lst"}; }, 6},
+       [&](const std::string& dir) { return std::vector<std::string>{deck, dir + "/no/such/dir/a.lst"}; }, 6, 1},
       {"a directory as the listing", [&](const std::string& dir) { return std::vector<std::string>{deck, dir}; },
-       6},
+       6, 1},
+      {"a listing that cannot be written (a full device)",
+       [&](const std::string&) { return std::vector<std::string>{deck, "/dev/full"}; }, 6, 1},
+      // No console to ask on (the child runs in a session of its own).
+      {"a blank deck name and no console",
+       [](const std::string& dir) { return std::vector<std::string>{"   ", dir + "/a.lst"}; }, 5, -1},
+      {"no listing name and no console", [&](const std::string&) { return std::vector<std::string>{deck}; }, 6, -1},
   };
   for (const auto& c : cases) {
     const std::string dir = temp_dir();
@@ -351,7 +359,11 @@ TEST(FileProblems, TheBinaryEndsWithStatus2AndADiagnosticNamingTheUnitAndTheFile
     const auto r = run_binary(args);
     EXPECT_EQ(r.status, 2) << c.name << "\n" << r.err;
     EXPECT_NE(r.err.find("unit " + std::to_string(c.unit)), std::string::npos) << c.name << "\n" << r.err;
-    EXPECT_NE(r.err.find(args[c.unit == 5 ? 0 : 1]), std::string::npos) << c.name << ": file not named\n" << r.err;
+    if (c.named_arg >= 0) {
+      EXPECT_NE(r.err.find(args[static_cast<size_t>(c.named_arg)]), std::string::npos)
+          << c.name << ": file not named\n" << r.err;
+    }
+    EXPECT_EQ(r.err.find("severe"), std::string::npos) << c.name << ": the deck was run\n" << r.err;
     struct stat st {};
     if (c.unit == 5) {
       EXPECT_NE(stat((dir + "/a.lst").c_str(), &st), 0) << c.name << ": a listing was created";

@@ -92,6 +92,7 @@ void Console::type(const std::string& text) { (void)!write(master_, text.data(),
 
 ProcessResult Console::finish() {
   ProcessResult r;
+  if (pid_ <= 0) return r;  // never started
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   int status = 0;
   for (;;) {

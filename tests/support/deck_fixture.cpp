@@ -3,8 +3,10 @@
 
 #include <stdlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "estmod/files.h"
 #include "estmod/state.h"
@@ -80,10 +82,33 @@ void write_file(const std::string& path, const std::string& text) {
   out << text;
 }
 
+namespace {
+
+// The temporary directories of this test process, removed when it ends. Tests
+// take permissions away inside them; they are given back first.
+struct TempDirs {
+  std::vector<std::string> dirs;
+  ~TempDirs() {
+    namespace fs = std::filesystem;
+    for (const auto& d : dirs) {
+      std::error_code ec;
+      for (auto it = fs::recursive_directory_iterator(d, fs::directory_options::skip_permission_denied, ec);
+           !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        if (!it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+      fs::remove_all(d, ec);
+    }
+  }
+};
+TempDirs g_temp_dirs;
+
+}  // namespace
+
 std::string temp_dir() {
   char tmpl[] = "/tmp/estmod-test-XXXXXX";
   const char* d = mkdtemp(tmpl);
-  return d != nullptr ? std::string(d) : std::string("/tmp");
+  if (d == nullptr) throw std::runtime_error("no temporary directory");
+  g_temp_dirs.dirs.emplace_back(d);
+  return d;
 }
 
 }  // namespace estmod::testing

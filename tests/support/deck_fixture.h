@@ -34,7 +34,7 @@ Capture call_with_deck(const std::string& deck, const std::function<void()>& rou
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& text);
-// A fresh temporary directory, removed by nobody: tests name files inside it.
+// A fresh temporary directory, removed with all it holds when the test process ends.
 std::string temp_dir();
 
 // The whole program in this process on a deck given as text.

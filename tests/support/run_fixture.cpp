@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,14 +19,14 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
-ProcessResult spawn(const std::vector<std::string>& args, const std::string& input, bool unprivileged) {
+ProcessResult spawn(const std::string& binary, const std::vector<std::string>& args, const std::string& input,
+                    bool drop) {
   ProcessResult r;
-  std::vector<std::string> argv_s{ESTMOD_BINARY};
+  std::vector<std::string> argv_s{binary};
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argv_s) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const bool drop = unprivileged && geteuid() == 0;
 
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return r;
@@ -92,9 +93,17 @@ RunResult run_deck(const std::string& text) {
 }
 
 ProcessResult run_binary(const std::vector<std::string>& args, const std::string& input) {
-  return spawn(args, input, false);
+  return spawn(ESTMOD_BINARY, args, input, false);
 }
 
-ProcessResult run_binary_unprivileged(const std::vector<std::string>& args) { return spawn(args, "", true); }
+ProcessResult run_binary_unprivileged(const std::vector<std::string>& args) {
+  if (geteuid() != 0) return run_binary(args);
+  // A copy in a directory anyone may enter: the build tree may lie where nobody may.
+  const std::string dir = temp_dir();
+  const std::string copy = dir + "/estmod";
+  write_file(copy, read_file(ESTMOD_BINARY));
+  if (chmod(dir.c_str(), 0755) != 0 || chmod(copy.c_str(), 0755) != 0) return ProcessResult{};
+  return spawn(copy, args, "", true);
+}
 
 }  // namespace estmod::testing

@@ -197,7 +197,8 @@ TEST(Bcc, NoEntriesEmptyTheListAndForceNothing) {
     const auto run = call_with_deck(cards({count, "     1.0   1"}), [] { BCC(); });
     ASSERT_FALSE(run.stop.has_value());
     EXPECT_EQ(run.cards_read, 1) << '"' << count << '"';
-    EXPECT_EQ(run.listing, crlf({"1                                        ZERO BOUNDARY CONCENTRATIONS"}));
+    EXPECT_EQ(run.listing,
+              crlf({"1                                        ZERO BOUNDARY CONCENTRATIONS"}));
     for (int I = 1; I <= 3; ++I) EXPECT_EQ(FRCBC(I), 0.0f) << "section " << I;
     EXPECT_EQ(ICOL(1), 0);
     EXPECT_EQ(BC(1), 0.0f);

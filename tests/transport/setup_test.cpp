@@ -132,8 +132,8 @@ TEST(Setup, TwoSlotsTowardOneNeighbourAddToTheDiagonalAndTheLaterSetsTheOffDiago
     float q2;
     float diagonal, off_diagonal;
   } cases[] = {
-      {0.0f, 30.0f, -20.0f},    // 10 + 20; -20
-      {-5.0f, 27.5f, -22.5f},   // (10 + 20) + 0.5 x (-5); 0.5 x (-5) - 20
+      {0.0f, 30.0f, -20.0f},   // 10 + 20; -20
+      {-5.0f, 27.5f, -22.5f},  // (10 + 20) + 0.5 x (-5); 0.5 x (-5) - 20
   };
   for (const auto& c : cases) {
     reset_state();
@@ -158,8 +158,8 @@ TEST(Setup, DiagonalAddsTheTermsInTheirOrder) {
     float q;
     float diagonal;
   } cases[] = {
-      {1000.0f, 1324.70251f},  // (137 + ALPHA x 1000) + 375.404938
-      {-1000.0f, 324.702423f}, // (137 + 375.404938) + (1 - ALPHA) x (-1000)
+      {1000.0f, 1324.70251f},   // (137 + ALPHA x 1000) + 375.404938
+      {-1000.0f, 324.702423f},  // (137 + 375.404938) + (1 - ALPHA) x (-1000)
   };
   for (const auto& c : cases) {
     reset_state();
@@ -195,7 +195,7 @@ TEST(Setup, ChainWritesBothTablesAndFillsTheMatrix) {
   length(3, 2, 3, 500.0f);
   const float temperature[] = {25.0f, 15.0f, 20.0f};
   const float volume[] = {10.0f, 14.96f, 22.44f};
-  const float depth[] = {6.562f, 10.0f, 20.0f};
+  const float depth[] = {6.562f, 10.0f, 7.0f};
   for (int I = 1; I <= 3; ++I) {
     T(I) = temperature[I - 1];
     VOL(I) = volume[I - 1];
@@ -217,7 +217,7 @@ TEST(Setup, ChainWritesBothTablesAndFillsTheMatrix) {
                  "0.000    3-  0    0. 0.000    3-  0    0. 0.000"},
                 {"          1     25.00     10.00      6.56",
                  "          2     15.00     14.96     10.00",
-                 "          3     20.00     22.44     20.00"})));
+                 "          3     20.00     22.44      7.00"})));
   // Row 1: 0.95 x 100 + 10, then + 375.404938 + 0.5 x (-100).
   EXPECT_EQ(AB(1, 1), 430.404938f);
   EXPECT_EQ(AB(1, 2), -4.999999f);
@@ -230,7 +230,7 @@ TEST(Setup, ChainWritesBothTablesAndFillsTheMatrix) {
   EXPECT_EQ(AB(3, 3), 430.404938f);
   EXPECT_EQ(H(1), 0.5f);
   EXPECT_EQ(H(2), 0.3281f);
-  EXPECT_EQ(H(3), 0.16405f);
+  EXPECT_EQ(H(3), 0.468714267f);  // not 1 / (7 / 3.281), 0.468714237
   // Left holding the last section's slots.
   EXPECT_EQ(EPRIM(2), 375.404938f);
   EXPECT_EQ(ALPHA(1), 0.95f);
