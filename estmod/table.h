@@ -56,8 +56,20 @@ class Table2 {
     check_subscript(2, name_, j, M);
     return v_[(i - 1) * M + (j - 1)];
   }
+  // Row i as M contiguous entries, column j at [j - 1]. Only i is checked, here
+  // and once: a loop over a whole row answers for its own column bounds.
+  T* row(long i) {
+    check_subscript(1, name_, i, N);
+    return v_.data() + (i - 1) * M;
+  }
+  const T* row(long i) const {
+    check_subscript(1, name_, i, N);
+    return v_.data() + (i - 1) * M;
+  }
   void clear() { v_.fill(T{}); }
   const char* name() const { return name_; }
+  static constexpr int rows = N;
+  static constexpr int columns = M;
 
  private:
   const char* name_;

@@ -4,11 +4,19 @@
 // also give the same outcome when the same deck is run again in the same
 // process (nothing of one execution may leak into the next). Any other
 // outcome aborts, and libFuzzer keeps the deck.
+//
+// Besides libFuzzer's byte mutations, half of the mutations work on cards:
+// a number typed into a field (values at the edges of the tables: 0, 1, 6,
+// 7, 100, 101, negative, the 32-bit limits, reals that overflow), a card
+// duplicated, dropped or moved. Byte mutations seldom turn " 0" into "-7".
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "estmod/fieldlist.h"
 #include "estmod/files.h"
@@ -64,6 +72,74 @@ Outcome run(const std::string& text) {
 }
 
 }  // namespace
+
+// ---- Card-aware mutations -------------------------------------------------
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
+
+namespace {
+
+const char* const kIntegers[] = {"0",  "1",   "2",   "3",   "5",   "6",          "7",          "14",
+                                 "15", "16",  "27",  "54",  "55",  "99",         "100",        "101",
+                                 "-1", "-2",  "-9",  "999", "-99", "2147483647", "2147483648", "-2147483648"};
+const char* const kReals[] = {"0.",    "1.",     "0.5",     "-1.",   "1.024", "1.E38", "-1.E38", "3.4E38",
+                              "1.E39", "1.E-38", "1.E-45",  "9.9E20", "-0.",   "1E99",  "1.5+2",  "1D2"};
+
+std::string number(std::minstd_rand& rng) {
+  switch (rng() % 10) {
+    case 0: return "";  // a blank field
+    case 1: case 2: case 3: return std::to_string(static_cast<int>(rng() % 22) - 9);
+    case 4: case 5: case 6: return kIntegers[rng() % (sizeof kIntegers / sizeof *kIntegers)];
+    default: return kReals[rng() % (sizeof kReals / sizeof *kReals)];
+  }
+}
+
+size_t mutate_cards(uint8_t* data, size_t size, size_t max_size, std::minstd_rand& rng) {
+  std::vector<std::string> cards;
+  for (size_t p = 0; p < size;) {
+    const void* lf = std::memchr(data + p, '\n', size - p);
+    const size_t e = lf != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(lf) - data) : size;
+    cards.emplace_back(reinterpret_cast<const char*>(data + p), e - p);
+    p = e + 1;
+  }
+  if (cards.empty()) cards.emplace_back();
+  const size_t i = rng() % cards.size();
+  switch (rng() % 8) {
+    case 0: cards.insert(cards.begin() + static_cast<long>(i), cards[i]); break;
+    case 1: cards.erase(cards.begin() + static_cast<long>(i)); break;
+    case 2: {
+      const std::string moved = cards[i];
+      cards.erase(cards.begin() + static_cast<long>(i));
+      cards.insert(cards.begin() + static_cast<long>(rng() % (cards.size() + 1)), moved);
+      break;
+    }
+    default: {
+      // A number, right-justified in a field that starts in column 1 or anywhere.
+      static const size_t kWidths[] = {1, 2, 3, 4, 5, 6, 7, 8, 10};
+      const size_t start = rng() % 3 == 0 ? 0 : rng() % 80;
+      const std::string text = number(rng);
+      size_t w = kWidths[rng() % (sizeof kWidths / sizeof *kWidths)];
+      if (text.size() > w) w = text.size();
+      std::string& c = cards[i];
+      if (c.size() < start + w) c.resize(start + w, ' ');
+      c.replace(start, w, std::string(w - text.size(), ' ') + text);
+      break;
+    }
+  }
+  std::string out;
+  for (const auto& c : cards) out += c + '\n';
+  if (out.size() > max_size) return LLVMFuzzerMutate(data, size, max_size);
+  std::memcpy(data, out.data(), out.size());
+  return out.size();
+}
+
+}  // namespace
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size, unsigned int seed) {
+  std::minstd_rand rng(seed);
+  if (size == 0 || rng() % 2 == 0) return LLVMFuzzerMutate(data, size, max_size);
+  return mutate_cards(data, size, max_size, rng);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

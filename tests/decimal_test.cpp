@@ -50,7 +50,9 @@ TEST(ExactDecimal, AllDigitsOfTheStoredValue) {
     const Decimal x = exact_decimal(c.v);
     EXPECT_EQ(x.negative, c.negative) << c.v;
     EXPECT_EQ(digits_of(x), c.digits) << c.v;
-    if (x.ndigits > 0) EXPECT_EQ(x.exponent, c.exponent) << c.v;
+    if (x.ndigits > 0) {
+      EXPECT_EQ(x.exponent, c.exponent) << c.v;
+    }
   }
 }
 
@@ -80,7 +82,9 @@ TEST(RoundDecimal, NearestWithTiesToEvenAndCarry) {
     Decimal x = exact_decimal(c.v);
     round_decimal(x, c.keep);
     EXPECT_EQ(digits_of(x), c.digits) << c.v << " keep " << c.keep;
-    if (x.ndigits > 0) EXPECT_EQ(x.exponent, c.exponent) << c.v << " keep " << c.keep;
+    if (x.ndigits > 0) {
+      EXPECT_EQ(x.exponent, c.exponent) << c.v << " keep " << c.keep;
+    }
   }
 }
 

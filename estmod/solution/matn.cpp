@@ -2,7 +2,17 @@
 // pivoting in place. On return AC holds the inverse of the run matrix and B the
 // concentration of every section. Nothing is printed; a singular matrix leaves
 // AC and B partly reduced and is counted in NOPIV for the driver's warning.
+//
+// The work is NSEC^3, so the rows of AC are worked through raw row pointers:
+// every index is 1..NSEC, and NSEC is within the table once it is known not to
+// pass it (DATA has already reached every section). Each element still goes
+// through the same single-precision operations in the same order as the rules
+// give them, one rounding each; only the bound checks are taken out of the
+// inner loops, so that these run several elements at a time.
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
 
 #include "estmod/routines.h"
 #include "estmod/state.h"
@@ -12,9 +22,13 @@ namespace {
 
 enum class Search { Taken, Nothing, End };
 
-// The pivot of one step: the element of largest magnitude in the rows and
-// columns not yet pivoted, the first met among equal magnitudes. A search that
-// takes nothing leaves IPR and IPC as the step before left them.
+constexpr int kOrder = std::remove_reference_t<decltype(AC)>::rows;
+static_assert(std::remove_reference_t<decltype(AC)>::columns == kOrder);
+
+// The pivot of one step, exactly as the rules scan for it: the element of
+// largest magnitude in the rows and columns not yet pivoted, the first met
+// among equal magnitudes. A search that takes nothing leaves IPR and IPC as
+// the step before left them.
 Search search_pivot(int& IPR, int& IPC) {
   float PMAX = 0.0f;
   Search found = Search::Nothing;
@@ -24,7 +38,9 @@ Search search_pivot(int& IPR, int& IPC) {
       // A column counted twice: the step before found no pivot.
       if (IPIVO(K) >= 2) return Search::End;
       if (IPIVO(K) == 1) continue;
-      // Strictly larger only, so a zero element is never taken.
+      // Strictly larger only, so a zero element is never taken. With an
+      // infinity or not-a-number the difference is not-a-number and the
+      // element is taken.
       if (std::fabs(PMAX) - std::fabs(AC(J, K)) >= 0.0f) continue;
       IPR = J;
       IPC = K;
@@ -35,72 +51,169 @@ Search search_pivot(int& IPR, int& IPC) {
   return found;
 }
 
-}  // namespace
+// The magnitude of x as an integer: the bits of |x|. Between magnitudes that
+// are finite or infinite the integer order is the order of the magnitudes
+// (subnormals and both zeros included); every not-a-number lies above the
+// infinity.
+[[gnu::always_inline]] inline uint32_t magnitude(float x) {
+  return std::bit_cast<uint32_t>(x) & 0x7fffffffu;
+}
+constexpr uint32_t kInfinity = 0x7f800000u;
+// Masks the magnitude of a column not yet pivoted through, of a pivoted one to 0.
+constexpr uint32_t kOpen = 0x7fffffffu;
 
-void MATN() {
-  // Both sides are divided by the same factor, so the solution is unchanged.
-  for (int I = 1; I <= NSEC; ++I) {
-    B(I) = B(I) / 1.0E6f;
-    for (int J = 1; J <= NSEC; ++J) AC(I, J) = AC(I, J) / 1.0E6f;
+// Largest magnitude of a row over the open columns (0 when there is none).
+[[gnu::always_inline]] inline uint32_t largest_open(const float* row, const uint32_t* open,
+                                                    int n) {
+  uint32_t most = 0;
+  for (int K = 0; K < n; ++K) {
+    const uint32_t m = magnitude(row[K]) & open[K];
+    most = m > most ? m : most;
   }
-  for (int J = 1; J <= NSEC; ++J) IPIVO(J) = 0;
+  return most;
+}
+
+// The same pivot as search_pivot, found by comparing magnitudes as integers,
+// while no column is counted twice (the open columns are then the open rows).
+// For finite magnitudes |PMAX| - |AC(J,K)| >= 0 holds exactly when
+// |PMAX| >= |AC(J,K)| (a difference of two floats rounds to zero only when
+// they are equal), so the scan takes the first element of strictly largest
+// magnitude: the first open row holding it, and in that row its first open
+// column. An infinity or not-a-number among the candidates breaks that
+// equivalence; the step then returns false and takes the exact scan. Writes
+// IPR and IPC only when it takes an element.
+[[gnu::always_inline]] inline bool search_pivot_finite(int n, const uint32_t* open, int& IPR,
+                                                       int& IPC, Search& found) {
+  uint32_t best = 0;
+  int best_row = 0;
+  for (int J = 1; J <= n; ++J) {
+    if (open[J - 1] == 0) continue;
+    const uint32_t most = largest_open(AC.row(J), open, n);
+    if (most >= kInfinity) return false;
+    if (most > best) {
+      best = most;
+      best_row = J;
+    }
+  }
+  if (best == 0) {  // every candidate is zero (or there is none)
+    found = Search::Nothing;
+    return true;
+  }
+  const float* row = AC.row(best_row);
+  int K = 0;
+  while ((magnitude(row[K]) & open[K]) != best) ++K;
+  IPR = best_row;
+  IPC = K + 1;
+  found = Search::Taken;
+  return true;
+}
+
+// Row L1 less FAC times the pivot row, element by element.
+[[gnu::always_inline]] inline void subtract_row(float* __restrict row,
+                                                const float* __restrict pivot_row, float FAC,
+                                                int n) {
+  for (int L = 0; L < n; ++L) row[L] = row[L] - pivot_row[L] * FAC;
+}
+
+[[gnu::always_inline]] inline void swap_rows(float* __restrict a, float* __restrict b, int n) {
+  for (int L = 0; L < n; ++L) {
+    const float swap = a[L];
+    a[L] = b[L];
+    b[L] = swap;
+  }
+}
+
+[[gnu::always_inline]] inline void divide_rows(int n, float divisor) {
+  for (int I = 1; I <= n; ++I) {
+    float* row = AC.row(I);
+    for (int J = 0; J < n; ++J) row[J] = row[J] / divisor;
+  }
+}
+
+// Steps 1..NSEC of the elimination on the scaled matrix, 1 <= n <= 100.
+// Returns whether every step ran, so that the column interchanges are due.
+__attribute__((target_clones("avx2", "default"))) bool eliminate(int n) {
+  uint32_t open[kOrder];
+  for (int K = 0; K < n; ++K) open[K] = kOpen;
+  bool counted_twice = false;  // some IPIVO above 1: only the exact scan applies
 
   int IPR = 0;
   int IPC = 0;
-  bool reduced = true;  // every step ran, so the column interchanges are due
-  for (int I = 1; I <= NSEC; ++I) {
-    const Search found = search_pivot(IPR, IPC);
+  for (int I = 1; I <= n; ++I) {
+    Search found = Search::Nothing;
+    if (counted_twice || !search_pivot_finite(n, open, IPR, IPC, found))
+      found = search_pivot(IPR, IPC);
     if (found == Search::Nothing) ++NOPIV;
     // The first step has no previous position to fall back on.
-    if (found == Search::End || (found == Search::Nothing && I == 1)) {
-      reduced = false;
-      break;
-    }
+    if (found == Search::End || (found == Search::Nothing && I == 1)) return false;
 
     IPIVO(IPC) = IPIVO(IPC) + 1;
+    if (IPIVO(IPC) >= 2) counted_twice = true;
+    open[IPC - 1] = 0;
+    float* pivot_row = AC.row(IPC);
     if (IPR != IPC) {
-      for (int L = 1; L <= NSEC; ++L) {
-        const float swap = AC(IPR, L);
-        AC(IPR, L) = AC(IPC, L);
-        AC(IPC, L) = swap;
-      }
+      swap_rows(AC.row(IPR), pivot_row, n);
       const float swap = B(IPR);
       B(IPR) = B(IPC);
       B(IPC) = swap;
     }
     INDEX(I, 1) = IPR;
     INDEX(I, 2) = IPC;
-    PIVOT(I) = AC(IPC, IPC);
+    const float pivot = pivot_row[IPC - 1];
+    PIVOT(I) = pivot;
 
-    AC(IPC, IPC) = 1.0f;
-    for (int L = 1; L <= NSEC; ++L) AC(IPC, L) = AC(IPC, L) / PIVOT(I);
-    B(IPC) = B(IPC) / PIVOT(I);
+    pivot_row[IPC - 1] = 1.0f;
+    for (int L = 0; L < n; ++L) pivot_row[L] = pivot_row[L] / pivot;
+    B(IPC) = B(IPC) / pivot;
 
-    for (int L1 = 1; L1 <= NSEC; ++L1) {
+    const float b_pivot = B(IPC);
+    for (int L1 = 1; L1 <= n; ++L1) {
       if (L1 == IPC) continue;
-      const float FAC = AC(L1, IPC);
-      AC(L1, IPC) = 0.0f;
-      for (int L = 1; L <= NSEC; ++L) AC(L1, L) = AC(L1, L) - AC(IPC, L) * FAC;
-      B(L1) = B(L1) - B(IPC) * FAC;
+      float* row = AC.row(L1);
+      const float FAC = row[IPC - 1];
+      row[IPC - 1] = 0.0f;
+      subtract_row(row, pivot_row, FAC, n);
+      B(L1) = B(L1) - b_pivot * FAC;
     }
   }
+  return true;
+}
+
+}  // namespace
+
+void MATN() {
+  const int n = NSEC;
+  if (n < 1) return;
+  if (n > kOrder) {
+    // Not reached once DATA has read the sections; stops at the same access,
+    // with the same tables changed, as the scaling of row 1 does.
+    B(1) = B(1) / 1.0E6f;
+    for (int J = 1; J <= n; ++J) AC(1, J) = AC(1, J) / 1.0E6f;
+  }
+
+  // Both sides are divided by the same factor, so the solution is unchanged.
+  for (int I = 1; I <= n; ++I) B(I) = B(I) / 1.0E6f;
+  divide_rows(n, 1.0E6f);
+  for (int J = 1; J <= n; ++J) IPIVO(J) = 0;
 
   // The row interchanges reordered the equations; undoing them on the columns
   // of the inverse, last first, restores section order. B needs no change.
-  if (reduced) {
-    for (int L = NSEC; L >= 1; --L) {
-      if (INDEX(L, 1) == INDEX(L, 2)) continue;
-      for (int K = 1; K <= NSEC; ++K) {
-        const float swap = AC(K, INDEX(L, 1));
-        AC(K, INDEX(L, 1)) = AC(K, INDEX(L, 2));
-        AC(K, INDEX(L, 2)) = swap;
+  if (eliminate(n)) {
+    for (int L = n; L >= 1; --L) {
+      const int first = INDEX(L, 1) - 1;
+      const int second = INDEX(L, 2) - 1;
+      if (first == second) continue;
+      for (int K = 1; K <= n; ++K) {
+        float* row = AC.row(K);
+        const float swap = row[first];
+        row[first] = row[second];
+        row[second] = swap;
       }
     }
   }
 
   // The elimination of the scaled matrix yields 1.0E6 times the inverse.
-  for (int I = 1; I <= NSEC; ++I)
-    for (int J = 1; J <= NSEC; ++J) AC(I, J) = AC(I, J) / 1.0E6f;
+  divide_rows(n, 1.0E6f);
 }
 
 }  // namespace estmod

@@ -16,7 +16,7 @@ const char* signed_zero() { return ESTMOD_PEER_SIGNED; }
 std::vector<std::string> ask(const char* peer, const std::string& requests) {
   const std::string dir = testing::temp_dir();
   testing::write_file(dir + "/requests", requests);
-  const std::string command = std::string(peer) + " < " + dir + "/requests > " + dir + "/answers";
+  const std::string command = "'" + std::string(peer) + "' < '" + dir + "/requests' > '" + dir + "/answers'";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("the peer failed: " + command);
   const std::string text = testing::read_file(dir + "/answers");
   std::vector<std::string> lines;

@@ -15,7 +15,8 @@
 namespace estmod {
 namespace {
 
-// A value of a statement; its letter in the peer's item order is I, R or A.
+// A value or destination of a statement: I, R or A, starting out as the
+// peer's own marks for "nothing stored".
 struct Item {
   char type;
   int32_t i = -999;
@@ -26,6 +27,7 @@ struct Item {
 Item item(char type) {
   Item x;
   x.type = type;
+  x.a.c = {'?', '?', '?', '?'};
   return x;
 }
 
@@ -39,9 +41,8 @@ std::string request_head(char op, const std::string& pattern, int count) {
 std::string types_of(const std::string& pattern, int n) {
   if (pattern == "ROW") return n == 0 ? "" : "I" + std::string(static_cast<size_t>(n - 1), 'R');
   if (pattern == "SYS") return std::string(10, 'A') + "IIIRRRR";
-  const std::string unit = pattern == "AR" ? "AR" : pattern;
   std::string t;
-  while (static_cast<int>(t.size()) < n) t += unit;
+  while (static_cast<int>(t.size()) < n) t += pattern;
   return t.substr(0, static_cast<size_t>(n));
 }
 
@@ -100,14 +101,16 @@ TEST(GfortranStatements, ListingLinesAgree) {
     for (int n : s.counts) {
       const std::vector<Item> values = values_for(types_of(pattern, n), rng);
       requests += request_head('L', pattern, n) + s.list + "\n";
-      for (const Item& x : values) requests += x.type == 'I' ? "I " + std::to_string(x.i) + "\n" : "R " + peer::hex(x.r) + "\n";
+      for (const Item& x : values)
+        requests += x.type == 'I' ? "I " + std::to_string(x.i) + "\n" : "R " + peer::hex(x.r) + "\n";
       const FieldList list(s.list);
       const auto out = testing::call_with_deck("", [&] {
         Out o(list);
         for (const Item& x : values) x.type == 'I' ? o << x.i : o << x.r;
         o.done();
       });
-      cases.push_back({std::string(s.list) + " with " + std::to_string(n) + " values", testing::lines_of(out.listing)});
+      cases.push_back({std::string(s.list) + " with " + std::to_string(n) + " values",
+                       testing::lines_of(out.listing)});
     }
   }
   const auto answers = peer::ask(peer::plain(), requests);
@@ -126,7 +129,7 @@ struct CardList {
   const char* list;
   const char* pattern;
   int count;                 // destinations of the statement
-  std::vector<int> widths;   // field widths in order, for building cards (0: three skipped columns)
+  std::vector<int> widths;   // fields of a card in order: width, -width of a text field, 0 for 3X
 };
 
 const CardList kReads[] = {
@@ -150,7 +153,12 @@ const CardList kReads[] = {
 std::string make_card(const std::vector<int>& widths, std::mt19937& rng) {
   auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
   std::string card;
-  for (int w : widths) {
+  std::vector<size_t> ends;  // where each field ends
+  const size_t bad = pick(3) == 0 ? static_cast<size_t>(pick(static_cast<int>(widths.size()))) : widths.size();
+  for (size_t f = 0; f < widths.size(); ++f) {
+    const int w = widths[f];
+    const bool is_bad = f == bad;  // one field in every third card or so
+    if (f > 0) ends.push_back(card.size());
     if (w == 0) {  // the 3X of the system card: skipped whatever it holds
       card += std::string(3, "x ,"[pick(3)]);
       continue;
@@ -169,20 +177,20 @@ std::string make_card(const std::vector<int>& widths, std::mt19937& rng) {
     }
     std::string t = s;
     if (static_cast<int>(t.size()) > w) t = std::to_string(pick(9));
-    const int roll = pick(12);
-    if (roll == 0 && static_cast<int>(t.size()) < w) {
+    if (is_bad) t = w > 2 && pick(2) ? "1\t2" : t.substr(0, t.size() / 2) + "O";
+    if (!is_bad && pick(10) == 0 && static_cast<int>(t.size()) < w) {
       card += t + ",";  // the field ends at the comma
       continue;
     }
-    if (roll == 1) t = t.substr(0, t.size() / 2) + "O";  // a letter
-    if (roll == 2 && w > 2) t = "1\t2";                  // a tab
     const size_t left = static_cast<size_t>(pick(w - static_cast<int>(t.size()) + 1));
     std::string field = std::string(left, ' ') + t;
     field.resize(static_cast<size_t>(w), ' ');
     card += field;
   }
   // Short cards: trailing blanks left off, or the card cut after a field.
-  if (pick(2) == 0) card.erase(card.find_last_not_of(' ') + 1);
+  const int cut = pick(3);
+  if (cut == 0) card.erase(card.find_last_not_of(' ') + 1);
+  if (cut == 1 && !ends.empty()) card.resize(ends[static_cast<size_t>(pick(static_cast<int>(ends.size())))]);
   return card;
 }
 
@@ -241,6 +249,10 @@ TEST(GfortranStatements, CardsReadAlike) {
   }
   EXPECT_EQ(at, answers.size());
   EXPECT_EQ(differ, 0);
+  int stops[2] = {0, 0};
+  for (const Case& c : cases) stops[0] += c.status == "ERR", stops[1] += c.status == "EOF";
+  std::printf("%zu card reads compared: %d conversion stops, %d end-of-deck stops\n", cases.size(), stops[0],
+              stops[1]);
 }
 
 }  // namespace
