@@ -3,12 +3,13 @@
 // concentration of every section. Nothing is printed; a singular matrix leaves
 // AC and B partly reduced and is counted in NOPIV for the driver's warning.
 //
-// The work is NSEC^3, so the rows of AC are worked through raw row pointers:
-// every index is 1..NSEC, and NSEC is within the table once it is known not to
-// pass it (DATA has already reached every section). Each element still goes
-// through the same single-precision operations in the same order as the rules
-// give them, one rounding each; only the bound checks are taken out of the
-// inner loops, so that these run several elements at a time.
+// The work grows as NSEC^3, so the rows of AC are worked through raw row
+// pointers: every row and column index is 1..NSEC, and NSEC is checked against
+// the table once, before the first row is touched (DATA has already reached
+// every section, so a run never gets here with more than 100). Each element
+// still goes through the same single-precision operations in the same order,
+// one rounding each; only the bound checks leave the inner loops, so that
+// these run several elements at a time.
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -59,12 +60,12 @@ Search search_pivot(int& IPR, int& IPC) {
   return std::bit_cast<uint32_t>(x) & 0x7fffffffu;
 }
 constexpr uint32_t kInfinity = 0x7f800000u;
-// Masks the magnitude of a column not yet pivoted through, of a pivoted one to 0.
+// The mask of a column not yet pivoted keeps the magnitude; that of a
+// pivoted column is 0, so it never wins a comparison.
 constexpr uint32_t kOpen = 0x7fffffffu;
 
 // Largest magnitude of a row over the open columns (0 when there is none).
-[[gnu::always_inline]] inline uint32_t largest_open(const float* row, const uint32_t* open,
-                                                    int n) {
+[[gnu::always_inline]] inline uint32_t largest_open(const float* row, const uint32_t* open, int n) {
   uint32_t most = 0;
   for (int K = 0; K < n; ++K) {
     const uint32_t m = magnitude(row[K]) & open[K];
@@ -73,25 +74,25 @@ constexpr uint32_t kOpen = 0x7fffffffu;
   return most;
 }
 
-// The same pivot as search_pivot, found by comparing magnitudes as integers,
-// while no column is counted twice (the open columns are then the open rows).
-// For finite magnitudes |PMAX| - |AC(J,K)| >= 0 holds exactly when
-// |PMAX| >= |AC(J,K)| (a difference of two floats rounds to zero only when
-// they are equal), so the scan takes the first element of strictly largest
-// magnitude: the first open row holding it, and in that row its first open
-// column. An infinity or not-a-number among the candidates breaks that
+// The same pivot as search_pivot, found from the largest open magnitude of
+// every open row, while no column is counted twice (the open columns are then
+// the open rows). For finite magnitudes |PMAX| - |AC(J,K)| >= 0 holds exactly
+// when |PMAX| >= |AC(J,K)| (a difference of two floats rounds to zero only
+// when they are equal), so the scan takes the first element of strictly
+// largest magnitude: the first open row holding it, and in that row its first
+// open column. An infinity or not-a-number among the candidates breaks that
 // equivalence; the step then returns false and takes the exact scan. Writes
 // IPR and IPC only when it takes an element.
-[[gnu::always_inline]] inline bool search_pivot_finite(int n, const uint32_t* open, int& IPR,
-                                                       int& IPC, Search& found) {
+[[gnu::always_inline]] inline bool search_pivot_finite(int n, const uint32_t* open,
+                                                       const uint32_t* largest, int& IPR, int& IPC,
+                                                       Search& found) {
   uint32_t best = 0;
   int best_row = 0;
   for (int J = 1; J <= n; ++J) {
     if (open[J - 1] == 0) continue;
-    const uint32_t most = largest_open(AC.row(J), open, n);
-    if (most >= kInfinity) return false;
-    if (most > best) {
-      best = most;
+    if (largest[J - 1] >= kInfinity) return false;
+    if (largest[J - 1] > best) {
+      best = largest[J - 1];
       best_row = J;
     }
   }
@@ -115,6 +116,22 @@ constexpr uint32_t kOpen = 0x7fffffffu;
   for (int L = 0; L < n; ++L) row[L] = row[L] - pivot_row[L] * FAC;
 }
 
+// The same, for a row still open, and its largest magnitude over the open
+// columns as it leaves the row: the search of the next step needs no pass of
+// its own over the matrix.
+[[gnu::always_inline]] inline uint32_t subtract_open_row(float* __restrict row,
+                                                         const float* __restrict pivot_row,
+                                                         float FAC, const uint32_t* open, int n) {
+  uint32_t most = 0;
+  for (int L = 0; L < n; ++L) {
+    const float v = row[L] - pivot_row[L] * FAC;
+    row[L] = v;
+    const uint32_t m = magnitude(v) & open[L];
+    most = m > most ? m : most;
+  }
+  return most;
+}
+
 [[gnu::always_inline]] inline void swap_rows(float* __restrict a, float* __restrict b, int n) {
   for (int L = 0; L < n; ++L) {
     const float swap = a[L];
@@ -135,13 +152,16 @@ constexpr uint32_t kOpen = 0x7fffffffu;
 __attribute__((target_clones("avx2", "default"))) bool eliminate(int n) {
   uint32_t open[kOrder];
   for (int K = 0; K < n; ++K) open[K] = kOpen;
+  // Per open row, the largest magnitude over the open columns.
+  uint32_t largest[kOrder];
+  for (int J = 1; J <= n; ++J) largest[J - 1] = largest_open(AC.row(J), open, n);
   bool counted_twice = false;  // some IPIVO above 1: only the exact scan applies
 
   int IPR = 0;
   int IPC = 0;
   for (int I = 1; I <= n; ++I) {
     Search found = Search::Nothing;
-    if (counted_twice || !search_pivot_finite(n, open, IPR, IPC, found))
+    if (counted_twice || !search_pivot_finite(n, open, largest, IPR, IPC, found))
       found = search_pivot(IPR, IPC);
     if (found == Search::Nothing) ++NOPIV;
     // The first step has no previous position to fall back on.
@@ -172,7 +192,10 @@ __attribute__((target_clones("avx2", "default"))) bool eliminate(int n) {
       float* row = AC.row(L1);
       const float FAC = row[IPC - 1];
       row[IPC - 1] = 0.0f;
-      subtract_row(row, pivot_row, FAC, n);
+      if (open[L1 - 1] != 0)
+        largest[L1 - 1] = subtract_open_row(row, pivot_row, FAC, open, n);
+      else
+        subtract_row(row, pivot_row, FAC, n);
       B(L1) = B(L1) - b_pivot * FAC;
     }
   }

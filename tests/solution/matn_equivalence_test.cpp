@@ -7,19 +7,20 @@
 // kinds, infinities and not-a-numbers on entry or arising on the way.
 //
 // One thing is not compared bit for bit: which of two different not-a-numbers
-// a product of the two yields. The processor gives the one in the first
-// operand, and a product's operands may stand either way round in the machine
-// code (the present loops have both orders, in their vector and their single
-// element parts). Every not-a-number an operation of the run makes is the
-// same one, 0xFFC00000, so this only arises when a matrix brings in another
-// one; for those matrices a not-a-number matches any other, and everything
-// else still matches bit for bit. The listing prints every one as NaN.
+// a product of the two yields. The processor returns the first operand's, and
+// the compiler may put a product's operands either way round (the compiled
+// loops of MATN use both orders, in their vector and their one-element parts).
+// An invalid operation always makes the same one, 0xFFC00000, so different
+// ones meet only when the matrix on entry holds another; for such matrices any
+// not-a-number matches any other, and all else still matches bit for bit. The
+// listing prints every one as NaN.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -56,13 +57,13 @@ struct Tables {
 // reached the case it is there for.
 struct Seen {
   long steps = 0;
-  long ties = 0;            // a step whose largest magnitude stood more than once
-  long non_finite = 0;      // a step with an infinity or not-a-number among the candidates
-  long negative_zero = 0;   // a step with a -0.0 among the candidates
-  long no_pivot = 0;        // a search that took nothing
-  long counted_twice = 0;   // an elimination ended by a column counted twice
+  long ties = 0;           // a step whose largest magnitude stood more than once
+  long non_finite = 0;     // a step with an infinity or not-a-number among the candidates
+  long negative_zero = 0;  // a step with a -0.0 among the candidates
+  long no_pivot = 0;       // a search that took nothing
+  long counted_twice = 0;  // an elimination ended by a column counted twice
   long first_step_empty = 0;
-  long subnormal = 0;       // a step with a subnormal candidate
+  long subnormal = 0;  // a step with a subnormal candidate
 };
 
 // The inversion as the rules give it, one element at a time.
@@ -218,7 +219,8 @@ std::string difference(const Tables& t, int rows, NaNs nans = NaNs::Exact) {
       return text;
     }
   }
-  if (NOPIV != t.nopiv) return "NOPIV " + std::to_string(NOPIV) + ", reference " + std::to_string(t.nopiv);
+  if (NOPIV != t.nopiv)
+    return "NOPIV " + std::to_string(NOPIV) + ", reference " + std::to_string(t.nopiv);
   return "";
 }
 
@@ -240,21 +242,21 @@ struct Random {
   }
   int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
   float unit() { return static_cast<float>(next() >> 40) / 16777216.0f; }  // [0, 1)
-  float sym() { return 2.0f * unit() - 1.0f; }                              // [-1, 1)
+  float sym() { return 2.0f * unit() - 1.0f; }                             // [-1, 1)
   float any_bits() { return std::bit_cast<float>(static_cast<uint32_t>(next())); }
 };
 
 // A matrix of one kind: n, and a filler for its n x n entries and B.
 using Fill = std::function<void(int n, Random& r, Tables& t)>;
 
-// Fills everything MATN must leave alone (or overwrite) with noise, then the
-// matrix; runs both; reports the first difference.
+// Runs both inversions on each matrix and reports the first difference.
 class Equivalence : public ::testing::Test {
  protected:
   void SetUp() override { reset_state(); }
 
-  // One matrix. Everything beyond the matrix is noise, so that a write or a
-  // read outside it shows.
+  // One matrix. Everything else in the tables, beyond NSEC and in the records
+  // of the steps, starts as the same noise in both, so that a stray write
+  // shows, and so does a record that is read before it is set.
   void check(const char* kind, int n, Random& r, const Fill& fill, NaNs nans = NaNs::Exact) {
     for (auto& row : t_.ac)
       for (float& v : row) v = r.any_bits();
@@ -272,7 +274,8 @@ class Equivalence : public ::testing::Test {
     run_matn();
     ++matrices_;
     const std::string d = difference(t_, kMax, nans);
-    if (!d.empty() && failures_++ < 10) ADD_FAILURE() << kind << ", NSEC " << n << ", matrix " << matrices_ << ": " << d;
+    if (!d.empty() && failures_++ < 10)
+      ADD_FAILURE() << kind << ", NSEC " << n << ", matrix " << matrices_ << ": " << d;
   }
 
   Tables t_{};
@@ -287,10 +290,11 @@ std::vector<int> all_sizes() {
   for (int n = 1; n <= kMax; ++n) v.push_back(n);
   return v;
 }
-const std::vector<int> kSomeSizes = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 50, 63, 64, 65, 99, 100};
+const std::vector<int> kSomeSizes = {1,  2,  3,  4,  5,  7,  8,  9,  15, 16,
+                                     17, 31, 33, 50, 63, 64, 65, 99, 100};
 
-// Row I is shuffled to position perm[I], so that the pivots stand off the
-// diagonal and the rows are interchanged.
+// The rows in a random order, so that the pivots stand off the diagonal and
+// the rows are interchanged.
 void shuffle_rows(int n, Random& r, Tables& t) {
   for (int i = n - 1; i > 0; --i) {
     const int j = r.below(i + 1);
@@ -305,7 +309,8 @@ void fill_rhs(int n, Random& r, Tables& t) {
 // Strongly dominant, rows shuffled: the ordinary case, at every size.
 void well_conditioned(int n, Random& r, Tables& t) {
   for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) t.ac[i][j] = i == j ? 2000.0f + 1000.0f * r.unit() : 20.0f * r.sym();
+    for (int j = 0; j < n; ++j)
+      t.ac[i][j] = i == j ? 2000.0f + 1000.0f * r.unit() : 20.0f * r.sym();
   shuffle_rows(n, r, t);
   fill_rhs(n, r, t);
 }
@@ -343,12 +348,11 @@ TEST_F(Equivalence, IllConditionedMatrices) {
         shuffle_rows(n, r, t);
         fill_rhs(n, r, t);
       },
-      // Magnitudes over the whole range: subnormals after the scaling,
-      // overflow to infinity and then not-a-number during the elimination.
+      // Magnitudes over nearly the whole range of floats: subnormals after
+      // the scaling, pivots many decades apart.
       [](int n, Random& r, Tables& t) {
         for (int i = 0; i < n; ++i)
-          for (int j = 0; j < n; ++j)
-            t.ac[i][j] = r.sym() * std::ldexp(1.0f, r.below(250) - 125);
+          for (int j = 0; j < n; ++j) t.ac[i][j] = r.sym() * std::ldexp(1.0f, r.below(250) - 125);
         fill_rhs(n, r, t);
       },
       // Rows nearly dependent: each row the one before plus a tiny change.
@@ -445,7 +449,8 @@ TEST_F(Equivalence, SingularMatrices) {
         for (int i = 0; i < n; ++i)
           for (int j = 0; j < n; ++j) {
             float s = 0.0f;
-            for (int k = 0; k < rank; ++k) s += u[static_cast<size_t>(i * rank + k)] * v[static_cast<size_t>(j * rank + k)];
+            for (int k = 0; k < rank; ++k)
+              s += u[static_cast<size_t>(i * rank + k)] * v[static_cast<size_t>(j * rank + k)];
             t.ac[i][j] = s;
           }
         fill_rhs(n, r, t);
@@ -480,7 +485,9 @@ TEST_F(Equivalence, InfinitiesAndNotANumbers) {
                            {{kInf, -kInf, kNaN, kPositiveNaN, kNaNPayload}, NaNs::AnyMatches}};
   for (const Specials& set : sets) {
     const std::vector<float>& specials = set.values;
-    auto special = [&specials](Random& r) { return specials[static_cast<size_t>(r.below(static_cast<int>(specials.size())))]; };
+    auto special = [&specials](Random& r) {
+      return specials[static_cast<size_t>(r.below(static_cast<int>(specials.size())))];
+    };
     const Fill kinds[] = {
         // A few special elements in a dominant matrix.
         [&special](int n, Random& r, Tables& t) {
@@ -561,7 +568,8 @@ TEST_F(Equivalence, EverySmallMatrixOverAFewValues) {
       run_matn();
       ++matrices_;
       const std::string d = difference(t_, n);
-      if (!d.empty() && failures_++ < 10) ADD_FAILURE() << "NSEC " << n << ", case " << c << ": " << d;
+      if (!d.empty() && failures_++ < 10)
+        ADD_FAILURE() << "NSEC " << n << ", case " << c << ": " << d;
     }
   };
   sweep(2, two_by_two, 8);
@@ -584,8 +592,9 @@ TEST_F(Equivalence, SectionsBeyondTheTablesStopAtTheFirstAccessPastThem) {
   NSEC = 101;
   const auto c = testing::call_with_deck("", [] { MATN(); });
   ASSERT_TRUE(c.stop.has_value());
-  EXPECT_EQ(c.stop->message,
-            "Subscript #2 of the array AC has value 101 which is greater than the upper bound of 100");
+  EXPECT_EQ(
+      c.stop->message,
+      "Subscript #2 of the array AC has value 101 which is greater than the upper bound of 100");
   EXPECT_EQ(B(1), 3.0f / 1.0E6f);
   EXPECT_EQ(B(2), 3.0f);
   for (int J = 1; J <= kMax; ++J) {
