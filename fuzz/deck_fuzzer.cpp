@@ -79,18 +79,26 @@ extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
 
 namespace {
 
-const char* const kIntegers[] = {"0",  "1",   "2",   "3",   "5",   "6",          "7",          "14",
-                                 "15", "16",  "27",  "54",  "55",  "99",         "100",        "101",
-                                 "-1", "-2",  "-9",  "999", "-99", "2147483647", "2147483648", "-2147483648"};
-const char* const kReals[] = {"0.",    "1.",     "0.5",     "-1.",   "1.024", "1.E38", "-1.E38", "3.4E38",
-                              "1.E39", "1.E-38", "1.E-45",  "9.9E20", "-0.",   "1E99",  "1.5+2",  "1D2"};
+const char* const kIntegers[] = {"0",  "1",  "2",  "3",   "5",   "6",          "7",          "14",
+                                 "15", "16", "27", "54",  "55",  "99",         "100",        "101",
+                                 "-1", "-2", "-9", "999", "-99", "2147483647", "2147483648", "-2147483648"};
+const char* const kReals[] = {"0.",    "1.",     "0.5",    "-1.",    "1.024", "1.E38", "-1.E38", "3.4E38",
+                              "1.E39", "1.E-38", "1.E-45", "9.9E20", "-0.",   "1E99",  "1.5+2",  "1D2"};
 
 std::string number(std::minstd_rand& rng) {
   switch (rng() % 10) {
-    case 0: return "";  // a blank field
-    case 1: case 2: case 3: return std::to_string(static_cast<int>(rng() % 22) - 9);
-    case 4: case 5: case 6: return kIntegers[rng() % (sizeof kIntegers / sizeof *kIntegers)];
-    default: return kReals[rng() % (sizeof kReals / sizeof *kReals)];
+    case 0:
+      return "";  // a blank field
+    case 1:
+    case 2:
+    case 3:
+      return std::to_string(static_cast<int>(rng() % 22) - 9);
+    case 4:
+    case 5:
+    case 6:
+      return kIntegers[rng() % (sizeof kIntegers / sizeof *kIntegers)];
+    default:
+      return kReals[rng() % (sizeof kReals / sizeof *kReals)];
   }
 }
 
@@ -105,8 +113,12 @@ size_t mutate_cards(uint8_t* data, size_t size, size_t max_size, std::minstd_ran
   if (cards.empty()) cards.emplace_back();
   const size_t i = rng() % cards.size();
   switch (rng() % 8) {
-    case 0: cards.insert(cards.begin() + static_cast<long>(i), cards[i]); break;
-    case 1: cards.erase(cards.begin() + static_cast<long>(i)); break;
+    case 0:
+      cards.insert(cards.begin() + static_cast<long>(i), cards[i]);
+      break;
+    case 1:
+      cards.erase(cards.begin() + static_cast<long>(i));
+      break;
     case 2: {
       const std::string moved = cards[i];
       cards.erase(cards.begin() + static_cast<long>(i));

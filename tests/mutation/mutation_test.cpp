@@ -12,12 +12,12 @@
 //     outcome as it was.
 // A few file problems go through the real binary.
 #include <dirent.h>
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -90,17 +90,21 @@ std::string join(const std::vector<std::string>& cards, const std::string& end =
   return s;
 }
 
-// Columns (1-based) of a card that hold digits: the first, a middle and the last.
+// One column (1-based) per number punched on a card: the last digit of every
+// run of non-blank characters that holds a digit.
 std::vector<int> digit_columns(const std::string& card) {
-  std::vector<int> all;
-  for (size_t i = 0; i < card.size() && i < 80; ++i)
-    if (card[i] >= '0' && card[i] <= '9') all.push_back(static_cast<int>(i) + 1);
-  std::vector<int> some;
-  if (all.empty()) return some;
-  some.push_back(all.front());
-  if (all.size() > 2) some.push_back(all[all.size() / 2]);
-  if (all.size() > 1) some.push_back(all.back());
-  return some;
+  std::vector<int> cols;
+  int last_digit = 0;
+  for (size_t i = 0; i <= card.size() && i <= 80; ++i) {
+    const char c = i < card.size() && i < 80 ? card[i] : ' ';
+    if (c == ' ') {
+      if (last_digit > 0) cols.push_back(last_digit);
+      last_digit = 0;
+    } else if (c >= '0' && c <= '9') {
+      last_digit = static_cast<int>(i) + 1;
+    }
+  }
+  return cols;
 }
 
 // The variants of one deck. cards_read: cards the original run reads; a change
@@ -137,7 +141,7 @@ std::vector<Variant> variants_of(const std::string& text, int cards_read) {
     if (!trimmed.empty())
       add("cut to half its length" + at, with(c.substr(0, c.size() / 2)), unseen(card, Expect::Anything));
 
-    // A letter, a tab or a NUL typed over a digit.
+    // A letter, a tab or a NUL typed over a digit of every number on the card.
     const std::vector<int> cols = digit_columns(c);
     const char poison[] = {'X', '\t', '\0'};
     for (size_t k = 0; k < cols.size(); ++k) {
@@ -150,8 +154,9 @@ std::vector<Variant> variants_of(const std::string& text, int cards_read) {
     }
     if (!cols.empty()) {
       std::string v = c;
-      v[static_cast<size_t>(cols[0] - 1)] = 'q';  // also an exponent letter: "1q" is not a number
-      add("exponent letter alone in column " + std::to_string(cols[0]) + at, with(v), unseen(card, Expect::Anything));
+      v[static_cast<size_t>(cols[0] - 1)] = 'q';  // an exponent letter without its exponent: "1.q"
+      add("exponent letter alone in column " + std::to_string(cols[0]) + at, with(v),
+          unseen(card, Expect::FieldStop), card, cols[0]);
     }
 
     // Every field shifted one column right, or one column left.
@@ -199,7 +204,8 @@ std::vector<Variant> variants_of(const std::string& text, int cards_read) {
   if (out.size() > kMaxVariantsPerDeck) {
     std::vector<Variant> sampled;
     const double step = static_cast<double>(out.size()) / kMaxVariantsPerDeck;
-    for (size_t k = 0; k < kMaxVariantsPerDeck; ++k) sampled.push_back(std::move(out[static_cast<size_t>(k * step)]));
+    for (size_t k = 0; k < kMaxVariantsPerDeck; ++k)
+      sampled.push_back(std::move(out[static_cast<size_t>(k * step)]));
     out = std::move(sampled);
   }
   return out;
@@ -298,7 +304,8 @@ TEST_P(DeckVariants, EveryVariantEndsInOneOfTheProgramsWays) {
     const Outcome got = run(v.text);
     ++statuses[got.status];
     const std::string fault = judge(v, original, got);
-    if (!fault.empty() && ++failures <= 10) ADD_FAILURE() << GetParam().name << ", " << v.name << ": " << fault << "\n" << show(got);
+    if (!fault.empty() && ++failures <= 10)
+      ADD_FAILURE() << GetParam().name << ", " << v.name << ": " << fault << "\n" << show(got);
   }
   EXPECT_EQ(failures, 0) << failures << " of " << variants.size() << " variants went wrong";
   std::ostringstream tally;
@@ -309,7 +316,12 @@ TEST_P(DeckVariants, EveryVariantEndsInOneOfTheProgramsWays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ValidDecks, DeckVariants, ::testing::ValuesIn(valid_decks()),
-                         [](const ::testing::TestParamInfo<DeckCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<DeckCase>& info) {
+                           std::string n = info.param.name;
+                           for (char& c : n)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return n;
+                         });
 
 TEST(DeckVariantsSet, CoversTheAcceptanceDecksAndExamples) {
   // An empty list would make the suite above pass by trying nothing.
@@ -333,25 +345,41 @@ TEST(DegenerateDecks, EndOfFileAtTheFirstReadSaysTheDeckHadNoCards) {
 struct FileCase {
   const char* name;
   std::function<std::vector<std::string>(const std::string& dir)> args;
-  int unit;          // the unit the diagnostic must name
-  int named_arg;     // the argument the diagnostic must name, or -1
+  int unit;       // the unit the diagnostic must name
+  int named_arg;  // the argument the diagnostic must name, or -1
 };
 
 TEST(FileProblems, TheBinaryEndsWithStatus2AndADiagnosticNamingTheUnitAndTheFile) {
   const std::string deck = std::string(ESTMOD_TESTDATA) + "/acceptance/est3.dat";
   const FileCase cases[] = {
       {"a directory as the deck",
-       [](const std::string& dir) { return std::vector<std::string>{dir, dir + "/a.lst"}; }, 5, 0},
+       [](const std::string& dir) {
+         return std::vector<std::string>{dir, dir + "/a.lst"};
+       },
+       5, 0},
       {"a listing in a directory that does not exist",
-       [&](const std::string& dir) { return std::vector<std::string>{deck, dir + "/no/such/dir/a.lst"}; }, 6, 1},
-      {"a directory as the listing", [&](const std::string& dir) { return std::vector<std::string>{deck, dir}; },
+       [&](const std::string& dir) {
+         return std::vector<std::string>{deck, dir + "/no/such/dir/a.lst"};
+       },
+       6, 1},
+      {"a directory as the listing",
+       [&](const std::string& dir) {
+         return std::vector<std::string>{deck, dir};
+       },
        6, 1},
       {"a listing that cannot be written (a full device)",
-       [&](const std::string&) { return std::vector<std::string>{deck, "/dev/full"}; }, 6, 1},
+       [&](const std::string&) {
+         return std::vector<std::string>{deck, "/dev/full"};
+       },
+       6, 1},
       // No console to ask on (the child runs in a session of its own).
       {"a blank deck name and no console",
-       [](const std::string& dir) { return std::vector<std::string>{"   ", dir + "/a.lst"}; }, 5, -1},
-      {"no listing name and no console", [&](const std::string&) { return std::vector<std::string>{deck}; }, 6, -1},
+       [](const std::string& dir) {
+         return std::vector<std::string>{"   ", dir + "/a.lst"};
+       },
+       5, -1},
+      {"no listing name and no console", [&](const std::string&) { return std::vector<std::string>{deck}; }, 6,
+       -1},
   };
   for (const auto& c : cases) {
     const std::string dir = temp_dir();
@@ -361,7 +389,8 @@ TEST(FileProblems, TheBinaryEndsWithStatus2AndADiagnosticNamingTheUnitAndTheFile
     EXPECT_NE(r.err.find("unit " + std::to_string(c.unit)), std::string::npos) << c.name << "\n" << r.err;
     if (c.named_arg >= 0) {
       EXPECT_NE(r.err.find(args[static_cast<size_t>(c.named_arg)]), std::string::npos)
-          << c.name << ": file not named\n" << r.err;
+          << c.name << ": file not named\n"
+          << r.err;
     }
     EXPECT_EQ(r.err.find("severe"), std::string::npos) << c.name << ": the deck was run\n" << r.err;
     struct stat st {};
@@ -416,8 +445,8 @@ TEST(FileProblems, TheBinaryWritesTheWholeListingOfAStoppedRun) {
     EXPECT_EQ(r.status, d.status) << r.err;
     const std::string file = read_file(dir + "/deck.lst");
     EXPECT_GT(memory.memory().size(), 3u * 65536u) << "the deck should fill the output buffer several times";
-    EXPECT_TRUE(file == memory.memory()) << "listing file of " << file.size() << " bytes, the run wrote "
-                                         << memory.memory().size();
+    EXPECT_TRUE(file == memory.memory())
+        << "listing file of " << file.size() << " bytes, the run wrote " << memory.memory().size();
   }
 }
 

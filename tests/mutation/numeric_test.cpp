@@ -1,5 +1,6 @@
 // Numerical faults in valid decks: zero depths, zero volumes, a singular run
-// matrix, rates that overflow, values too wide for their fields. Floating-point
+// matrix, rates that overflow, a zero scale factor divided back, values too
+// wide for their fields. Floating-point
 // exceptions never stop the program: the run goes on, every block is listed,
 // the exit status is 0, and the fields show what the writing rules give for
 // such values (Infinity, NaN, asterisks). The error stream carries a warning
@@ -66,11 +67,18 @@ const NumericCase kCases[] = {
       "   " "   1" "   " "           NaN"},
      "estmod: warning: run 1 (BOD): the solution holds an infinity or not-a-number"},
     {"singular-two-zero-rows",
-     {"  1" " " "  0.74800E+01" "  0.00000E+00" "  0.00000E+00", "  3" " " "  0.00000E+00" "  0.00000E+00"
-                                                                   "  0.00000E+00",
-      "1 SECTION     CHLORIDES(MG/L)", "   " "   1" "   " "         0.001", "   " "   2" "   " "         0.000",
-      "   " "   3" "   " "         0.000"},
+     {// the initial matrix: the diagonal 1 x 7.48 of row 1, nothing else
+      "  1" " " "  0.74800E+01" "  0.00000E+00" "  0.00000E+00",
+      "  3" " " "  0.00000E+00" "  0.00000E+00" "  0.00000E+00",
+      // the second step reuses the first pivot, which leaves B(1) at its scaled value 1000 / 1.0E6
+      "1 SECTION     CHLORIDES(MG/L)", "   " "   1" "   " "         0.001",
+      "   " "   2" "   " "         0.000", "   " "   3" "   " "         0.000"},
      "estmod: warning: run 1 (chlorides): the run matrix is singular"},
+    {"revision-zero-scale",
+     {// "(3X,6(3X,I4,'-',I3,F9.3))": the revised coefficient divided back by SCALE(2) = 0 is 0/0
+      "   " "   " "   1" "-" "  1" "      NaN" "   " "   1" "-" "  0" "      NaN" "   " "   1" "-" "  0" "      NaN"
+      "   " "   1" "-" "  0" "      NaN" "   " "   1" "-" "  0" "      NaN" "   " "   1" "-" "  0" "      NaN"},
+     nullptr},
     {"wide-values",
      {// "(' BOD LOAD =',F10.0,' POUNDS/DAY FOR SECTION ',I3)"
       " BOD LOAD =" "**********" " POUNDS/DAY FOR SECTION " "  1",
@@ -98,7 +106,8 @@ TEST(NumericalFaults, TheRunGoesOnAndPrintsInfinityNaNOrAsterisks) {
     auto from = lines.begin();
     for (const std::string& want : c.lines) {
       auto found = std::find(from, lines.end(), want);
-      EXPECT_NE(found, lines.end()) << "missing, or out of order:\n[" << want << "]\nlisting:\n" << listing.memory();
+      EXPECT_NE(found, lines.end()) << "missing, or out of order:\n[" << want << "]\nlisting:\n"
+                                    << listing.memory();
       if (found != lines.end()) from = found + 1;
     }
 

@@ -122,7 +122,8 @@ inline std::string check_outcome(std::string_view deck, std::string_view path, i
     // The named field, as the card holds it (a comma ends a numeric field early),
     // must really be unreadable by the descriptor the diagnostic names.
     size_t d = err.find("is not a number for ");
-    if (d == std::string_view::npos || d + 20 >= err.size()) return "the conversion diagnostic names no descriptor";
+    if (d == std::string_view::npos || d + 20 >= err.size())
+      return "the conversion diagnostic names no descriptor";
     const char kind = err[d + 20];
     std::string_view c = cards[static_cast<size_t>(card - 1)];
     std::string_view field;

@@ -4,10 +4,10 @@
 // and give the same listing and status through the real binary. Each deck has
 // a NAME.txt beside it that says what it shows.
 #include <dirent.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -59,7 +59,8 @@ TEST_P(RegressionDeck, EndsInOneOfTheProgramsWaysInProcessAndThroughTheBinary) {
     r->listing = listing.memory();
   }
   EXPECT_EQ(robust::check_outcome(text, path, first.status, first.listing, first.err), "")
-      << why << "exit status " << first.status << "\n" << first.err;
+      << why << "exit status " << first.status << "\n"
+      << first.err;
   EXPECT_EQ(again.status, first.status) << "a second execution in the same process differs";
   EXPECT_TRUE(again.listing == first.listing) << "a second execution in the same process lists otherwise";
   EXPECT_EQ(again.err, first.err);
@@ -74,7 +75,9 @@ TEST_P(RegressionDeck, EndsInOneOfTheProgramsWaysInProcessAndThroughTheBinary) {
 INSTANTIATE_TEST_SUITE_P(Decks, RegressionDeck, ::testing::ValuesIn(regress_decks()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                            std::string n = info.param;
-                           std::replace_if(n.begin(), n.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+                           std::replace_if(
+                               n.begin(), n.end(),
+                               [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
                            return n;
                          });
 
