@@ -1,6 +1,14 @@
 // Exact single-precision to decimal conversion and the Iw, Fw.d, Ew.d writers.
 // A float is mant x 2^e2; for e2 < 0 its decimal digits are those of
 // mant x 5^k (k = -e2) shifted k places, computed exactly in base 10^9 limbs.
+//
+// The listing writes tens of thousands of Ew.d and Fw.d fields a run, so the
+// writers do not expand every value in full. The digits a field shows are one
+// integer, floor(|v| x 10^q) rounded, and that integer is exact in 128 bits:
+// for q >= 0 it is mant x 5^q shifted right by -(e2 + q) bits, for q < 0 it is
+// mant x 2^e2 divided by 10^-q. The bits shifted out, or the remainder, tell
+// whether what is dropped is below, at or above one half of the last digit,
+// which is all that rounding to nearest with ties to even needs.
 #include "estmod/decimal.h"
 
 #include <cmath>
@@ -32,6 +40,237 @@ void format_special(char* out, int w, float v) {
     if (w >= 4) return justify(out, w, "-Inf", 4);
   }
   fill(out, w, '*');
+}
+
+// Powers of five and ten as 128-bit integers: 5^55 and 10^38 are the largest
+// below 2^128.
+struct Powers {
+  uint128 five[56];
+  uint128 ten[39];
+  constexpr Powers() : five{}, ten{} {
+    five[0] = 1;
+    for (int i = 1; i < 56; ++i) five[i] = five[i - 1] * 5;
+    ten[0] = 1;
+    for (int i = 1; i < 39; ++i) ten[i] = ten[i - 1] * 10;
+  }
+};
+constexpr Powers kPowers;
+
+constexpr uint64_t kTen[20] = {1ull,
+                               10ull,
+                               100ull,
+                               1000ull,
+                               10000ull,
+                               100000ull,
+                               1000000ull,
+                               10000000ull,
+                               100000000ull,
+                               1000000000ull,
+                               10000000000ull,
+                               100000000000ull,
+                               1000000000000ull,
+                               10000000000000ull,
+                               100000000000000ull,
+                               1000000000000000ull,
+                               10000000000000000ull,
+                               100000000000000000ull,
+                               1000000000000000000ull,
+                               10000000000000000000ull};
+
+// Whether the float with bits b (positive, finite) is at least 10^n, exactly.
+constexpr bool at_least_ten_to(uint32_t b, int n) {
+  const int biased = static_cast<int>(b >> 23);
+  uint128 mant = b & 0x7FFFFF;
+  int e2 = -149;
+  if (biased != 0) {
+    mant |= 0x800000;
+    e2 = biased - 150;
+  }
+  if (mant == 0) return false;
+  if (n >= 0) {  // mant x 2^(e2-n) against 5^n < 2^91
+    const int z = e2 - n;
+    if (z >= 0) return z > 100 || (mant << z) >= kPowers.five[n];
+    return -z < 100 && mant >= kPowers.five[n] << -z;
+  }
+  const int z = -e2 + n;  // mant x 5^-n (< 2^127 for n >= -44) against 2^z
+  const uint128 x = mant * kPowers.five[-n];
+  if (z < 0) return true;
+  return z < 127 && x >= static_cast<uint128>(1) << z;
+}
+
+// For n = -44 .. 39 the bits of the smallest float not below 10^n: a
+// positive float v has |v| >= 10^n exactly when its bits are at least these.
+// No float reaches 10^39; infinity's bits stand there.
+struct TenThresholds {
+  uint32_t bits[84];
+  constexpr TenThresholds() : bits{} {
+    for (int n = -44; n <= 39; ++n) {
+      uint32_t lo = 0, hi = 0x7F800000;  // the answer lies in [lo, hi]
+      while (lo < hi) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        if (at_least_ten_to(mid, n))
+          hi = mid;
+        else
+          lo = mid + 1;
+      }
+      bits[n + 44] = lo;
+    }
+  }
+};
+constexpr TenThresholds kTenThresholds;
+static_assert(kTenThresholds.bits[44] == 0x3F800000);       // 1
+static_assert(kTenThresholds.bits[45] == 0x41200000);       // 10
+static_assert(kTenThresholds.bits[44 + 39] == 0x7F800000);  // beyond the largest float
+
+// A finite float as |v| = mant x 2^e2 with mant < 2^24 (mant = 0 for zero).
+struct Binary {
+  bool negative;
+  bool finite;
+  uint32_t mant;
+  int e2;
+  uint32_t bits;  // of |v|
+};
+
+inline Binary binary(float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  const int biased = static_cast<int>((bits >> 23) & 0xFF);
+  Binary b{(bits >> 31) != 0, biased != 0xFF, bits & 0x7FFFFF, -149, bits & 0x7FFFFFFF};
+  if (biased != 0) {
+    b.mant |= 0x800000;
+    b.e2 = biased - 150;
+  }
+  return b;
+}
+
+// A nonnegative number as floor + rem / den, exactly, with rem < den.
+struct Scaled {
+  uint64_t floor;
+  uint128 rem;
+  uint128 den;
+};
+
+// |v| x 10^q = mant x 2^e2 x 10^q. The caller sees to it that mant x 5^q
+// (q >= 0) or 10^-q << -e2 (q < 0) stays below 2^127 and that the integer
+// part fits 64 bits.
+inline Scaled scale(uint32_t mant, int e2, int q) {
+  if (q >= 0) {
+    // 5^27 is the last power below 2^64: one 64 x 64 bit product up to there.
+    const uint128 x = q < 28 ? static_cast<uint128>(static_cast<uint64_t>(kPowers.five[q])) * mant
+                             : mant * kPowers.five[q];
+    const int t = e2 + q;
+    if (t >= 0) return {static_cast<uint64_t>(x << t), 0, 1};
+    const int s = -t;
+    if (s >= 128) return {0, 1, static_cast<uint128>(1) << 127};  // x < 2^127 is below half of 2^s
+    const uint128 den = static_cast<uint128>(1) << s;
+    return {static_cast<uint64_t>(x >> s), x & (den - 1), den};
+  }
+  uint128 num = mant;
+  uint128 den = kPowers.ten[-q];
+  if (e2 >= 0)
+    num <<= e2;
+  else
+    den <<= -e2;
+  if ((num >> 64) == 0 && (den >> 64) == 0) {
+    const uint64_t n = static_cast<uint64_t>(num), dd = static_cast<uint64_t>(den);
+    return {n / dd, n % dd, den};
+  }
+  return {static_cast<uint64_t>(num / den), num % den, den};
+}
+
+// To nearest, ties to even: up when rem > den/2, or rem = den/2 and floor is
+// odd, that is when 2 rem + (floor & 1) > den.
+inline uint64_t rounded(const Scaled& s) {
+  const uint128 twice = (s.rem << 1) + (s.floor & 1);
+  return s.floor + (twice > s.den ? 1 : 0);
+}
+
+// round(|v| x 10^q), as rounded(scale(...)). For Ew.d the values from about
+// 10^-12 to 10^5 (the run matrices and their inverses) need no more than 64
+// bits: q <= 17, so mant x 5^q < 2^64, and a shift by fewer than 64 places.
+inline uint64_t scaled_rounded(uint32_t mant, int e2, int q) {
+  if (q >= 0 && q < 28) {
+    const uint128 x = static_cast<uint128>(static_cast<uint64_t>(kPowers.five[q])) * mant;
+    const int s = -(e2 + q);
+    if (s > 0 && s < 64 && (x >> 64) == 0) {
+      const uint64_t x64 = static_cast<uint64_t>(x);
+      const uint64_t floor = x64 >> s, rem = x64 & ((uint64_t{1} << s) - 1);
+      return floor + ((rem << 1) + (floor & 1) > (uint64_t{1} << s) ? 1 : 0);
+    }
+  }
+  return rounded(scale(mant, e2, q));
+}
+
+// "00" to "99".
+constexpr struct Pairs {
+  char c[200];
+  constexpr Pairs() : c{} {
+    for (int i = 0; i < 100; ++i) {
+      c[2 * i] = static_cast<char>('0' + i / 10);
+      c[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+  }
+} kPairs;
+
+// The five digits of n < 100000, leading zeros included, from out on.
+inline void put_five_digits(char* out, uint64_t n) {
+  const unsigned v = static_cast<unsigned>(n);
+  const unsigned first = v / 10000;
+  const unsigned rest = v - first * 10000;
+  out[0] = static_cast<char>('0' + first);
+  std::memcpy(out + 1, kPairs.c + 2 * (rest / 100), 2);
+  std::memcpy(out + 3, kPairs.c + 2 * (rest % 100), 2);
+}
+
+// The digits of n, right-aligned in count columns ending before end.
+inline void put_digits(char* end, int count, uint64_t n) {
+  for (int i = 1; i <= count; ++i) {
+    end[-i] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+}
+
+// The fixed-field layout of n / 10^d: sign, integer digits (or the leading
+// zero where it fits), point, d decimals.
+void lay_out_fixed(char* out, int w, int d, bool negative, uint64_t n) {
+  const bool zero = n == 0;
+  const bool neg = negative && !zero;  // no minus sign on a value that rounds to zero
+  // Digits of n (n < 10^19): from its bit length, floor(bits x log10 2) or one more.
+  const int t = ((64 - __builtin_clzll(n | 1)) * 1233) >> 12;
+  const int ndigits = t + (n >= kTen[t] ? 1 : 0);  // 0 for zero
+  const int intlen = zero || ndigits <= d ? 0 : ndigits - d;
+  int len = (neg ? 1 : 0) + intlen + 1 + d;
+  const bool lead0 = intlen == 0 && len + 1 <= w;
+  if (lead0) ++len;
+  if (len > w) return fill(out, w, '*');
+  char* p = out;
+  for (int i = w - len; i > 0; --i) *p++ = ' ';
+  if (neg) *p++ = '-';
+  if (lead0) *p++ = '0';
+  put_digits(p + intlen, intlen, n / kTen[d]);
+  p += intlen;
+  *p++ = '.';
+  put_digits(p + d, d, n % kTen[d]);
+}
+
+// The exponent-field layout of 0.n x 10^e, n of d digits.
+void lay_out_exponent(char* out, int w, int d, bool neg, uint64_t n, int e) {
+  int len = (neg ? 1 : 0) + 1 + d + 4;
+  const bool lead0 = len + 1 <= w;
+  if (lead0) ++len;
+  if (len > w) return fill(out, w, '*');
+  char* p = out;
+  for (int i = w - len; i > 0; --i) *p++ = ' ';
+  if (neg) *p++ = '-';
+  if (lead0) *p++ = '0';
+  *p++ = '.';
+  put_digits(p + d, d, n);
+  p += d;
+  const int ae = e < 0 ? -e : e;  // at most 45: two digits always suffice
+  *p++ = 'E';
+  *p++ = e < 0 ? '-' : '+';
+  *p++ = static_cast<char>('0' + ae / 10);
+  *p++ = static_cast<char>('0' + ae % 10);
 }
 
 }  // namespace
@@ -160,7 +399,7 @@ void format_integer(char* out, int w, int32_t v) {
   justify(out, w, text, n);
 }
 
-void format_fixed(char* out, int w, int d, float v) {
+void format_fixed_exact(char* out, int w, int d, float v) {
   if (!std::isfinite(v)) return format_special(out, w, v);
   Decimal x = exact_decimal(v);
   round_decimal(x, x.exponent + d);
@@ -183,7 +422,7 @@ void format_fixed(char* out, int w, int d, float v) {
   for (int j = 0; j < d; ++j) *p++ = digit(zero ? -1 : x.exponent + j);
 }
 
-void format_exponent(char* out, int w, int d, float v) {
+void format_exponent_exact(char* out, int w, int d, float v) {
   if (!std::isfinite(v)) return format_special(out, w, v);
   Decimal x = exact_decimal(v);
   round_decimal(x, d);
@@ -206,6 +445,198 @@ void format_exponent(char* out, int w, int d, float v) {
   *p++ = e < 0 ? '-' : '+';
   *p++ = static_cast<char>('0' + ae / 10);
   *p++ = static_cast<char>('0' + ae % 10);
+}
+
+// |v| x 10^d is below 2^24 x 5^9 x 2^(e2 + d) < 2^(45 + e2 + d): for e2 + d < 0
+// a shift of a 64-bit product, and for e2 + d >= 0 an integer that either fits
+// the field (below 10^(w-1) <= 10^19) or has too many digits for it.
+void format_fixed(char* out, int w, int d, float v) {
+  if (w < 1 || w > 20 || d < 0 || d > 9) return format_fixed_exact(out, w, d, v);
+  const Binary b = binary(v);
+  if (!b.finite) return format_special(out, w, v);
+  uint64_t n = 0;
+  if (b.mant != 0) {
+    const uint64_t x = b.mant * static_cast<uint64_t>(kPowers.five[d]);
+    const int t = b.e2 + d;
+    if (t >= 0) {
+      if (t >= 64) return fill(out, w, '*');
+      const uint128 big = static_cast<uint128>(x) << t;
+      if (big >= kPowers.ten[w - 1]) return fill(out, w, '*');
+      n = static_cast<uint64_t>(big);
+    } else if (t > -64) {
+      const int s = -t;
+      const uint64_t rem = x & ((uint64_t{1} << s) - 1);
+      n = x >> s;
+      n += (rem << 1) + (n & 1) > (uint64_t{1} << s) ? 1 : 0;  // ties to even, as in rounded()
+    }
+    // else: x < 2^45 is below half of 2^64, the value rounds to zero
+  }
+  lay_out_fixed(out, w, d, b.negative, n);
+}
+
+namespace {
+
+// With 10^(k-1) <= |v| < 10^k the digits are floor(|v| x 10^(d-k)), d of them.
+// The binary exponent gives k up to one: 10^j <= 2^g <= |v| < 10^(j+2) for
+// g = floor(log2 |v|), j = floor(g log10 2); one comparison with the bits of
+// 10^(j+1) settles it. For d <= 6 the product mant x 5^(d-k) stays below
+// 2^124 over the whole float range (the largest is near the smallest normal),
+// and for |v| >= 10^d the divisor 10^(k-d) << -e2 is at most 10^38. Written
+// out here for d in 1..6 only.
+[[gnu::always_inline]] inline void exponent_field(char* out, int w, int d, float v) {
+  const Binary b = binary(v);
+  if (!b.finite) return format_special(out, w, v);
+  uint64_t n = 0;
+  int k = 0;
+  if (b.mant != 0) {
+    const int g = b.e2 + 31 - __builtin_clz(b.mant);
+    const int j = (g * 78913) >> 18;  // floor(g log10 2), exact far beyond -149 <= g <= 127
+    // k is j + 1, or j + 2 where |v| >= 10^(j+1): a comparison of bits.
+    k = j + 1 + (b.bits >= kTenThresholds.bits[j + 1 + 44] ? 1 : 0);
+    n = scaled_rounded(b.mant, b.e2, d - k);
+    if (n < kTen[d - 1] || n > kTen[d]) return format_exponent_exact(out, w, d, v);  // never
+    if (n == kTen[d]) {  // 0.99999|5 -> 0.10000 x 10^(k+1)
+      n = kTen[d - 1];
+      ++k;
+    }
+  }
+  const bool neg = b.negative && n != 0;
+  if (w == 13 && d == 5) {
+    // The matrix listing's field: the leading zero always fits, and one or
+    // two blanks stand before it.
+    out[0] = ' ';
+    out[1] = static_cast<char>(' ' + (neg ? '-' - ' ' : 0));  // no branch on a sign of either kind
+    out[2] = '0';
+    out[3] = '.';
+    put_five_digits(out + 4, n);
+    const int ae = k < 0 ? -k : k;  // at most 45
+    out[9] = 'E';
+    out[10] = k < 0 ? '-' : '+';
+    std::memcpy(out + 11, kPairs.c + 2 * ae, 2);
+    return;
+  }
+  lay_out_exponent(out, w, d, neg, n, k);
+}
+
+// E13.5, the field of the matrix listing, for the normal floats below 10^5
+// (q = 5 - k >= 0): by binary exponent and by whether |v| >= 10^(j+1) (see
+// exponent_field), the decimal exponent k and the constants of
+// |v| x 10^q = mant x 5^q / 2^s, made ready for one of two ways:
+// - Narrow, for about 10^-12 to 10^5 (q <= 17, 1 <= s <= 63): mant x 5^q
+//   stays below 2^64; n = product >> s.
+// - Wide, the smaller values: with f = 5^q x 2^(64-s) when s < 64 (exact, a
+//   shift to the left) the product is below 2^128 and its high word shifted
+//   right by u = max(s - 64, 0) is the integer part; what is left below it
+//   is the rest. (Near the smallest normal the product is below 2^122.)
+struct E13_5Step {
+  enum Way : uint8_t { General, Narrow, Wide };
+  uint64_t lo = 0;   // Narrow: 5^q; Wide: the low word of f
+  uint64_t hi = 0;   // Wide: the high word of f
+  uint64_t one = 0;  // Narrow: 2^s; Wide: 2^u
+  int8_t s = 0;      // Narrow: s; Wide: u
+  int8_t k = 0;
+  Way way = General;
+};
+
+struct E13_5Table {
+  uint32_t threshold[256];  // bits of the smallest float >= 10^(j+1)
+  E13_5Step step[256][2];   // [biased exponent][|v| >= 10^(j+1)]
+  constexpr E13_5Table() : threshold{}, step{} {
+    for (int biased = 1; biased <= 254; ++biased) {
+      const int g = biased - 127;
+      const int j = (g * 78913) >> 18;
+      threshold[biased] = kTenThresholds.bits[j + 1 + 44];
+      for (int over = 0; over <= 1; ++over) {
+        const int k = j + 1 + over;
+        const int q = 5 - k;
+        const int sh = 150 - biased - q;
+        E13_5Step& e = step[biased][over];
+        e.k = static_cast<int8_t>(k);
+        if (q < 0 || sh < 1) continue;  // |v| >= 10^5: the general way
+        if (q <= 17 && sh <= 63) {
+          e.way = E13_5Step::Narrow;
+          e.lo = static_cast<uint64_t>(kPowers.five[q]);
+          e.one = uint64_t{1} << sh;
+          e.s = static_cast<int8_t>(sh);
+        } else {
+          e.way = E13_5Step::Wide;
+          const uint128 f = sh < 64 ? kPowers.five[q] << (64 - sh) : kPowers.five[q];
+          e.lo = static_cast<uint64_t>(f);
+          e.hi = static_cast<uint64_t>(f >> 64);
+          const int u = sh < 64 ? 0 : sh - 64;
+          e.one = uint64_t{1} << u;
+          e.s = static_cast<int8_t>(u);
+        }
+      }
+    }
+    threshold[0] = threshold[255] = 0;  // subnormals, infinity and NaN: the general way
+  }
+};
+constexpr E13_5Table kE13_5;
+
+[[gnu::always_inline]] inline void exponent_13_5(char* out, float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  const uint32_t a = bits & 0x7FFFFFFF;
+  if (a == 0) {  // most of a run matrix as formed: one copy
+    std::memcpy(out, "  0.00000E+00", 13);
+    return;
+  }
+  const uint32_t biased = a >> 23;
+  const E13_5Step& e = kE13_5.step[biased][a >= kE13_5.threshold[biased] ? 1 : 0];
+  const uint64_t mant = (a & 0x7FFFFF) | 0x800000;
+  uint64_t n;
+  if (e.way == E13_5Step::Narrow) {
+    const uint64_t x = mant * e.lo;
+    n = x >> e.s;
+    const uint64_t rem = x & (e.one - 1);
+    n += (rem << 1) + (n & 1) > e.one ? 1 : 0;  // to nearest, ties to even, as in rounded()
+  } else if (e.way == E13_5Step::Wide) {
+    const uint128 low = static_cast<uint128>(e.lo) * mant;
+    const uint64_t hi = static_cast<uint64_t>(low >> 64) + e.hi * mant;
+    const uint64_t lo = static_cast<uint64_t>(low);
+    n = hi >> e.s;
+    // Twice the rest plus the last bit of n, against 2^(64+u): (a, b) against (one, 0).
+    const uint64_t ra = ((hi & (e.one - 1)) << 1) | (lo >> 63);
+    const uint64_t rb = (lo << 1) | (n & 1);
+    n += ra > e.one || (ra == e.one && rb != 0) ? 1 : 0;
+  } else {
+    return exponent_field(out, 13, 5, v);
+  }
+  int k = e.k;
+  if (n == 100000) {  // 0.99999|5 -> 0.10000 x 10^(k+1)
+    n = 10000;
+    ++k;
+  }
+  out[0] = ' ';
+  out[1] = static_cast<char>(' ' + ((bits >> 31) != 0 ? '-' - ' ' : 0));  // no branch on a sign of either kind
+  out[2] = '0';
+  out[3] = '.';
+  put_five_digits(out + 4, n);
+  const int ae = k < 0 ? -k : k;
+  out[9] = 'E';
+  out[10] = k < 0 ? '-' : '+';
+  std::memcpy(out + 11, kPairs.c + 2 * ae, 2);
+}
+
+}  // namespace
+
+void format_exponent(char* out, int w, int d, float v) {
+  if (w == 13 && d == 5) return exponent_13_5(out, v);
+  if (d < 1 || d > 6) return format_exponent_exact(out, w, d, v);
+  exponent_field(out, w, d, v);
+}
+
+void format_fixed_fields(char* out, int w, int d, const float* v, int n) {
+  for (int i = 0; i < n; ++i) format_fixed(out + i * w, w, d, v[i]);
+}
+
+void format_exponent_fields(char* out, int w, int d, const float* v, int n) {
+  if (w == 13 && d == 5) {
+    for (int i = 0; i < n; ++i) exponent_13_5(out + i * 13, v[i]);
+  } else {
+    for (int i = 0; i < n; ++i) format_exponent(out + i * w, w, d, v[i]);
+  }
 }
 
 }  // namespace estmod

@@ -27,4 +27,17 @@ void format_integer(char* out, int w, int32_t v);
 void format_fixed(char* out, int w, int d, float v);
 void format_exponent(char* out, int w, int d, float v);
 
+// n fields side by side, w columns each, from n consecutive values: a run of
+// a repeated descriptor on one listing line.
+void format_fixed_fields(char* out, int w, int d, const float* v, int n);
+void format_exponent_fields(char* out, int w, int d, const float* v, int n);
+
+// The same fields by way of exact_decimal and round_decimal, for every width
+// and every number of digits. format_fixed and format_exponent take this way
+// only outside the shapes their integer arithmetic covers (Fw.d with w <= 20
+// and d <= 9, Ew.d with 1 <= d <= 6); elsewhere they must write exactly what
+// these write, and the tests hold them to it.
+void format_fixed_exact(char* out, int w, int d, float v);
+void format_exponent_exact(char* out, int w, int d, float v);
+
 }  // namespace estmod

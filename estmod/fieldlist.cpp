@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 #include "estmod/decimal.h"
@@ -173,50 +174,55 @@ FieldList::FieldList(std::string_view text) : text_(text) {
 
 Cursor::Cursor(const FieldList& f) : list_(&f) {}
 
+// Integer, Fixed, Exponent and Text come first among the kinds, Skip next.
+static_assert(FieldList::Kind::Text == FieldList::Kind{3} && FieldList::Kind::Skip == FieldList::Kind{4});
+
+// The kinds are tested in turn rather than through a jump table: a listing
+// line walks the same few items over and over (slash, group, blank columns,
+// descriptor), a pattern that conditional branches follow better than one
+// indirect jump does.
 template <typename Handler>
 const FieldList::Node* Cursor::advance(Handler& h) {
-  const auto& nodes = list_->nodes_;
-  const int n = static_cast<int>(nodes.size());
+  const FieldList::Node* nodes = list_->nodes_.data();
+  const int n = static_cast<int>(list_->nodes_.size());
   for (;;) {
     if (pc_ >= n) return nullptr;
-    const FieldList::Node& x = nodes[static_cast<size_t>(pc_)];
-    switch (x.kind) {
-      case FieldList::Kind::Integer:
-      case FieldList::Kind::Fixed:
-      case FieldList::Kind::Exponent:
-      case FieldList::Kind::Text:
-        if (rep_ == 0) rep_ = x.repeat;
-        return &x;
-      case FieldList::Kind::Skip:
-        h.skip(x.w);
+    const FieldList::Node& x = nodes[pc_];
+    const FieldList::Kind kind = x.kind;
+    if (kind < FieldList::Kind::Skip) {  // Integer, Fixed, Exponent, Text: a data descriptor
+      if (rep_ == 0) rep_ = x.repeat;
+      return &x;
+    }
+    if (kind == FieldList::Kind::Skip) {
+      h.skip(x.w);
+      ++pc_;
+    } else if (kind == FieldList::Kind::Open) {
+      stack_[depth_++] = {pc_, x.w};
+      ++pc_;
+    } else if (kind == FieldList::Kind::Close) {
+      if (--stack_[depth_ - 1].left > 0) {
+        pc_ = stack_[depth_ - 1].open + 1;
+      } else {
+        --depth_;
         ++pc_;
-        break;
-      case FieldList::Kind::Literal:
-        h.literal(x.literal);
-        ++pc_;
-        break;
-      case FieldList::Kind::Slash:
-        h.slash();
-        ++pc_;
-        break;
-      case FieldList::Kind::Open:
-        stack_[depth_++] = {pc_, x.w};
-        ++pc_;
-        break;
-      case FieldList::Kind::Close:
-        if (--stack_[depth_ - 1].left > 0) {
-          pc_ = stack_[depth_ - 1].open + 1;
-        } else {
-          --depth_;
-          ++pc_;
-        }
-        break;
+      }
+    } else if (kind == FieldList::Kind::Slash) {
+      h.slash();
+      ++pc_;
+    } else {  // Literal
+      h.literal(x.literal);
+      ++pc_;
     }
   }
 }
 
 void Cursor::consume() {
   if (--rep_ == 0) ++pc_;
+}
+
+void Cursor::consume(int k) {
+  rep_ -= k;
+  if (rep_ == 0) ++pc_;
 }
 
 void Cursor::revert() {
@@ -234,7 +240,11 @@ Out::Out(const FieldList& f) : cur_(f) {}
 char* Out::field(int w) {
   if (pos_ + w > static_cast<int>(sizeof line_))
     throw std::logic_error("listing line too long for " + cur_.list().text());
-  for (int i = end_; i < pos_; ++i) line_[i] = ' ';
+  // Blank the columns skipped since the last field, eight at a time where the
+  // line has room (bytes past the position are written over or never shown).
+  int i = end_;
+  for (; i < pos_ && i + 8 <= static_cast<int>(sizeof line_); i += 8) std::memcpy(line_ + i, "        ", 8);
+  for (; i < pos_; ++i) line_[i] = ' ';
   char* p = line_ + pos_;
   pos_ += w;
   end_ = pos_;
@@ -254,6 +264,7 @@ void Out::slash() {
 // At the final parenthesis with a value still to transfer, the line or card
 // ends and the list reverts; revert() has made sure a data descriptor follows.
 const FieldList::Node& Out::next() {
+  if (const FieldList::Node* p = cur_.pending()) return *p;
   const FieldList::Node* n = cur_.advance(*this);
   if (n == nullptr) {
     slash();
@@ -282,6 +293,29 @@ Out& Out::operator<<(float v) {
     throw std::logic_error("real written by an integer or text field of " + cur_.list().text());
   }
   cur_.consume();
+  return *this;
+}
+
+Out& Out::values(const float* v, int n) {
+  while (n > 0) {
+    const FieldList::Node& d = next();
+    const int k = n < cur_.repeats_left() ? n : cur_.repeats_left();
+    if (pos_ + k * d.w > static_cast<int>(sizeof line_) ||
+        (d.kind != FieldList::Kind::Fixed && d.kind != FieldList::Kind::Exponent)) {
+      *this << *v;  // one value, to stop exactly where a single write stops
+      ++v;
+      --n;
+      continue;
+    }
+    char* p = field(k * d.w);
+    if (d.kind == FieldList::Kind::Exponent)
+      format_exponent_fields(p, d.w, d.d, v, k);
+    else
+      format_fixed_fields(p, d.w, d.d, v, k);
+    cur_.consume(k);
+    v += k;
+    n -= k;
+  }
   return *this;
 }
 

@@ -50,6 +50,13 @@ class Cursor {
   const FieldList::Node* advance(Handler& h);
   void consume();  // the data descriptor just returned has transferred a value
   void revert();   // continue with the last top-level group
+  // The data descriptor returned last while it still has repeats left (its
+  // next value needs no walk through the list), else nullptr.
+  const FieldList::Node* pending() const {
+    return rep_ > 0 ? &list_->nodes_[static_cast<size_t>(pc_)] : nullptr;
+  }
+  int repeats_left() const { return rep_; }
+  void consume(int k);  // k of its repeats have transferred a value each
   const FieldList& list() const { return *list_; }
 
  private:
@@ -73,6 +80,9 @@ class Out {
   Out& operator<<(const Word& v);
   Out& operator<<(double) = delete;  // model values are single precision
   Out& operator<<(long) = delete;
+  // n reals in order, as n operator<< would write them; a run of a repeated
+  // descriptor is formatted in one go.
+  Out& values(const float* v, int n);
   void done();
 
   void skip(int n) { pos_ += n; }

@@ -36,10 +36,14 @@ void WRITE() {
   for (int J = 1; J <= N; ++J) columns << J;
   columns.done();
 
+  // The columns of row I within the table go out in one call; a column
+  // beyond the table still stops the run at its own element.
+  const int inside = N < AC.columns ? N : AC.columns;
   for (int I = 1; I <= N; ++I) {
     Out row(kRow);
     row << I;
-    for (int J = 1; J <= N; ++J) row << AC(I, J);
+    row.values(AC.row(I), inside);
+    for (int J = inside + 1; J <= N; ++J) row << AC(I, J);
     row.done();
   }
 
