@@ -186,8 +186,8 @@ inline uint64_t rounded(const Scaled& s) {
 }
 
 // round(|v| x 10^q), as rounded(scale(...)). For Ew.d the values from about
-// 10^-12 to 10^5 (the run matrices and their inverses) need no more than 64
-// bits: q <= 17, so mant x 5^q < 2^64, and a shift by fewer than 64 places.
+// 10^-13 to 10^5 need no more than 64 bits: q <= 17, so mant x 5^q < 2^64,
+// and a shift by fewer than 64 places.
 inline uint64_t scaled_rounded(uint32_t mant, int e2, int q) {
   if (q >= 0 && q < 28) {
     const uint128 x = static_cast<uint128>(static_cast<uint64_t>(kPowers.five[q])) * mant;
@@ -522,7 +522,7 @@ namespace {
 // (q = 5 - k >= 0): by binary exponent and by whether |v| >= 10^(j+1) (see
 // exponent_field), the decimal exponent k and the constants of
 // |v| x 10^q = mant x 5^q / 2^s, made ready for one of two ways:
-// - Narrow, for about 10^-12 to 10^5 (q <= 17, 1 <= s <= 63): mant x 5^q
+// - Narrow, for 10^-13 to 10^5 (q <= 17, 1 <= s <= 63): mant x 5^q
 //   stays below 2^64; n = product >> s.
 // - Wide, the smaller values: with f = 5^q x 2^(64-s) when s < 64 (exact, a
 //   shift to the left) the product is below 2^128 and its high word shifted

@@ -29,10 +29,12 @@ bool Deck::next_card(std::string_view& card) {
   return true;
 }
 
-// Only a regular file can be cut; a terminal, pipe or device takes the lines as they come.
+// Only a regular file that already holds something needs cutting; a terminal,
+// pipe or device takes the lines as they come. (Cutting an empty file would
+// still cost the file system a flush at close.)
 Listing::Listing(int fd) : fd_(fd) {
   struct stat st {};
-  cut_ = fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
+  cut_ = fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0;
   buffer_.reserve(kFlushAt + 512);
 }
 
