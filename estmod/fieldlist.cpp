@@ -4,6 +4,7 @@
 #include "estmod/fieldlist.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -546,8 +547,27 @@ bool read_real_field(std::string_view text, int d, float& v) {
     v = neg ? -0.0f : 0.0f;
     return true;
   }
+  const long e10 = exponent - frac;
+  // Up to seven digits are exact in a float, and so are the powers of ten up
+  // to 10^10: one multiplication or division then rounds the exact value once,
+  // which is the nearest float. Every other text goes through strtof.
+  if (nd <= 7 && e10 >= -10 && e10 <= 10) {
+    static constexpr float kPow10[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    int32_t m = 0;
+    for (size_t k = 0; k < nd; ++k) m = m * 10 + (digits[k] - '0');
+    const float fm = static_cast<float>(m);
+    const float r = e10 >= 0 ? fm * kPow10[e10] : fm / kPow10[-e10];
+    v = neg ? -r : r;
+    return true;
+  }
   char buf[160];
-  std::snprintf(buf, sizeof buf, "%s%.*se%ld", neg ? "-" : "", static_cast<int>(nd), digits, exponent - frac);
+  char* p = buf;
+  if (neg) *p++ = '-';
+  std::memcpy(p, digits, nd);
+  p += nd;
+  *p++ = 'e';
+  p = std::to_chars(p, buf + sizeof buf - 1, e10).ptr;
+  *p = '\0';
   v = std::strtof(buf, nullptr);
   return true;
 }
