@@ -100,10 +100,9 @@ std::vector<float> result_like(size_t n, uint32_t seed) {
 // ---- The field-list writer, one descriptor at a time ----------------------
 // One statement of nine values: one listing line.
 
-void BM_Out_E13_5(benchmark::State& state) {
+// Statements of nine values through f, taken in turn from values.
+void nine_per_line(benchmark::State& state, const FieldList& f, const std::vector<float>& values) {
   NullListing null;
-  static const FieldList f("(9E13.5)");
-  const auto values = inverse_like(9 * 64, 1);
   size_t k = 0;
   for (auto _ : state) {
     Out out(f);
@@ -112,48 +111,31 @@ void BM_Out_E13_5(benchmark::State& state) {
     k = (k + 9) % values.size();
   }
   state.SetItemsProcessed(state.iterations() * 9);
+}
+
+void BM_Out_E13_5(benchmark::State& state) {
+  static const FieldList f("(9E13.5)");
+  nine_per_line(state, f, inverse_like(9 * 64, 1));
 }
 BENCHMARK(BM_Out_E13_5);
 
 void BM_Out_E13_5_zero(benchmark::State& state) {
-  NullListing null;
   static const FieldList f("(9E13.5)");
-  for (auto _ : state) {
-    Out out(f);
-    for (int i = 0; i < 9; ++i) out << 0.0f;
-    out.done();
-  }
-  state.SetItemsProcessed(state.iterations() * 9);
+  nine_per_line(state, f, std::vector<float>(9, 0.0f));
 }
 BENCHMARK(BM_Out_E13_5_zero);
 
 void BM_Out_F14_3(benchmark::State& state) {
-  NullListing null;
   static const FieldList f("(9F14.3)");
-  const auto values = result_like(9 * 64, 2);
-  size_t k = 0;
-  for (auto _ : state) {
-    Out out(f);
-    for (int i = 0; i < 9; ++i) out << values[k + static_cast<size_t>(i)];
-    out.done();
-    k = (k + 9) % values.size();
-  }
-  state.SetItemsProcessed(state.iterations() * 9);
+  nine_per_line(state, f, result_like(9 * 64, 2));
 }
 BENCHMARK(BM_Out_F14_3);
 
 void BM_Out_F9_2(benchmark::State& state) {
-  NullListing null;
   static const FieldList f("(9F9.2)");
-  const auto values = result_like(9 * 64, 3);
-  size_t k = 0;
-  for (auto _ : state) {
-    Out out(f);
-    for (int i = 0; i < 9; ++i) out << values[k + static_cast<size_t>(i)] / 100.0f;
-    out.done();
-    k = (k + 9) % values.size();
-  }
-  state.SetItemsProcessed(state.iterations() * 9);
+  std::vector<float> values = result_like(9 * 64, 3);
+  for (float& v : values) v = v / 100.0f;
+  nine_per_line(state, f, values);
 }
 BENCHMARK(BM_Out_F9_2);
 

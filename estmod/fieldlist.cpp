@@ -217,6 +217,19 @@ const FieldList::Node* Cursor::advance(Handler& h) {
   }
 }
 
+// The next data descriptor; at the final parenthesis the line or card ends
+// and the walk continues with the last top-level group.
+template <typename Handler>
+const FieldList::Node& Cursor::next_data(Handler& h) {
+  const FieldList::Node* n = advance(h);
+  if (n == nullptr) {
+    h.slash();
+    revert();
+    n = advance(h);
+  }
+  return *n;
+}
+
 void Cursor::consume() {
   if (--rep_ == 0) ++pc_;
 }
@@ -266,13 +279,7 @@ void Out::slash() {
 // ends and the list reverts; revert() has made sure a data descriptor follows.
 const FieldList::Node& Out::next() {
   if (const FieldList::Node* p = cur_.pending()) return *p;
-  const FieldList::Node* n = cur_.advance(*this);
-  if (n == nullptr) {
-    slash();
-    cur_.revert();
-    n = cur_.advance(*this);
-  }
-  return *n;
+  return cur_.next_data(*this);
 }
 
 Out& Out::operator<<(int32_t v) {
@@ -386,15 +393,7 @@ void In::slash() {
 }
 
 // As for a write: the card ends and the list reverts.
-const FieldList::Node& In::next() {
-  const FieldList::Node* n = cur_.advance(*this);
-  if (n == nullptr) {
-    slash();
-    cur_.revert();
-    n = cur_.advance(*this);
-  }
-  return *n;
-}
+const FieldList::Node& In::next() { return cur_.next_data(*this); }
 
 // The w columns at the position, cut short where the card ends; a comma ends
 // a numeric field early and the next field starts after it. first and last

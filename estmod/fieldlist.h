@@ -48,6 +48,9 @@ class Cursor {
   // nullptr at the final parenthesis. Handler gets skip(n), literal(s), slash().
   template <typename Handler>
   const FieldList::Node* advance(Handler& h);
+  // advance(), and at the final parenthesis slash() and revert() first.
+  template <typename Handler>
+  const FieldList::Node& next_data(Handler& h);
   void consume();  // the data descriptor just returned has transferred a value
   void revert();   // continue with the last top-level group
   // The data descriptor returned last while it still has repeats left (its

@@ -19,6 +19,7 @@ using testing::cards;
 using testing::crlf;
 using testing::length;
 using testing::slot;
+using testing::three_section_chain;
 
 // 8.34 x 1.0 x 375.404938 and 8.34 x 2.0 x 375.404938: a boundary of EPRIM
 // 375.404938 without flow, at concentrations 1 and 2.
@@ -254,19 +255,7 @@ TEST(Bcc, UsedEntryWithoutBoundarySlotStopsAtTheSlotSearch) {
 // change it.
 TEST(Bcc, LeavesTheTransportMatrixAsSetupBuiltIt) {
   reset_state();
-  NSEC = 3;
-  slot(1, 1, 2, 100.0f, 1.0f, 100.0f);
-  slot(1, 2, 1, 900.0f, 1.0f, -100.0f);
-  slot(2, 1, 1, 100.0f, 1.0f, -100.0f);
-  slot(2, 2, 3, 100.0f, 1.0f, 100.0f);
-  slot(3, 1, 2, 100.0f, 1.0f, -100.0f);
-  slot(3, 2, 3, 900.0f, 1.0f, 100.0f);
-  length(1, 1, 2, 2085.583f);
-  length(1, 2, 1, 500.0f);
-  length(2, 1, 1, 2085.583f);
-  length(2, 2, 3, 2085.583f);
-  length(3, 1, 2, 2085.583f);
-  length(3, 2, 3, 500.0f);
+  three_section_chain();
   for (int I = 1; I <= 3; ++I) H(I) = 10.0f;
   ASSERT_FALSE(call_with_deck("", [] { SETUP(); }).stop.has_value());
   std::vector<float> before;

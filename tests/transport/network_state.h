@@ -35,4 +35,23 @@ inline void boundary_sections(int n, float q = 0.0f) {
   }
 }
 
+// Three sections in a chain with boundaries at both ends: 100 MGD through
+// interfaces of EPRIM 10 (area 100, E 1.0, lengths 2085.583 on both sides),
+// boundary slots of area 900 and length 500 (EPRIM 375.405).
+inline void three_section_chain() {
+  NSEC = 3;
+  slot(1, 1, 2, 100.0f, 1.0f, 100.0f);
+  slot(1, 2, 1, 900.0f, 1.0f, -100.0f);
+  slot(2, 1, 1, 100.0f, 1.0f, -100.0f);
+  slot(2, 2, 3, 100.0f, 1.0f, 100.0f);
+  slot(3, 1, 2, 100.0f, 1.0f, -100.0f);
+  slot(3, 2, 3, 900.0f, 1.0f, 100.0f);
+  length(1, 1, 2, 2085.583f);
+  length(1, 2, 1, 500.0f);
+  length(2, 1, 1, 2085.583f);
+  length(2, 2, 3, 2085.583f);
+  length(3, 1, 2, 2085.583f);
+  length(3, 2, 3, 500.0f);
+}
+
 }  // namespace estmod::testing

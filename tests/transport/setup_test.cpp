@@ -19,6 +19,7 @@ using testing::crlf;
 using testing::length;
 using testing::lines_of;
 using testing::slot;
+using testing::three_section_chain;
 
 const char* const kAlphaHead[] = {
     "1                                                 VALUES OF ALPHA AND EPRIM",
@@ -180,19 +181,7 @@ TEST(Setup, DiagonalAddsTheTermsInTheirOrder) {
 // accumulated rows of AB and the reciprocal depths.
 TEST(Setup, ChainWritesBothTablesAndFillsTheMatrix) {
   reset_state();
-  NSEC = 3;
-  slot(1, 1, 2, 100.0f, 1.0f, 100.0f);
-  slot(1, 2, 1, 900.0f, 1.0f, -100.0f);
-  slot(2, 1, 1, 100.0f, 1.0f, -100.0f);
-  slot(2, 2, 3, 100.0f, 1.0f, 100.0f);
-  slot(3, 1, 2, 100.0f, 1.0f, -100.0f);
-  slot(3, 2, 3, 900.0f, 1.0f, 100.0f);
-  length(1, 1, 2, 2085.583f);
-  length(1, 2, 1, 500.0f);
-  length(2, 1, 1, 2085.583f);
-  length(2, 2, 3, 2085.583f);
-  length(3, 1, 2, 2085.583f);
-  length(3, 2, 3, 500.0f);
+  three_section_chain();
   const float temperature[] = {25.0f, 15.0f, 20.0f};
   const float volume[] = {10.0f, 14.96f, 22.44f};
   const float depth[] = {6.562f, 10.0f, 7.0f};
