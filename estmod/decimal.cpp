@@ -11,6 +11,7 @@
 // which is all that rounding to nearest with ties to even needs.
 #include "estmod/decimal.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -521,22 +522,38 @@ namespace {
 // E13.5, the field of the matrix listing, for the normal floats below 10^5
 // (q = 5 - k >= 0): by binary exponent and by whether |v| >= 10^(j+1) (see
 // exponent_field), the decimal exponent k and the constants of
-// |v| x 10^q = mant x 5^q / 2^s, made ready for one of two ways:
-// - Narrow, for 10^-13 to 10^5 (q <= 17, 1 <= s <= 63): mant x 5^q
+// |v| x 10^q = mant x 5^q / 2^s, made ready for one of three ways:
+// - Scaled, for 10^-8 to 10^5 (q <= 12): |v| x 10^q in double precision,
+//   exact because 5^q has at most 28 bits.
+// - Narrow, for the values down to 10^-13 (q <= 17, 1 <= s <= 63): mant x 5^q
 //   stays below 2^64; n = product >> s.
 // - Wide, the smaller values: with f = 5^q x 2^(64-s) when s < 64 (exact, a
 //   shift to the left) the product is below 2^128 and its high word shifted
 //   right by u = max(s - 64, 0) is the integer part; what is left below it
 //   is the rest. (Near the smallest normal the product is below 2^122.)
 struct E13_5Step {
-  enum Way : uint8_t { General, Narrow, Wide };
+  enum Way : uint8_t { General, Scaled, Narrow, Wide };
+  double scale = 0;  // Scaled: 10^q
   uint64_t lo = 0;   // Narrow: 5^q; Wide: the low word of f
   uint64_t hi = 0;   // Wide: the high word of f
   uint64_t one = 0;  // Narrow: 2^s; Wide: 2^u
-  int8_t s = 0;      // Narrow: s; Wide: u
+  uint32_t exponent = 0;  // "E+kk" as four bytes in memory order
+  int8_t s = 0;           // Narrow: s; Wide: u
   int8_t k = 0;
   Way way = General;
 };
+
+// The four characters "E+kk" or "E-kk" of |k| <= 99, as the bytes of a word
+// in memory order.
+constexpr uint32_t exponent_text(int k) {
+  const int ae = k < 0 ? -k : k;
+  const uint32_t c[4] = {'E', static_cast<uint32_t>(k < 0 ? '-' : '+'), static_cast<uint32_t>('0' + ae / 10),
+                         static_cast<uint32_t>('0' + ae % 10)};
+  if constexpr (std::endian::native == std::endian::little)
+    return c[0] | c[1] << 8 | c[2] << 16 | c[3] << 24;
+  else
+    return c[3] | c[2] << 8 | c[1] << 16 | c[0] << 24;
+}
 
 struct E13_5Table {
   uint32_t threshold[256];  // bits of the smallest float >= 10^(j+1)
@@ -552,8 +569,12 @@ struct E13_5Table {
         const int sh = 150 - biased - q;
         E13_5Step& e = step[biased][over];
         e.k = static_cast<int8_t>(k);
+        e.exponent = exponent_text(k);
         if (q < 0 || sh < 1) continue;  // |v| >= 10^5: the general way
-        if (q <= 17 && sh <= 63) {
+        if (q <= 12) {
+          e.way = E13_5Step::Scaled;
+          e.scale = static_cast<double>(kPowers.five[q] << q);
+        } else if (q <= 17 && sh <= 63) {
           e.way = E13_5Step::Narrow;
           e.lo = static_cast<uint64_t>(kPowers.five[q]);
           e.one = uint64_t{1} << sh;
@@ -586,7 +607,18 @@ constexpr E13_5Table kE13_5;
   const E13_5Step& e = kE13_5.step[biased][a >= kE13_5.threshold[biased] ? 1 : 0];
   const uint64_t mant = (a & 0x7FFFFF) | 0x800000;
   uint64_t n;
-  if (e.way == E13_5Step::Narrow) {
+  if (e.way == E13_5Step::Scaled) {
+    // 10^-8 < |v| < 10^5: the 24 bits of |v| times 10^q = 5^q 2^q, 5^q below
+    // 2^28, is exact in double precision. Adding 2^52 rounds it to an
+    // integer, to nearest, ties to even (the rounding mode is never changed),
+    // and leaves that integer in the low bits.
+    float magnitude_of_v;
+    std::memcpy(&magnitude_of_v, &a, sizeof a);
+    const double y = static_cast<double>(magnitude_of_v) * e.scale + 0x1p52;
+    uint64_t y_bits;
+    std::memcpy(&y_bits, &y, sizeof y);
+    n = y_bits & 0xFFFFFFFFFFFFFull;
+  } else if (e.way == E13_5Step::Narrow) {
     const uint64_t x = mant * e.lo;
     n = x >> e.s;
     const uint64_t rem = x & (e.one - 1);
@@ -603,20 +635,37 @@ constexpr E13_5Table kE13_5;
   } else {
     return exponent_field(out, 13, 5, v);
   }
-  int k = e.k;
+  uint32_t exponent = e.exponent;
   if (n == 100000) {  // 0.99999|5 -> 0.10000 x 10^(k+1)
     n = 10000;
-    ++k;
+    exponent = exponent_text(e.k + 1);
   }
-  out[0] = ' ';
-  out[1] = static_cast<char>(' ' + ((bits >> 31) != 0 ? '-' - ' ' : 0));  // no branch on a sign of either kind
-  out[2] = '0';
-  out[3] = '.';
-  put_five_digits(out + 4, n);
-  const int ae = k < 0 ? -k : k;
-  out[9] = 'E';
-  out[10] = k < 0 ? '-' : '+';
-  std::memcpy(out + 11, kPairs.c + 2 * ae, 2);
+  // " -0.ddddd" and "E+kk" in three stores: the blank, the sign (blank or
+  // minus, no branch on a sign of either kind), "0.", the first digit and
+  // two pairs of digits.
+  const uint32_t first = static_cast<uint32_t>(n) / 10000;
+  const uint32_t rest = static_cast<uint32_t>(n) - first * 10000;
+  const uint32_t high = rest / 100;
+  uint16_t pair_high;
+  uint16_t pair_low;
+  std::memcpy(&pair_high, kPairs.c + 2 * high, 2);
+  std::memcpy(&pair_low, kPairs.c + 2 * (rest - high * 100), 2);
+  if constexpr (std::endian::native == std::endian::little) {
+    const uint64_t head = 0x2E302020u | static_cast<uint64_t>(bits >> 31) * ('-' - ' ') << 8 |
+                          static_cast<uint64_t>('0' + first) << 32 | static_cast<uint64_t>(pair_high) << 40 |
+                          static_cast<uint64_t>(pair_low & 0xFF) << 56;
+    std::memcpy(out, &head, 8);
+  } else {
+    out[0] = ' ';
+    out[1] = static_cast<char>(' ' + ((bits >> 31) != 0 ? '-' - ' ' : 0));
+    out[2] = '0';
+    out[3] = '.';
+    out[4] = static_cast<char>('0' + first);
+    std::memcpy(out + 5, &pair_high, 2);
+    std::memcpy(out + 7, &pair_low, 1);
+  }
+  std::memcpy(out + 8, reinterpret_cast<const char*>(&pair_low) + 1, 1);
+  std::memcpy(out + 9, &exponent, 4);
 }
 
 }  // namespace

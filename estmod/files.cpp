@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace estmod {
 namespace {
 Deck* g_deck = nullptr;
 Listing* g_listing = nullptr;
-constexpr size_t kFlushAt = 1 << 16;
 }  // namespace
 
 Deck::Deck(std::string text, std::string path) : text_(std::move(text)), path_(std::move(path)) {}
@@ -35,26 +35,31 @@ bool Deck::next_card(std::string_view& card) {
 Listing::Listing(int fd) : fd_(fd) {
   struct stat st {};
   cut_ = fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0;
-  buffer_.reserve(kFlushAt + 512);
+  make_room(kFlushAt + 4096);
 }
 
 Listing::~Listing() { close(); }
 
-void Listing::line(std::string_view text) {
-  buffer_.append(text);
-  buffer_.append("\r\n", 2);
-  ++lines_;
-  if (fd_ >= 0 && buffer_.size() >= kFlushAt) flush();
+// A file's buffer is written out first; memory only grows.
+void Listing::make_room(size_t n) {
+  if (fd_ >= 0 && size_ > 0) flush();
+  if (n <= capacity_ - size_) return;
+  size_t capacity = capacity_ == 0 ? 4096 : capacity_;
+  while (capacity - size_ < n) capacity *= 2;
+  std::unique_ptr<char[]> data(new char[capacity]);
+  if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+  data_ = std::move(data);
+  capacity_ = capacity;
 }
 
 bool Listing::flush() {
-  if (fd_ < 0 || buffer_.empty()) return !failed_;
+  if (fd_ < 0 || size_ == 0) return !failed_;
   if (!cut_) {
     if (ftruncate(fd_, 0) != 0 || lseek(fd_, 0, SEEK_SET) != 0) fail(errno);
     cut_ = true;
   }
-  const char* p = buffer_.data();
-  size_t left = buffer_.size();
+  const char* p = data_.get();
+  size_t left = size_;
   while (left > 0 && !failed_) {
     ssize_t n = ::write(fd_, p, left);
     if (n < 0 && errno == EINTR) continue;
@@ -65,7 +70,7 @@ bool Listing::flush() {
     p += n;
     left -= static_cast<size_t>(n);
   }
-  buffer_.clear();
+  size_ = 0;
   return !failed_;
 }
 

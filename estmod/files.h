@@ -2,6 +2,8 @@
 // them, and the listing (unit 6), CR LF lines written through one buffer.
 #pragma once
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -33,24 +35,46 @@ class Listing {
   Listing& operator=(const Listing&) = delete;
 
   // Appends one line: its text, then CR LF.
-  void line(std::string_view text);
+  void line(std::string_view text) {
+    char* p = reserve(text.size() + 2);
+    if (!text.empty()) std::memcpy(p, text.data(), text.size());
+    p[text.size()] = '\r';
+    p[text.size() + 1] = '\n';
+    commit(text.size() + 2, 1);
+  }
+  // Room for n bytes at the end of the listing, valid until commit(): lines
+  // laid out in place, each ended by the caller with CR LF.
+  char* reserve(size_t n) {
+    if (n > capacity_ - size_) make_room(n);
+    return data_.get() + size_;
+  }
+  // The n bytes written at reserve()'s pointer join the listing, as count lines.
+  void commit(size_t n, long count) {
+    size_ += n;
+    lines_ += count;
+    if (size_ >= kFlushAt && fd_ >= 0) flush();
+  }
   // Writes out the buffer. The first write into a regular file cuts it to
   // what this run writes; a file that is never written keeps what it held.
   // Returns false once the file could not be written.
   bool flush();
   bool close();
   int error() const { return error_; }  // errno of the failed write or close
-  const std::string& memory() const { return buffer_; }
+  std::string_view memory() const { return {data_.get(), size_}; }
   long lines() const { return lines_; }
 
  private:
+  static constexpr size_t kFlushAt = 1 << 16;
+  void make_room(size_t n);
   void fail(int e);
   int fd_ = -1;
   bool cut_ = false;  // set once the file needs no more cutting
   bool failed_ = false;
   int error_ = 0;
   long lines_ = 0;
-  std::string buffer_;
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
 };
 
 // The units every card read and listing write goes to.

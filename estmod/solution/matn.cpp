@@ -132,6 +132,23 @@ constexpr uint32_t kOpen = 0x7fffffffu;
   return most;
 }
 
+// Whether a row holds a -0.0 among its first n elements.
+[[gnu::always_inline]] inline bool holds_negative_zero(const float* row, int n) {
+  uint32_t any = 0;
+  for (int L = 0; L < n; ++L) any |= std::bit_cast<uint32_t>(row[L]) == 0x80000000u ? 1u : 0u;
+  return any != 0;
+}
+
+// Whether the first n elements of a row are all finite.
+[[gnu::always_inline]] inline bool all_finite(const float* row, int n) {
+  uint32_t most = 0;
+  for (int L = 0; L < n; ++L) {
+    const uint32_t m = magnitude(row[L]);
+    most = m > most ? m : most;
+  }
+  return most < kInfinity;
+}
+
 [[gnu::always_inline]] inline void swap_rows(float* __restrict a, float* __restrict b, int n) {
   for (int L = 0; L < n; ++L) {
     const float swap = a[L];
@@ -156,6 +173,11 @@ __attribute__((target_clones("avx2", "default"))) bool eliminate(int n) {
   uint32_t largest[kOrder];
   for (int J = 1; J <= n; ++J) largest[J - 1] = largest_open(AC.row(J), open, n);
   bool counted_twice = false;  // some IPIVO above 1: only the exact scan applies
+  // Per row, whether it may hold a -0.0. A difference is -0.0 only when its
+  // first operand is, so elimination never makes a new one; only dividing
+  // the pivot row can.
+  bool negative_zero[kOrder];
+  for (int J = 1; J <= n; ++J) negative_zero[J - 1] = holds_negative_zero(AC.row(J), n);
 
   int IPR = 0;
   int IPC = 0;
@@ -176,6 +198,9 @@ __attribute__((target_clones("avx2", "default"))) bool eliminate(int n) {
       const float swap = B(IPR);
       B(IPR) = B(IPC);
       B(IPC) = swap;
+      // Row IPR now holds what row IPC held, and may be left as it is.
+      negative_zero[IPR - 1] = negative_zero[IPC - 1];
+      largest[IPR - 1] = largest[IPC - 1];
     }
     INDEX(I, 1) = IPR;
     INDEX(I, 2) = IPC;
@@ -186,12 +211,24 @@ __attribute__((target_clones("avx2", "default"))) bool eliminate(int n) {
     for (int L = 0; L < n; ++L) pivot_row[L] = pivot_row[L] / pivot;
     B(IPC) = B(IPC) / pivot;
 
+    negative_zero[IPC - 1] = holds_negative_zero(pivot_row, n);
+    const bool finite_pivot_row = all_finite(pivot_row, n);
+
     const float b_pivot = B(IPC);
     for (int L1 = 1; L1 <= n; ++L1) {
       if (L1 == IPC) continue;
       float* row = AC.row(L1);
       const float FAC = row[IPC - 1];
       row[IPC - 1] = 0.0f;
+      // With a zero multiplier and a finite pivot row every product is a
+      // zero, and x less a zero is x unless x is -0.0: a row without one
+      // keeps its elements, the +0.0 just set in the pivot column included,
+      // and its largest open magnitude too (the column closed held a zero).
+      // Most rows of a sparse network's matrix are such rows at most steps.
+      if (FAC == 0.0f && finite_pivot_row && !negative_zero[L1 - 1]) {
+        B(L1) = B(L1) - b_pivot * FAC;
+        continue;
+      }
       if (open[L1 - 1] != 0)
         largest[L1 - 1] = subtract_open_row(row, pivot_row, FAC, open, n);
       else

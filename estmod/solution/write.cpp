@@ -1,7 +1,9 @@
 // WRITE: lists the run matrix AC, rows 1 to NSEC, once as formed for the run
 // and once inverted. The driver calls it in pairs around MATN; IMAT tells the
 // two listings apart and WRITE toggles it itself.
+#include "estmod/decimal.h"
 #include "estmod/fieldlist.h"
+#include "estmod/files.h"
 #include "estmod/routines.h"
 #include "estmod/state.h"
 
@@ -17,12 +19,61 @@ const FieldList kInvertedDeficit("(///47X,'INVERTED DO DEFICIT MATRIX')");
 const FieldList kColumns("(/4X,9I13/)");
 const FieldList kRow("(I3,1X,9E13.5/(4X,9E13.5))");
 
+// One row of the matrix, n >= 1 values, laid out in place in the listing byte
+// for byte as kRow lays it out: the row number (I3), a blank and up to nine
+// values on the first line, four blanks and up to nine values on each line
+// after it. Exactly nine values end in an empty line: the list's slash starts
+// a line that then takes no value. (The matrix listings are most of a long
+// listing; the tests hold this to kRow.)
+void put_row(int I, const float* v, int n) {
+  const int first = n < 9 ? n : 9;
+  const int more = n - first;
+  const size_t bytes = static_cast<size_t>(6 * (1 + (more + 8) / 9) + 13 * n + (n == 9 ? 2 : 0));
+  Listing& l = listing();
+  char* p = l.reserve(bytes);
+  const char* const start = p;
+  long lines = 0;
+  format_integer(p, 3, I);
+  p[3] = ' ';
+  format_exponent_fields(p + 4, 13, 5, v, first);
+  p += 4 + 13 * first;
+  for (int at = first;; at += 9) {
+    *p++ = '\r';
+    *p++ = '\n';
+    ++lines;
+    if (at >= n) break;
+    const int k = n - at < 9 ? n - at : 9;
+    std::memcpy(p, "    ", 4);
+    format_exponent_fields(p + 4, 13, 5, v + at, k);
+    p += 4 + 13 * k;
+  }
+  if (n == 9) {
+    *p++ = '\r';
+    *p++ = '\n';
+    ++lines;
+  }
+  l.commit(static_cast<size_t>(p - start), lines);
+}
+
 // The initial listing starts a page; the inverted one follows it after three
 // empty lines.
 const FieldList& heading(bool inverted) {
   if (KRUN < 0) return inverted ? kInvertedSystem : kInitialSystem;
   if (KRUN == 0) return inverted ? kInvertedBod : kInitialBod;
   return inverted ? kInvertedDeficit : kInitialDeficit;
+}
+
+// The rows through the field list: a row that leaves the table stops the run
+// at its first element beyond it.
+void list_rows(int N) {
+  const int inside = N < AC.columns ? N : AC.columns;
+  for (int I = 1; I <= N; ++I) {
+    Out row(kRow);
+    row << I;
+    row.values(AC.row(I), inside);
+    for (int J = inside + 1; J <= N; ++J) row << AC(I, J);
+    row.done();
+  }
 }
 
 }  // namespace
@@ -36,15 +87,12 @@ void WRITE() {
   for (int J = 1; J <= N; ++J) columns << J;
   columns.done();
 
-  // The columns of row I within the table go out in one call; a column
-  // beyond the table still stops the run at its own element.
-  const int inside = N < AC.columns ? N : AC.columns;
-  for (int I = 1; I <= N; ++I) {
-    Out row(kRow);
-    row << I;
-    row.values(AC.row(I), inside);
-    for (int J = inside + 1; J <= N; ++J) row << AC(I, J);
-    row.done();
+  // More sections than the table has columns is not reached once DATA has
+  // read the sections.
+  if (N <= AC.columns) {
+    for (int I = 1; I <= N; ++I) put_row(I, AC.row(I), N);
+  } else {
+    list_rows(N);
   }
 
   if (inverted)

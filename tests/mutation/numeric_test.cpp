@@ -102,7 +102,7 @@ TEST(NumericalFaults, TheRunGoesOnAndPrintsInfinityNaNOrAsterisks) {
     // Every card is read: the run got to its final run card.
     EXPECT_EQ(deck.cards_read(), static_cast<int>(robust::split_cards(text).size()));
 
-    const std::vector<std::string> lines = lines_of(listing.memory());
+    const std::vector<std::string> lines = lines_of(std::string(listing.memory()));
     auto from = lines.begin();
     for (const std::string& want : c.lines) {
       auto found = std::find(from, lines.end(), want);

@@ -3,9 +3,14 @@
 // nine numbers a line holds.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "estmod/fieldlist.h"
 #include "estmod/routines.h"
 #include "estmod/state.h"
 #include "tests/support/deck_fixture.h"
@@ -184,6 +189,52 @@ TEST(Write, PairOfCallsAroundTheInversion) {
   EXPECT_EQ(inverted, crlf({"", "", "", "                                                INVERTED SYSTEM MATRIX",
                             "", "                1", "  1   0.50000E+00"}));
   EXPECT_EQ(IMAT, 0);
+}
+
+// The rows are laid out without walking the row list; every size of matrix
+// must still give exactly what the list itself writes, whatever the values.
+TEST(Write, RowsAreWhatTheRowListWritesForEverySize) {
+  const FieldList heading("('1',51X,'INITIAL BOD MATRIX')");
+  const FieldList columns("(/4X,9I13/)");
+  const FieldList row("(I3,1X,9E13.5/(4X,9E13.5))");
+  const float specials[] = {0.0f,
+                            -0.0f,
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::denorm_min(),
+                            -std::numeric_limits<float>::max(),
+                            0.999995f,
+                            -9.99995e-5f,
+                            1.0e5f};
+  std::mt19937 random(20261220);
+  for (int n = 1; n <= 100; ++n) {
+    reset_state();
+    NSEC = n;
+    KRUN = 0;
+    for (int I = 1; I <= n; ++I)
+      for (int J = 1; J <= n; ++J) {
+        const uint32_t bits = static_cast<uint32_t>(random());
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (bits % 7 == 0) v = specials[bits / 7 % 10];
+        if (bits % 5 == 0) v = static_cast<float>(static_cast<int32_t>(bits) >> 8) * 1.0e-6f;
+        AC(I, J) = v;
+      }
+    const std::string through_list = call_with_deck("", [&] {
+                                       write(heading);
+                                       Out c(columns);
+                                       for (int J = 1; J <= n; ++J) c << J;
+                                       c.done();
+                                       for (int I = 1; I <= n; ++I) {
+                                         Out r(row);
+                                         r << I;
+                                         for (int J = 1; J <= n; ++J) r << AC(I, J);
+                                         r.done();
+                                       }
+                                     }).listing;
+    ASSERT_EQ(listing_of_write(), through_list) << n << " sections";
+  }
 }
 
 TEST(Write, NoSections) {
