@@ -213,6 +213,18 @@ constexpr struct Pairs {
   }
 } kPairs;
 
+// "000" to "999", each in the first three bytes of four.
+constexpr struct Triples {
+  char c[4000];
+  constexpr Triples() : c{} {
+    for (int i = 0; i < 1000; ++i) {
+      c[4 * i] = static_cast<char>('0' + i / 100);
+      c[4 * i + 1] = static_cast<char>('0' + i / 10 % 10);
+      c[4 * i + 2] = static_cast<char>('0' + i % 10);
+    }
+  }
+} kTriples;
+
 // The five digits of n < 100000, leading zeros included, from out on.
 inline void put_five_digits(char* out, uint64_t n) {
   const unsigned v = static_cast<unsigned>(n);
@@ -555,10 +567,18 @@ constexpr uint32_t exponent_text(int k) {
     return c[3] | c[2] << 8 | c[1] << 16 | c[0] << 24;
 }
 
+// What the Scaled way needs of a step, kept apart in 16 bytes.
+struct E13_5Hot {
+  double scale = 0;
+  uint32_t exponent = 0;
+  E13_5Step::Way way = E13_5Step::General;
+};
+
 struct E13_5Table {
   uint32_t threshold[256];  // bits of the smallest float >= 10^(j+1)
   E13_5Step step[256][2];   // [biased exponent][|v| >= 10^(j+1)]
-  constexpr E13_5Table() : threshold{}, step{} {
+  E13_5Hot hot[256][2];     // the same, for the Scaled way
+  constexpr E13_5Table() : threshold{}, step{}, hot{} {
     for (int biased = 1; biased <= 254; ++biased) {
       const int g = biased - 127;
       const int j = (g * 78913) >> 18;
@@ -589,6 +609,8 @@ struct E13_5Table {
           e.s = static_cast<int8_t>(u);
         }
       }
+      for (int over = 0; over <= 1; ++over)
+        hot[biased][over] = {step[biased][over].scale, step[biased][over].exponent, step[biased][over].way};
     }
     threshold[0] = threshold[255] = 0;  // subnormals, infinity and NaN: the general way
   }
@@ -604,26 +626,29 @@ constexpr E13_5Table kE13_5;
     return;
   }
   const uint32_t biased = a >> 23;
-  const E13_5Step& e = kE13_5.step[biased][a >= kE13_5.threshold[biased] ? 1 : 0];
-  const uint64_t mant = (a & 0x7FFFFF) | 0x800000;
+  const int over = a >= kE13_5.threshold[biased] ? 1 : 0;
+  const E13_5Hot& hot = kE13_5.hot[biased][over];
   uint64_t n;
-  if (e.way == E13_5Step::Scaled) {
+  uint32_t exponent = hot.exponent;
+  if (hot.way == E13_5Step::Scaled) {
     // 10^-8 < |v| < 10^5: the 24 bits of |v| times 10^q = 5^q 2^q, 5^q below
     // 2^28, is exact in double precision. Adding 2^52 rounds it to an
     // integer, to nearest, ties to even (the rounding mode is never changed),
     // and leaves that integer in the low bits.
     float magnitude_of_v;
     std::memcpy(&magnitude_of_v, &a, sizeof a);
-    const double y = static_cast<double>(magnitude_of_v) * e.scale + 0x1p52;
+    const double y = static_cast<double>(magnitude_of_v) * hot.scale + 0x1p52;
     uint64_t y_bits;
     std::memcpy(&y_bits, &y, sizeof y);
     n = y_bits & 0xFFFFFFFFFFFFFull;
-  } else if (e.way == E13_5Step::Narrow) {
+  } else if (const E13_5Step& e = kE13_5.step[biased][over]; e.way == E13_5Step::Narrow) {
+    const uint64_t mant = (a & 0x7FFFFF) | 0x800000;
     const uint64_t x = mant * e.lo;
     n = x >> e.s;
     const uint64_t rem = x & (e.one - 1);
     n += (rem << 1) + (n & 1) > e.one ? 1 : 0;  // to nearest, ties to even, as in rounded()
   } else if (e.way == E13_5Step::Wide) {
+    const uint64_t mant = (a & 0x7FFFFF) | 0x800000;
     const uint128 low = static_cast<uint128>(e.lo) * mant;
     const uint64_t hi = static_cast<uint64_t>(low >> 64) + e.hi * mant;
     const uint64_t lo = static_cast<uint64_t>(low);
@@ -635,36 +660,31 @@ constexpr E13_5Table kE13_5;
   } else {
     return exponent_field(out, 13, 5, v);
   }
-  uint32_t exponent = e.exponent;
   if (n == 100000) {  // 0.99999|5 -> 0.10000 x 10^(k+1)
     n = 10000;
-    exponent = exponent_text(e.k + 1);
+    exponent = exponent_text(kE13_5.step[biased][over].k + 1);
   }
   // " -0.ddddd" and "E+kk" in three stores: the blank, the sign (blank or
-  // minus, no branch on a sign of either kind), "0.", the first digit and
-  // two pairs of digits.
-  const uint32_t first = static_cast<uint32_t>(n) / 10000;
-  const uint32_t rest = static_cast<uint32_t>(n) - first * 10000;
-  const uint32_t high = rest / 100;
-  uint16_t pair_high;
-  uint16_t pair_low;
-  std::memcpy(&pair_high, kPairs.c + 2 * high, 2);
-  std::memcpy(&pair_low, kPairs.c + 2 * (rest - high * 100), 2);
+  // minus, no branch on a sign of either kind), "0.", a pair of digits and a
+  // triple.
+  const uint32_t top = static_cast<uint32_t>(n) / 1000;
+  uint16_t pair;
+  uint32_t triple;
+  std::memcpy(&pair, kPairs.c + 2 * top, 2);
+  std::memcpy(&triple, kTriples.c + 4 * (static_cast<uint32_t>(n) - top * 1000), 4);
   if constexpr (std::endian::native == std::endian::little) {
     const uint64_t head = 0x2E302020u | static_cast<uint64_t>(bits >> 31) * ('-' - ' ') << 8 |
-                          static_cast<uint64_t>('0' + first) << 32 | static_cast<uint64_t>(pair_high) << 40 |
-                          static_cast<uint64_t>(pair_low & 0xFF) << 56;
+                          static_cast<uint64_t>(pair) << 32 | static_cast<uint64_t>(triple & 0xFFFF) << 48;
     std::memcpy(out, &head, 8);
   } else {
     out[0] = ' ';
     out[1] = static_cast<char>(' ' + ((bits >> 31) != 0 ? '-' - ' ' : 0));
     out[2] = '0';
     out[3] = '.';
-    out[4] = static_cast<char>('0' + first);
-    std::memcpy(out + 5, &pair_high, 2);
-    std::memcpy(out + 7, &pair_low, 1);
+    std::memcpy(out + 4, &pair, 2);
+    std::memcpy(out + 6, &triple, 2);
   }
-  std::memcpy(out + 8, reinterpret_cast<const char*>(&pair_low) + 1, 1);
+  std::memcpy(out + 8, reinterpret_cast<const char*>(&triple) + 2, 1);
   std::memcpy(out + 9, &exponent, 4);
 }
 
