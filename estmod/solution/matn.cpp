@@ -215,25 +215,24 @@ __attribute__((target_clones("avx2", "default"))) bool eliminate(int n) {
     const bool finite_pivot_row = all_finite(pivot_row, n);
 
     const float b_pivot = B(IPC);
+    float* const rhs = &B(1);
+    float* const first_row = AC.row(1);
     for (int L1 = 1; L1 <= n; ++L1) {
       if (L1 == IPC) continue;
-      float* row = AC.row(L1);
+      float* const row = first_row + (L1 - 1) * kOrder;
       const float FAC = row[IPC - 1];
       row[IPC - 1] = 0.0f;
+      rhs[L1 - 1] = rhs[L1 - 1] - b_pivot * FAC;
       // With a zero multiplier and a finite pivot row every product is a
       // zero, and x less a zero is x unless x is -0.0: a row without one
       // keeps its elements, the +0.0 just set in the pivot column included,
       // and its largest open magnitude too (the column closed held a zero).
       // Most rows of a sparse network's matrix are such rows at most steps.
-      if (FAC == 0.0f && finite_pivot_row && !negative_zero[L1 - 1]) {
-        B(L1) = B(L1) - b_pivot * FAC;
-        continue;
-      }
+      if (FAC == 0.0f && finite_pivot_row && !negative_zero[L1 - 1]) continue;
       if (open[L1 - 1] != 0)
         largest[L1 - 1] = subtract_open_row(row, pivot_row, FAC, open, n);
       else
         subtract_row(row, pivot_row, FAC, n);
-      B(L1) = B(L1) - b_pivot * FAC;
     }
   }
   return true;
