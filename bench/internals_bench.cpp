@@ -280,14 +280,15 @@ BENCHMARK(BM_Listing_line)->Arg(40)->Arg(121);
 
 // ---- MATN ------------------------------------------------------------------
 // A well-conditioned run matrix: a chain's three diagonals, strongly
-// dominant, plus a small dense part so that nothing is trivially zero.
+// dominant, and for the dense one a small dense part so that no multiplier
+// is zero (a chain alone has most of them zero, and MATN leaves those rows).
 
-void fill_system(int n, std::vector<float>& ac, std::vector<float>& b) {
+void fill_system(int n, std::vector<float>& ac, std::vector<float>& b, bool dense = true) {
   ac.assign(static_cast<size_t>(n) * n, 0.0f);
   b.assign(static_cast<size_t>(n), 0.0f);
   for (int i = 1; i <= n; ++i) {
     for (int j = 1; j <= n; ++j) {
-      float v = 0.01f * static_cast<float>((i * 7 + j * 3) % 11);
+      float v = dense ? 0.01f * static_cast<float>((i * 7 + j * 3) % 11) : 0.0f;
       if (j == i) v = 500.0f + static_cast<float>(i);
       if (j == i - 1) v = -120.0f;
       if (j == i + 1) v = -180.0f;
@@ -309,7 +310,7 @@ void BM_MATN(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   estmod::reset_state();
   std::vector<float> ac, b;
-  fill_system(n, ac, b);
+  fill_system(n, ac, b, state.range(1) != 0);
   // MATN is built by its own subsystem; until it does its work the benchmark
   // has nothing to measure.
   load_system(n, ac, b);
@@ -323,10 +324,15 @@ void BM_MATN(benchmark::State& state) {
     estmod::MATN();
     benchmark::DoNotOptimize(estmod::B(1));
   }
-  state.SetComplexityN(n);
-  state.SetLabel("includes reloading AC and B");
+  state.SetLabel(state.range(1) != 0 ? "dense, includes reloading AC and B"
+                                     : "three diagonals (a chain), includes reloading AC and B");
 }
-BENCHMARK(BM_MATN)->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oNCubed);
+BENCHMARK(BM_MATN)
+    ->Args({10, 1})
+    ->Args({30, 1})
+    ->Args({100, 1})
+    ->Args({100, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 // Reloading AC and B alone, to subtract from BM_MATN.
 void BM_MATN_reload_only(benchmark::State& state) {

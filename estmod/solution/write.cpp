@@ -1,6 +1,8 @@
 // WRITE: lists the run matrix AC, rows 1 to NSEC, once as formed for the run
 // and once inverted. The driver calls it in pairs around MATN; IMAT tells the
 // two listings apart and WRITE toggles it itself.
+#include <stdexcept>
+
 #include "estmod/decimal.h"
 #include "estmod/fieldlist.h"
 #include "estmod/files.h"
@@ -52,7 +54,9 @@ void put_row(int I, const float* v, int n) {
     *p++ = '\n';
     ++lines;
   }
-  l.commit(static_cast<size_t>(p - start), lines);
+  if (static_cast<size_t>(p - start) != bytes)
+    throw std::logic_error("matrix row laid out in other than its reserved length");
+  l.commit(bytes, lines);
 }
 
 // The initial listing starts a page; the inverted one follows it after three
