@@ -86,20 +86,19 @@ constexpr uint32_t kOpen = 0x7fffffffu;
 [[gnu::always_inline]] inline bool search_pivot_finite(int n, const uint32_t* open,
                                                        const uint32_t* largest, int& IPR, int& IPC,
                                                        Search& found) {
+  // The mask of a closed row (its column's) is 0, so only open rows count.
   uint32_t best = 0;
-  int best_row = 0;
-  for (int J = 1; J <= n; ++J) {
-    if (open[J - 1] == 0) continue;
-    if (largest[J - 1] >= kInfinity) return false;
-    if (largest[J - 1] > best) {
-      best = largest[J - 1];
-      best_row = J;
-    }
+  for (int J = 0; J < n; ++J) {
+    const uint32_t m = largest[J] & open[J];
+    best = m > best ? m : best;
   }
+  if (best >= kInfinity) return false;
   if (best == 0) {  // every candidate is zero (or there is none)
     found = Search::Nothing;
     return true;
   }
+  int best_row = 1;
+  while ((largest[best_row - 1] & open[best_row - 1]) != best) ++best_row;
   const float* row = AC.row(best_row);
   int K = 0;
   while ((magnitude(row[K]) & open[K]) != best) ++K;
@@ -176,7 +175,7 @@ __attribute__((target_clones("avx2", "default"))) bool eliminate(int n) {
   // Per row, whether it may hold a -0.0. A difference is -0.0 only when its
   // first operand is, so elimination never makes a new one; only dividing
   // the pivot row can.
-  bool negative_zero[kOrder];
+  uint32_t negative_zero[kOrder];
   for (int J = 1; J <= n; ++J) negative_zero[J - 1] = holds_negative_zero(AC.row(J), n);
 
   int IPR = 0;
@@ -217,23 +216,25 @@ __attribute__((target_clones("avx2", "default"))) bool eliminate(int n) {
     const float b_pivot = B(IPC);
     float* const rhs = &B(1);
     float* const first_row = AC.row(1);
-    for (int L1 = 1; L1 <= n; ++L1) {
-      if (L1 == IPC) continue;
+    // With a zero multiplier and a finite pivot row every product is a zero,
+    // and x less a zero is x unless x is -0.0: a row without one keeps its
+    // elements, the +0.0 set in the pivot column included, and its largest
+    // open magnitude too (the column closed held a zero). Most rows of a
+    // sparse network's matrix are such rows at most steps.
+    auto eliminate_row = [&](int L1) {
       float* const row = first_row + (L1 - 1) * kOrder;
       const float FAC = row[IPC - 1];
       row[IPC - 1] = 0.0f;
       rhs[L1 - 1] = rhs[L1 - 1] - b_pivot * FAC;
-      // With a zero multiplier and a finite pivot row every product is a
-      // zero, and x less a zero is x unless x is -0.0: a row without one
-      // keeps its elements, the +0.0 just set in the pivot column included,
-      // and its largest open magnitude too (the column closed held a zero).
-      // Most rows of a sparse network's matrix are such rows at most steps.
-      if (FAC == 0.0f && finite_pivot_row && !negative_zero[L1 - 1]) continue;
+      const bool zero_multiplier = magnitude(FAC) == 0;  // +0.0 or -0.0
+      if (zero_multiplier && finite_pivot_row && negative_zero[L1 - 1] == 0) return;
       if (open[L1 - 1] != 0)
         largest[L1 - 1] = subtract_open_row(row, pivot_row, FAC, open, n);
       else
         subtract_row(row, pivot_row, FAC, n);
-    }
+    };
+    for (int L1 = 1; L1 < IPC; ++L1) eliminate_row(L1);
+    for (int L1 = IPC + 1; L1 <= n; ++L1) eliminate_row(L1);
   }
   return true;
 }
