@@ -543,16 +543,23 @@ namespace {
 //   shift to the left) the product is below 2^128 and its high word shifted
 //   right by u = max(s - 64, 0) is the integer part; what is left below it
 //   is the rest. (Near the smallest normal the product is below 2^122.)
+enum class E13_5Way : uint8_t { General, Scaled, Narrow, Wide };
+
+// Looked at for every value: the way, the Scaled way's 10^q and the exponent
+// text, in 16 bytes.
+struct E13_5Hot {
+  double scale = 0;       // Scaled: 10^q
+  uint32_t exponent = 0;  // "E+kk" as four bytes in memory order
+  E13_5Way way = E13_5Way::General;
+};
+
+// The constants of the Narrow and Wide ways, and k.
 struct E13_5Step {
-  enum Way : uint8_t { General, Scaled, Narrow, Wide };
-  double scale = 0;  // Scaled: 10^q
   uint64_t lo = 0;   // Narrow: 5^q; Wide: the low word of f
   uint64_t hi = 0;   // Wide: the high word of f
   uint64_t one = 0;  // Narrow: 2^s; Wide: 2^u
-  uint32_t exponent = 0;  // "E+kk" as four bytes in memory order
-  int8_t s = 0;           // Narrow: s; Wide: u
+  int8_t s = 0;      // Narrow: s; Wide: u
   int8_t k = 0;
-  Way way = General;
 };
 
 // The four characters "E+kk" or "E-kk" of |k| <= 99, as the bytes of a word
@@ -567,18 +574,11 @@ constexpr uint32_t exponent_text(int k) {
     return c[3] | c[2] << 8 | c[1] << 16 | c[0] << 24;
 }
 
-// What the Scaled way needs of a step, kept apart in 16 bytes.
-struct E13_5Hot {
-  double scale = 0;
-  uint32_t exponent = 0;
-  E13_5Step::Way way = E13_5Step::General;
-};
-
 struct E13_5Table {
   uint32_t threshold[256];  // bits of the smallest float >= 10^(j+1)
-  E13_5Step step[256][2];   // [biased exponent][|v| >= 10^(j+1)]
-  E13_5Hot hot[256][2];     // the same, for the Scaled way
-  constexpr E13_5Table() : threshold{}, step{}, hot{} {
+  E13_5Hot hot[256][2];     // [biased exponent][|v| >= 10^(j+1)]
+  E13_5Step step[256][2];   // the same
+  constexpr E13_5Table() : threshold{}, hot{}, step{} {
     for (int biased = 1; biased <= 254; ++biased) {
       const int g = biased - 127;
       const int j = (g * 78913) >> 18;
@@ -587,20 +587,21 @@ struct E13_5Table {
         const int k = j + 1 + over;
         const int q = 5 - k;
         const int sh = 150 - biased - q;
+        E13_5Hot& h = hot[biased][over];
         E13_5Step& e = step[biased][over];
         e.k = static_cast<int8_t>(k);
-        e.exponent = exponent_text(k);
+        h.exponent = exponent_text(k);
         if (q < 0 || sh < 1) continue;  // |v| >= 10^5: the general way
         if (q <= 12) {
-          e.way = E13_5Step::Scaled;
-          e.scale = static_cast<double>(kPowers.five[q] << q);
+          h.way = E13_5Way::Scaled;
+          h.scale = static_cast<double>(kPowers.five[q] << q);
         } else if (q <= 17 && sh <= 63) {
-          e.way = E13_5Step::Narrow;
+          h.way = E13_5Way::Narrow;
           e.lo = static_cast<uint64_t>(kPowers.five[q]);
           e.one = uint64_t{1} << sh;
           e.s = static_cast<int8_t>(sh);
         } else {
-          e.way = E13_5Step::Wide;
+          h.way = E13_5Way::Wide;
           const uint128 f = sh < 64 ? kPowers.five[q] << (64 - sh) : kPowers.five[q];
           e.lo = static_cast<uint64_t>(f);
           e.hi = static_cast<uint64_t>(f >> 64);
@@ -609,8 +610,6 @@ struct E13_5Table {
           e.s = static_cast<int8_t>(u);
         }
       }
-      for (int over = 0; over <= 1; ++over)
-        hot[biased][over] = {step[biased][over].scale, step[biased][over].exponent, step[biased][over].way};
     }
     threshold[0] = threshold[255] = 0;  // subnormals, infinity and NaN: the general way
   }
@@ -630,7 +629,7 @@ constexpr E13_5Table kE13_5;
   const E13_5Hot& hot = kE13_5.hot[biased][over];
   uint64_t n;
   uint32_t exponent = hot.exponent;
-  if (hot.way == E13_5Step::Scaled) {
+  if (hot.way == E13_5Way::Scaled) {
     // 10^-8 < |v| < 10^5: the 24 bits of |v| times 10^q = 5^q 2^q, 5^q below
     // 2^28, is exact in double precision. Adding 2^52 rounds it to an
     // integer, to nearest, ties to even (the rounding mode is never changed),
@@ -641,13 +640,13 @@ constexpr E13_5Table kE13_5;
     uint64_t y_bits;
     std::memcpy(&y_bits, &y, sizeof y);
     n = y_bits & 0xFFFFFFFFFFFFFull;
-  } else if (const E13_5Step& e = kE13_5.step[biased][over]; e.way == E13_5Step::Narrow) {
+  } else if (const E13_5Step& e = kE13_5.step[biased][over]; hot.way == E13_5Way::Narrow) {
     const uint64_t mant = (a & 0x7FFFFF) | 0x800000;
     const uint64_t x = mant * e.lo;
     n = x >> e.s;
     const uint64_t rem = x & (e.one - 1);
     n += (rem << 1) + (n & 1) > e.one ? 1 : 0;  // to nearest, ties to even, as in rounded()
-  } else if (e.way == E13_5Step::Wide) {
+  } else if (hot.way == E13_5Way::Wide) {
     const uint64_t mant = (a & 0x7FFFFF) | 0x800000;
     const uint128 low = static_cast<uint128>(e.lo) * mant;
     const uint64_t hi = static_cast<uint64_t>(low >> 64) + e.hi * mant;
