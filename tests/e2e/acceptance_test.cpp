@@ -1,6 +1,6 @@
-// The acceptance decks: every deck of the manifest run through the binary,
-// its listing compared byte for byte, its exit status as the shell sees it,
-// and the fixed words of its diagnostic on the error stream.
+// The acceptance and regression decks: every deck of a manifest run through
+// the binary, its listing compared byte for byte, its exit status as the shell
+// sees it, and the fixed words of its diagnostic on the error stream.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,9 +13,11 @@
 namespace estmod::testing {
 namespace {
 
-const std::string kDir = ESTMOD_TESTDATA "/acceptance/";
+const std::string kAcceptance = ESTMOD_TESTDATA "/acceptance/";
+const std::string kRegression = ESTMOD_TESTDATA "/regression/";
 
 struct Entry {
+  std::string dir;
   std::string name;
   int status = 0;
   std::string words;  // empty: the error stream carries no diagnostic
@@ -24,15 +26,16 @@ struct Entry {
 void PrintTo(const Entry& e, std::ostream* os) { *os << e.name; }
 
 // manifest.tsv: NAME, exit status, fixed words of the diagnostic (may be missing).
-std::vector<Entry> manifest() {
+std::vector<Entry> manifest(const std::string& dir) {
   std::vector<Entry> entries;
-  std::ifstream in(kDir + "manifest.tsv");
+  std::ifstream in(dir + "manifest.tsv");
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
     std::istringstream fields(line);
     Entry e;
+    e.dir = dir;
     std::string status;
     std::getline(fields, e.name, '\t');
     std::getline(fields, status, '\t');
@@ -63,14 +66,14 @@ bool only_warnings(const std::string& err) {
   return true;
 }
 
-class Acceptance : public ::testing::TestWithParam<Entry> {};
+class Deck : public ::testing::TestWithParam<Entry> {};
 
-TEST_P(Acceptance, ListingStatusAndDiagnostic) {
+TEST_P(Deck, ListingStatusAndDiagnostic) {
   const Entry& e = GetParam();
   const std::string dir = temp_dir();
   const std::string listing = dir + "/" + e.name + ".lst";
-  ProcessResult p = run_binary({kDir + e.name + ".dat", listing});
-  const std::string want = read_file(kDir + e.name + ".lst");
+  ProcessResult p = run_binary({e.dir + e.name + ".dat", listing});
+  const std::string want = read_file(e.dir + e.name + ".lst");
   const std::string got = read_file(listing);
   ASSERT_FALSE(want.empty()) << "no expected listing for " << e.name;
   EXPECT_TRUE(got == want) << first_difference(want, got);
@@ -82,19 +85,23 @@ TEST_P(Acceptance, ListingStatusAndDiagnostic) {
     EXPECT_NE(p.err.find(e.words), std::string::npos) << "missing: " << e.words << "\n" << p.err;
 }
 
-// A deck left out of the manifest would never be run.
-TEST(AcceptanceManifest, NamesEveryDeckOfTheDirectory) {
-  std::set<std::string> listed;
-  for (const Entry& e : manifest()) listed.insert(e.name);
-  std::set<std::string> decks;
-  for (const auto& f : std::filesystem::directory_iterator(kDir))
-    if (f.path().extension() == ".dat") decks.insert(f.path().stem().string());
-  EXPECT_FALSE(decks.empty());
-  EXPECT_EQ(listed, decks);
+// A deck left out of its manifest would never be run.
+TEST(Manifest, NamesEveryDeckOfTheDirectory) {
+  for (const std::string& dir : {kAcceptance, kRegression}) {
+    std::set<std::string> listed;
+    for (const Entry& e : manifest(dir)) listed.insert(e.name);
+    std::set<std::string> decks;
+    for (const auto& f : std::filesystem::directory_iterator(dir))
+      if (f.path().extension() == ".dat") decks.insert(f.path().stem().string());
+    EXPECT_FALSE(decks.empty()) << dir;
+    EXPECT_EQ(listed, decks) << dir;
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Decks, Acceptance, ::testing::ValuesIn(manifest()),
-                         [](const ::testing::TestParamInfo<Entry>& info) { return info.param.name; });
+std::string name_of(const ::testing::TestParamInfo<Entry>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Acceptance, Deck, ::testing::ValuesIn(manifest(kAcceptance)), name_of);
+INSTANTIATE_TEST_SUITE_P(Regression, Deck, ::testing::ValuesIn(manifest(kRegression)), name_of);
 
 }  // namespace
 }  // namespace estmod::testing
