@@ -1,0 +1,29 @@
+// The command line: options first, GNU style, then the file names taken by the
+// file-name rule as before. Also the usage text and the version.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace estmod {
+
+struct Options {
+  bool help = false;     // -h, --help
+  bool version = false;  // --version
+  bool quiet = false;    // --quiet: no warnings, diagnostics of stops only
+  std::string csv;       // --csv FILE; empty when not asked for
+  std::string svg;       // --svg FILE
+  std::string explain;   // --explain FILE ("-": standard output)
+  std::vector<std::string> files;  // the file-name arguments, in order
+};
+
+// Parses the arguments after the program name. Returns nothing, with a
+// one-line diagnostic appended to err, for an unknown option or an option
+// that lacks its file.
+std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& err);
+
+std::string usage_text();
+std::string version_text();
+
+}  // namespace estmod

@@ -1,0 +1,62 @@
+// Plain records of what a run gives beside the listing: the network's title,
+// a run's results block, the dissolved-oxygen or combined table it printed,
+// and where a deck stopped. They know nothing of the routines or the state.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace estmod::report {
+
+// The constituent of a run, by the sign of KRUN.
+enum class Constituent { Chlorides, BOD, Deficit };
+
+// Once DATA has read the network.
+struct NetworkRecord {
+  std::string title;  // columns 1-40 of the system card, as punched (any bytes)
+  int sections = 0;   // NSEC
+};
+
+// The results block of one run: the concentration of every section, mg/L.
+struct RunResults {
+  int run = 0;  // 1 for the first run card
+  Constituent constituent = Constituent::Chlorides;
+  std::vector<float> values;  // values[I - 1] is section I
+};
+
+// One line of a dissolved-oxygen or combined table.
+struct OxygenRow {
+  int section = 0;
+  float chlorides = 0.0f;    // mg/L
+  float temperature = 0.0f;  // C
+  float deficit = 0.0f;      // mg/L
+  float saturation = 0.0f;   // mg/L
+  float oxygen = 0.0f;       // dissolved oxygen, mg/L
+};
+
+enum class TableKind { DissolvedOxygen, Combined };
+
+struct OxygenTable {
+  int run = 0;  // the run whose STORE printed the table
+  TableKind kind = TableKind::DissolvedOxygen;
+  std::vector<OxygenRow> rows;  // in section order
+};
+
+// What one run that ended gave: its results block, and the table STORE
+// printed after it, if any.
+struct RunRecord {
+  RunResults results;
+  std::optional<OxygenTable> table;
+};
+
+// A deck that did not end normally.
+struct StopRecord {
+  int status = 0;       // the exit status
+  std::string message;  // the diagnostic's fixed words; empty for a stop the listing explains
+  std::string where;    // where in the deck it happened, as the diagnostic says it
+  int cards_read = 0;   // cards taken from the deck before the stop
+  int runs_ended = 0;   // runs whose results were complete before the stop
+};
+
+}  // namespace estmod::report
