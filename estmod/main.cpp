@@ -1,6 +1,8 @@
 // Entry point: reads the options, connects the deck, the listing and the
 // outputs asked for, runs the deck, closes the listing, writes the
 // diagnostics and returns the exit status.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -12,6 +14,7 @@
 #include "estmod/options.h"
 #include "estmod/report/csv.h"
 #include "estmod/report/kinds.h"
+#include "estmod/report/summary.h"
 #include "estmod/run.h"
 #include "estmod/stop.h"
 
@@ -52,6 +55,11 @@ int main(int argc, char** argv) {
   if (c->csv.fd >= 0) owned.push_back(std::make_unique<estmod::report::CsvOutput>(c->csv.fd, c->csv.name));
   std::vector<estmod::report::Output*> outputs;
   for (auto& o : owned) outputs.push_back(o.get());
+  // A person at the terminal is told what the run gave, unless the terminal
+  // already shows the listing or the map.
+  estmod::report::Summary summary;
+  const bool tell = !options->quiet && isatty(STDOUT_FILENO) && !isatty(c->listing.fd) && options->explain != "-";
+  if (tell) outputs.push_back(&summary);
 
   int status;
   {
@@ -65,5 +73,12 @@ int main(int argc, char** argv) {
     }
   }
   std::fputs(err.c_str(), stderr);
+  if (tell) {
+    std::vector<std::string> files{"the listing " + c->listing.name};
+    if (c->csv.fd >= 0) files.push_back("the CSV file " + c->csv.name);
+    if (c->svg.fd >= 0) files.push_back("the SVG file " + c->svg.name);
+    if (c->explain.fd >= 0) files.push_back("the deck map " + c->explain.name);
+    std::fputs(summary.text(files).c_str(), stdout);
+  }
   return status;
 }
