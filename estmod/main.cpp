@@ -26,7 +26,8 @@ using estmod::Options;
 // Every file a run writes, in the order they are opened and checked.
 const estmod::OutputKind kOutputKinds[] = {
     {nullptr, &Connection::listing, "the listing (unit 6)", "a listing", estmod::report::is_listing_head},
-    {&Options::csv, &Connection::csv, "the CSV file", "a CSV file of results", estmod::report::is_csv_head},
+    {&Options::csv, &Connection::csv, "the CSV file", "a CSV file of results", estmod::report::is_csv_head,
+     estmod::report::kCsvStart},
     {&Options::svg, &Connection::svg, "the SVG file", "an SVG picture", estmod::report::is_svg_head},
     {&Options::explain, &Connection::explain, "the deck map", "a deck map", estmod::report::is_map_head},
 };

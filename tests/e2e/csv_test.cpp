@@ -244,10 +244,14 @@ TEST(CsvFile, InfinitiesAndNotANumberAreWrittenSoThatReadersTakeThemAsFloats) {
   expect_rows_match_listing(rows, read_file(dir + "/out.lst"));
 }
 
-TEST(CsvFile, AFileThatCannotBeWrittenEndsWithItsDiagnostic) {
-  const ProcessResult p = run_binary({"--csv", "/dev/full", kAcceptance + "est3.dat", "/dev/null"});
+TEST(CsvFile, AFileThatCannotBeWrittenStopsTheRunBeforeTheListingIsTouched) {
+  const std::string dir = temp_dir();
+  const std::string old = read_file(kAcceptance + "flow.lst");
+  write_file(dir + "/old.lst", old);
+  const ProcessResult p = run_binary({"--csv", "/dev/full", kAcceptance + "est3.dat", dir + "/old.lst"});
   EXPECT_EQ(p.status, 2);
-  EXPECT_EQ(p.err, "estmod: the results file \"/dev/full\" could not be written: No space left on device\n");
+  EXPECT_EQ(p.err, "estmod: cannot write the CSV file \"/dev/full\": No space left on device\n");
+  EXPECT_EQ(read_file(dir + "/old.lst"), old);
 }
 
 }  // namespace
