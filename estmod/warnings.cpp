@@ -122,7 +122,7 @@ std::string out_of_sequence(int run, int card) {
             "), where every further run is taken as a DO deficit run; the " +
             (IPASS >= 5 ? "combined" : "dissolved-oxygen") + " table printed after it shows its results as deficits";
   }
-  return line + ": check columns 1-2 of the run cards, or JCON in columns 47-49 of card 1\n";
+  return line + ": check columns 1-2 of card " + str(card) + ", or JCON in columns 47-49 of card 1\n";
 }
 
 // A singular run matrix prints its listing as any run does; the user is told
