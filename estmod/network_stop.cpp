@@ -42,9 +42,8 @@ Stop missing_lengths(int count, int section, int slot, int toward) {
     detail += ", its boundary, for which length card " + str(length_card(section)) +
               " gives no length toward section " + str(section);
   } else if (toward > NSEC) {
-    detail += " toward section " + str(toward) + ", which is beyond the " +
-              (NSEC == 1 ? "1 section" : str(NSEC) + " sections") + " of the network, and length card " + str(length_card(section)) +
-              " gives no length toward it";
+    detail += " toward section " + str(toward) + ", which is above NSEC = " + str(NSEC) + ", for which length card " +
+              str(length_card(section)) + " gives no length";
   } else {
     detail += " toward section " + str(toward) + ", for which neither length card " +
               str(length_card(section)) + " (section " + str(section) + ") nor length card " +

@@ -132,8 +132,7 @@ std::string meaningless(int run) {
   for (int I = 1; I <= NSEC; ++I)
     if (!std::isfinite(B(I))) finite = false;
   if (NOPIV == 0 && finite) return "";
-  const char* constituent = KRUN < 0 ? "chlorides" : KRUN == 0 ? "BOD" : "DO deficit";
-  return kWarning + "run " + str(run) + " (" + constituent + "): " +
+  return run_prefix(run) +
          (NOPIV > 0 ? "the run matrix is singular" : "the solution holds an infinity or not-a-number") +
          "; the results of this run are meaningless\n";
 }

@@ -34,6 +34,13 @@ const Case kCases[] = {
      kNetwork + "2 interface slots have no characteristic length; the first is slot 1 of section 1 toward "
                 "section 2, for which neither length card 8 (section 1) nor length card 9 (section 2) gives a "
                 "length toward the other; the listing says why\n"},
+    // Section 2 loses the mirror copy of the interface that now points at section 5.
+    {"neighbour-above-nsec", 3,
+     kWarning + "1 section has flows that do not balance; the excess is 309.45380 CFS, in section 2 (interface "
+                "cards 4-5): check the flows and their signs, there and at its neighbours\n" +
+         kNetwork + "1 interface slot has no characteristic length; the first is slot 1 of section 1 toward "
+                    "section 5, which is above NSEC = 3, for which length card 8 gives no length; the listing "
+                    "says why\n"},
     {"load-above-nsec", 0,
      kWarning + "run 2 (BOD): the load on card 23 for section 5 (columns 11-13) is above NSEC = 3 and has no "
                 "effect on any result: check the section number, or NSEC in columns 41-43 of card 1\n"},
