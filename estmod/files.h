@@ -20,7 +20,7 @@ class Deck {
 
   // The cards after the last one read that hold more than blanks, counted
   // without reading them: at most max_bytes more of the deck are looked at.
-  // When the count is not complete, the deck holds more than `cards` of them.
+  // When the count is not complete, the deck holds at least `cards` of them.
   struct Rest {
     long cards;
     bool complete;

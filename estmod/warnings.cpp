@@ -141,7 +141,7 @@ std::string cards_unread(int card, int iend, Deck::Rest rest) {
   if (rest.cards == 0 && rest.complete) return "";
   std::string after;
   if (!rest.complete)
-    after = "more than " + str(rest.cards) + " cards after it were not read";
+    after = "at least " + str(rest.cards) + " cards after it were not read";
   else if (rest.cards == 1)
     after = "the card after it was not read";
   else

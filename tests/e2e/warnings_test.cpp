@@ -135,7 +135,7 @@ TEST(Slips, CardsAfterTheEndAreCountedWithinABound) {
   const SlipRun many = run_deck_text(long_tail);
   EXPECT_EQ(many.process.status, 0);
   EXPECT_EQ(many.process.err,
-            kWarning + "the program ended at card 26, a run card with 1 in columns 3-4; more than 13095 cards after "
+            kWarning + "the program ended at card 26, a run card with 1 in columns 3-4; at least 13095 cards after "
                        "it were not read: check the columns of card 26\n");
   EXPECT_TRUE(many.listing == read_file(kDecks + "shifted.lst"));
 
