@@ -29,6 +29,28 @@ bool Deck::next_card(std::string_view& card) {
   return true;
 }
 
+// A card of blanks only (a blank line left at the end by an editor, say)
+// holds nothing that was meant to be read and is not counted.
+Deck::Rest Deck::count_rest(size_t max_bytes) {
+  const size_t left = text_.size() - pos_;
+  const bool complete = left <= max_bytes;
+  const char* p = text_.data() + pos_;
+  const char* end = p + (complete ? left : max_bytes);
+  long cards = 0;
+  bool punched = false;  // the card at hand holds more than blanks
+  for (; p < end; ++p) {
+    if (*p == '\n') {
+      cards += punched ? 1 : 0;
+      punched = false;
+    } else if (*p != ' ' && !(*p == '\r' && p + 1 < end && p[1] == '\n')) {
+      punched = true;
+    }
+  }
+  // A last card without its line feed counts the same.
+  if (punched && complete) ++cards;
+  return {cards, complete};
+}
+
 // Only a regular file that already holds something needs cutting; a terminal,
 // pipe or device takes the lines as they come. (Cutting an empty file would
 // still cost the file system a flush at close.)

@@ -17,6 +17,15 @@ class Deck {
   // The next card (without its line end), or false when the deck is used up.
   bool next_card(std::string_view& card);
   int cards_read() const { return cards_read_; }
+
+  // The cards after the last one read that hold more than blanks, counted
+  // without reading them: at most max_bytes more of the deck are looked at.
+  // When the count is not complete, the deck holds at least `cards` of them.
+  struct Rest {
+    long cards;
+    bool complete;
+  };
+  Rest count_rest(size_t max_bytes);
   const std::string& path() const { return path_; }
 
  private:

@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   {
     estmod::Deck deck(std::move(c->deck_text), c->deck_path);
     estmod::Listing listing(c->listing.fd);
-    status = estmod::execute(deck, listing, err, outputs);
+    status = estmod::execute(deck, listing, err, outputs, options->quiet);
     if (!listing.close()) {
       err += "estmod: the listing (unit 6) \"" + c->listing.name +
              "\" could not be written: " + std::strerror(listing.error()) + "\n";

@@ -100,7 +100,7 @@ std::string usage_text() {
          "      --              ends the options; every later argument is a file name\n"
          "\n"
          "Exit status:\n"
-         "  0  normal end, or a stop the listing explains\n"
+         "  0  normal end; warnings, if any, leave it 0\n"
          "  2  a wrong command line; a file refused, or not opened, created or written\n"
          "  3  the deck describes a network that cannot be computed; the listing says why\n"
          " 24  the deck ended while a card was still needed\n"

@@ -4,37 +4,32 @@
 // exit status.
 #include "estmod/run.h"
 
-#include <cmath>
 #include <exception>
 #include <optional>
 
 #include "estmod/fieldlist.h"
+#include "estmod/notes.h"
 #include "estmod/routines.h"
 #include "estmod/state.h"
 #include "estmod/stop.h"
+#include "estmod/warnings.h"
 
 namespace estmod {
 namespace {
 
 constexpr int kExitInternal = 70;  // a fault of the program itself, not of the deck
 
-const char* constituent() {
-  if (KRUN < 0) return "chlorides";
-  if (KRUN == 0) return "BOD";
-  return "DO deficit";
-}
+// Cards after the end card are counted up to this much more of the deck.
+constexpr size_t kRestLookahead = 64 * 1024;
 
-// A singular run matrix prints its listing as any run does; the user is told
-// on the error stream that the results of that run mean nothing.
-void warn_if_meaningless(int run, std::string& err) {
-  bool finite = true;
-  for (int I = 1; I <= NSEC; ++I)
-    if (!std::isfinite(B(I))) finite = false;
-  if (NOPIV == 0 && finite) return;
-  err += "estmod: warning: run " + std::to_string(run) + " (" + constituent() + "): ";
-  err += NOPIV > 0 ? "the run matrix is singular" : "the solution holds an infinity or not-a-number";
-  err += "; the results of this run are meaningless\n";
-}
+// Where the warnings go: the error stream, unless they are not wanted.
+struct Warnings {
+  std::string& err;
+  bool quiet;
+  void operator()(const std::string& line) const {
+    if (!quiet) err += line;
+  }
+};
 
 // The network's record: its title as punched (TITLE holds columns 1-40 of the
 // system card) and its number of sections.
@@ -47,7 +42,7 @@ report::NetworkRecord network_record() {
 
 using Outputs = std::vector<report::Output*>;
 
-void main_sequence(const char*& active, int& runs_ended, const Outputs& outputs, std::string& err) {
+void main_sequence(const char*& active, int& runs_ended, const Outputs& outputs, const Warnings& warn) {
   static const FieldList kCount("(I2)");
   static const FieldList kRunCard("(3I2)");
   IMAT = 0;
@@ -59,7 +54,9 @@ void main_sequence(const char*& active, int& runs_ended, const Outputs& outputs,
   }
   active = "the run driver (revision count card)";
   read(kCount, NREV);
+  bool flows_revised = false;
   while (NREV >= 1) {
+    flows_revised = flows_revised || NREV == 2;
     active = "REVI";
     REVI();
     active = "the run driver (revision count card)";
@@ -67,18 +64,33 @@ void main_sequence(const char*& active, int& runs_ended, const Outputs& outputs,
   }
   active = "FLOW";
   FLOW();
+  warn(warning::unbalanced_flows(notes.flows, flows_revised));
   active = "SETUP";
   SETUP();
   IPASS = 1;
+  // Only the first run out of the sequence is warned about: the runs after it follow from it.
+  bool in_sequence = true;
   for (int run = 1;; ++run) {
     active = "the run driver (run card)";
     int32_t IEND = 0;
     read(kRunCard, KRUN, IEND);
-    if (IEND >= 1) return;
+    if (IEND >= 1) {
+      warn(warning::cards_unread(deck().cards_read(), IEND, deck().count_rest(kRestLookahead)));
+      return;
+    }
+    if (in_sequence) {
+      const std::string line = warning::out_of_sequence(run, deck().cards_read());
+      in_sequence = line.empty();
+      warn(line);
+    }
+    notes.boundaries = {};
+    notes.loads = {};
     active = "BCC";
     BCC();
+    warn(warning::boundaries_beyond(run, notes.boundaries));
     active = "RATE";
     RATE();
+    warn(warning::loads_beyond(run, notes.loads));
     active = "WRITE";
     if (IPRNT >= 1) WRITE();
     active = "MATN";
@@ -95,14 +107,15 @@ void main_sequence(const char*& active, int& runs_ended, const Outputs& outputs,
       if (record.table) record.table->run = run;
       for (report::Output* o : outputs) o->run_ended(record);
     }
-    warn_if_meaningless(run, err);
+    warn(warning::meaningless(run));
   }
 }
 
 }  // namespace
 
-int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs) {
+int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool quiet) {
   reset_state();
+  notes = Notes{};
   IN = 5;
   IOUT = 6;
   bind_units(&d, &l);
@@ -111,13 +124,15 @@ int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs) {
   int status = kExitNormal;
   std::optional<report::StopRecord> stopped;
   try {
-    main_sequence(active, runs_ended, outputs, err);
+    main_sequence(active, runs_ended, outputs, Warnings{err, quiet});
   } catch (const Stop& stop) {
     status = stop.status;
     const std::string where =
         stop.detail.empty() ? "the deck was read up to card " + std::to_string(d.cards_read()) : stop.detail;
-    // A stop explained in the listing has no message and says nothing here.
-    if (!stop.message.empty()) {
+    if (stop.status == kExitNetwork) {
+      // Explained in the listing; the error stream says where.
+      err += "estmod: " + stop.message + ": " + where + "; the listing says why\n";
+    } else if (!stop.message.empty()) {
       err += "estmod: severe (" + std::to_string(stop.status) + "): " + stop.message + "\n";
       err += "estmod: " + where + "\n";
       err += "estmod: active routine: " + std::string(active) + "\n";

@@ -10,12 +10,12 @@
 
 namespace estmod {
 
-// Runs the deck into the listing from a fresh model state. Diagnostics and
-// warnings for the standard error stream are appended to err. Returns the
+// Runs the deck into the listing from a fresh model state. Diagnostics and,
+// unless quiet, warnings for the standard error stream are appended to err. Returns the
 // exit status. Each output is told of the network, of every run that ended
 // and of a stop, then finished; one that cannot be finished makes a normal
 // end status 2. The listing is left open: its owner closes it.
 int execute(Deck& deck, Listing& listing, std::string& err,
-            const std::vector<report::Output*>& outputs = {});
+            const std::vector<report::Output*>& outputs = {}, bool quiet = false);
 
 }  // namespace estmod

@@ -14,6 +14,7 @@ struct Stop {
 
 // Exit statuses of the program.
 constexpr int kExitNormal = 0;
+constexpr int kExitNetwork = 3;      // the deck describes a network that cannot be computed
 constexpr int kExitEndOfFile = 24;
 constexpr int kExitConversion = 64;
 constexpr int kExitSubscript = 408;  // the shell sees 152, the low 8 bits

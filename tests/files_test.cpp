@@ -47,6 +47,38 @@ TEST(Deck, CardsEndAtLineFeedsWithoutTheCarriageReturnBefore) {
 
 int open_listing(const std::string& path) { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666); }
 
+// The cards after the last one read, counted without taking them: blank
+// cards do not count, and past the bound only a lower count is known.
+TEST(Deck, RestCountsThePunchedCardsAfterTheLastOneRead) {
+  struct Case {
+    const char* what;
+    std::string rest;  // the deck after its one card that is read
+    size_t bound;
+    long cards;
+    bool complete;
+  } cases[] = {
+      {"nothing", "", 100, 0, true},
+      {"one card", " 0 0\n", 100, 1, true},
+      {"a last card without its line feed", " 0 0\n 1", 100, 2, true},
+      {"blank cards, with and without CR", "\n    \n\r\n  \r\n   ", 100, 0, true},
+      {"a blank card between two", "A\n\nB\n", 100, 2, true},
+      {"a CR alone holds something", "\r\rX\n", 100, 1, true},
+      {"exactly at the bound", "A\nB\n", 4, 2, true},
+      {"cut by the bound", "A\nB\nC\n", 4, 2, false},
+      {"cut inside a card", "A\nBBBB\n", 4, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Deck d("   1\n" + c.rest, "deck.dat");
+    std::string_view card;
+    ASSERT_TRUE(d.next_card(card));
+    const Deck::Rest rest = d.count_rest(c.bound);
+    EXPECT_EQ(rest.cards, c.cards);
+    EXPECT_EQ(rest.complete, c.complete);
+    EXPECT_EQ(d.cards_read(), 1);  // nothing was taken
+  }
+}
+
 TEST(Listing, LinesEndInCarriageReturnAndLineFeed) {
   Listing l;
   l.line("1TITLE");

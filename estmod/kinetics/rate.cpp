@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "estmod/fieldlist.h"
+#include "estmod/files.h"
+#include "estmod/notes.h"
 #include "estmod/routines.h"
 #include "estmod/state.h"
 
@@ -80,6 +82,7 @@ void read_loads(Table<float, 100>& load, const FieldList& line) {
     if (LSEC == 0) return;
     if (NLOAD == 0) write(kNewPage);
     load(LSEC) = load(LSEC) + WLOAD;
+    if (LSEC > NSEC) notes.loads.add(LSEC, deck().cards_read(), 1);
     NLOAD = NLOAD + 1;
     write(line, WLOAD, LSEC);
   }

@@ -2,9 +2,9 @@
 // depth, temperature and volume cards; scales, completes every interface that
 // only one side describes, converts to model units and prints the network.
 #include "estmod/fieldlist.h"
+#include "estmod/network_stop.h"
 #include "estmod/routines.h"
 #include "estmod/state.h"
-#include "estmod/stop.h"
 
 namespace estmod {
 namespace {
@@ -69,7 +69,7 @@ void read_interfaces() {
     for (int K = 1; K <= 6; ++K) {
       if (AREA(K) != 0.0f && IARAY(I, K) < 1) {
         write(kZeroSegment, I, IARAY(I, K));
-        throw Stop{kExitNormal, "", ""};
+        throw area_without_neighbour(I, K, AREA(K), IARAY(I, K));
       }
       ARRAY(I, 3 * K - 2) = AREA(K) * SCALE(1);
       ARRAY(I, 3 * K - 1) = E(K) * SCALE(2);

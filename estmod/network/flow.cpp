@@ -1,6 +1,7 @@
 // FLOW: the flow continuity check. Lists every section whose six slot flows,
 // taken with their signs, do not add up to zero; changes nothing.
 #include "estmod/fieldlist.h"
+#include "estmod/notes.h"
 #include "estmod/routines.h"
 #include "estmod/state.h"
 
@@ -23,6 +24,7 @@ void FLOW() {
         IFIRST = 1;
       }
       write(kExcess, I, QSUM);
+      notes.flows.add(I, QSUM);
     }
   }
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "estmod/fieldlist.h"
+#include "estmod/files.h"
+#include "estmod/notes.h"
 #include "estmod/routines.h"
 #include "estmod/state.h"
 
@@ -72,6 +74,10 @@ void BCC() {
     Out block(heading());
     for (int N = 1; N <= NBC; ++N) block << ICOL(N) << BC(N);
     block.done();
+    // Six entries to a card, after the count card.
+    const int first_card = deck().cards_read() - (NBC - 1) / 6;
+    for (int N = 1; N <= NBC; ++N)
+      if (ICOL(N) > NSEC) notes.boundaries.add(ICOL(N), first_card + (N - 1) / 6, (N - 1) % 6 + 1);
   }
 
   // One ascending pass over the sections, taking the list strictly in order:

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "estmod/fieldlist.h"
+#include "estmod/network_stop.h"
 #include "estmod/routines.h"
 #include "estmod/state.h"
-#include "estmod/stop.h"
 
 namespace estmod {
 namespace {
@@ -70,6 +70,7 @@ void matrix_terms(int I, int K, int J) {
 void SETUP() {
   write(kAlphaHead);
   int NMISS = 0;
+  struct { int section = 0, slot = 0, toward = 0; } first;  // the first slot without lengths
   int LINE = 0;
   for (int I = 1; I <= NSEC; ++I) {
     for (int K = 1; K <= NSEC; ++K) AB(I, K) = 0.0f;
@@ -86,6 +87,7 @@ void SETUP() {
         // Counted and reported, then formed with zero exchange and weight so
         // that both tables are complete before the program ends.
         write(kMissing, I, J);
+        if (NMISS == 0) first = {I, K, J};
         NMISS = NMISS + 1;
       }
       matrix_terms(I, K, J);
@@ -116,7 +118,7 @@ void SETUP() {
 
   if (NMISS > 0) {
     write(kTerminating, NMISS);
-    throw Stop{kExitNormal, "", ""};
+    throw missing_lengths(NMISS, first.section, first.slot, first.toward);
   }
 }
 

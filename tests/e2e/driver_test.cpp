@@ -71,8 +71,16 @@ TEST(RunEnds, EachEndHasItsStatusAndDiagnostic) {
     std::vector<std::string> words;  // none: the error stream stays empty
   } cases[] = {
       {"est3", 0, {}},     // the final run card
-      {"zeroseg", 0, {}},  // an interface area without a neighbour, explained in the listing
-      {"misslen", 0, {}},  // interfaces without lengths, explained in the listing
+      // A network that cannot be computed: explained in the listing, located on the error stream.
+      {"zeroseg",
+       3,
+       {"estmod: the deck describes a network that cannot be computed: section 2, interface slot 4 (card 5, "
+        "columns 1-21) has an area of 50 but neighbour 0; the listing says why\n"}},
+      {"misslen",
+       3,
+       {"estmod: the deck describes a network that cannot be computed: 3 interface slots have no characteristic "
+        "length; the first is slot 2 of section 1, its boundary, for which length card 8 gives no length toward "
+        "section 1; the listing says why\n"}},
       {"eofnet", 24, {"severe (24): end-of-file during read, unit 5, file ", "the deck ends after card 9"}},
       {"conv", 64, {"severe (64): input conversion error, unit 5, file ", "card 8, columns 11-20", "1O."}},
       {"nsec101",

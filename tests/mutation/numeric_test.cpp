@@ -111,12 +111,22 @@ TEST(NumericalFaults, TheRunGoesOnAndPrintsInfinityNaNOrAsterisks) {
       if (found != lines.end()) from = found + 1;
     }
 
+    // Most of these one-section decks let 10 CFS out through the boundary and
+    // none in: FLOW lists the excess, and the first warning says so.
+    std::string rest = err;
+    if (listing.memory().find("SECTION   1 HAS AN EXCESS FLOW   OF     10.00000 CFS") != std::string_view::npos) {
+      const std::string unbalanced =
+          "estmod: warning: 1 section has flows that do not balance; the excess is 10.00000 CFS, in section 1 "
+          "(interface cards 2-3): check the flows and their signs, there and at its neighbours\n";
+      ASSERT_EQ(rest.substr(0, unbalanced.size()), unbalanced);
+      rest.erase(0, unbalanced.size());
+    }
     if (c.warning == nullptr) {
-      EXPECT_EQ(err, "");
+      EXPECT_EQ(rest, "");
     } else {
-      EXPECT_NE(err.find(c.warning), std::string::npos) << err;
+      EXPECT_NE(rest.find(c.warning), std::string::npos) << err;
       // One warning line, for that run alone.
-      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+      EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 1) << err;
     }
   }
 }

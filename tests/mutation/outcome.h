@@ -64,8 +64,8 @@ inline std::string check_outcome(std::string_view deck, std::string_view path, i
   const long ncards = static_cast<long>(cards.size());
 
   if (err.find("internal error") != std::string_view::npos) return "an internal error escaped a routine";
-  if (status != 0 && status != 24 && status != 64 && status != 408)
-    return "exit status " + std::to_string(status) + " is none of 0, 24, 64, 408";
+  if (status != 0 && status != 3 && status != 24 && status != 64 && status != 408)
+    return "exit status " + std::to_string(status) + " is none of 0, 3, 24, 64, 408";
 
   // The listing: whole lines, each ending in CR LF, none wider than a line printer's.
   if (!listing.empty() && (listing.size() < 2 || listing.substr(listing.size() - 2) != "\r\n"))
@@ -90,6 +90,20 @@ inline std::string check_outcome(std::string_view deck, std::string_view path, i
   const std::string severe = "estmod: severe (" + std::to_string(status) + "): ";
   if (status == 0) {
     if (err.find("severe") != std::string_view::npos) return "a severe diagnostic with exit status 0";
+    if (err.find("cannot be computed") != std::string_view::npos) return "a network stop with exit status 0";
+    return "";
+  }
+  if (status == 3) {
+    // A network that cannot be computed: the listing ends with why, the error stream says where.
+    if (err.find("severe") != std::string_view::npos) return "a severe diagnostic with exit status 3";
+    const size_t at = err.find("estmod: the deck describes a network that cannot be computed: ");
+    if (at == std::string_view::npos) return "no diagnostic of a network that cannot be computed";
+    const std::string_view tail = listing.substr(listing.size() > 200 ? listing.size() - 200 : 0);
+    if (tail.find("COMPUTATION DISCONTINUED\r\n") == std::string_view::npos &&
+        tail.find("MISSING LENGTHS\r\n") == std::string_view::npos)
+      return "status 3 without the listing's last line saying why";
+    const long card = number_after(err.substr(at), "card ");
+    if (card < 1 || card > ncards) return "the network diagnostic names no card of the deck";
     return "";
   }
   if (err.find(severe) == std::string_view::npos) return "no severe diagnostic numbered " + std::to_string(status);

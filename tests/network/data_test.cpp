@@ -406,11 +406,14 @@ TEST(DataStops, AreaWithoutNeighbourEndsTheProgramWithItsMessage) {
     const char* what;
     const char* second_card;  // section 2, slots 4 to 6
     const char* message;
+    const char* detail;  // where, for the error stream
   } cases[] = {
       {"blank neighbour in slot 4", "   50.   0.5    0.",
-       "                            ZERO SEGMENT NUMBER IN INTERFACE   2-  0 COMPUTATION DISCONTINUED"},
+       "                            ZERO SEGMENT NUMBER IN INTERFACE   2-  0 COMPUTATION DISCONTINUED",
+       "section 2, interface slot 4 (card 5, columns 1-21) has an area of 50 but neighbour 0"},
       {"negative neighbour in slot 5", "                        50.   0.5    0. -3",
-       "                            ZERO SEGMENT NUMBER IN INTERFACE   2- -3 COMPUTATION DISCONTINUED"},
+       "                            ZERO SEGMENT NUMBER IN INTERFACE   2- -3 COMPUTATION DISCONTINUED",
+       "section 2, interface slot 5 (card 5, columns 22-42) has an area of 50 but neighbour -3"},
   };
   for (const auto& k : cases) {
     // Slot 2 of section 2 has a negative neighbour but no area: accepted.
@@ -424,8 +427,9 @@ TEST(DataStops, AreaWithoutNeighbourEndsTheProgramWithItsMessage) {
         "  1     5000.",
     }));
     ASSERT_TRUE(c.stop.has_value()) << k.what;
-    EXPECT_EQ(c.stop->status, kExitNormal) << k.what;
-    EXPECT_EQ(c.stop->message, "") << k.what;
+    EXPECT_EQ(c.stop->status, kExitNetwork) << k.what;
+    EXPECT_EQ(c.stop->message, "the deck describes a network that cannot be computed") << k.what;
+    EXPECT_EQ(c.stop->detail, k.detail) << k.what;
     EXPECT_EQ(c.cards_read, 5) << k.what;
     std::vector<std::string> expected(std::begin(kBlocksOfTwoSections), std::end(kBlocksOfTwoSections));
     expected.insert(expected.end(), {"", "", "", k.message});

@@ -227,7 +227,7 @@ TEST(Setup, ChainWritesBothTablesAndFillsTheMatrix) {
 
 // A boundary without length counts once, an internal interface without
 // lengths twice (once from each side); both tables come first, then the
-// count, and the program ends with exit status 0 without reading a card.
+// count, and the program ends with the network stop without reading a card.
 TEST(Setup, MissingLengthsAreReportedCountedAndEndTheProgram) {
   reset_state();
   NSEC = 3;
@@ -249,8 +249,11 @@ TEST(Setup, MissingLengthsAreReportedCountedAndEndTheProgram) {
   const auto run = call_with_deck("-1 0\n", [] { SETUP(); });
 
   ASSERT_TRUE(run.stop.has_value());
-  EXPECT_EQ(run.stop->status, kExitNormal);
-  EXPECT_EQ(run.stop->message, "");
+  EXPECT_EQ(run.stop->status, kExitNetwork);
+  EXPECT_EQ(run.stop->message, "the deck describes a network that cannot be computed");
+  EXPECT_EQ(run.stop->detail,
+            "3 interface slots have no characteristic length; the first is slot 2 of section 1, its boundary, "
+            "for which length card 8 gives no length toward section 1");
   EXPECT_EQ(run.cards_read, 0);
   std::vector<std::string> expected(std::begin(kAlphaHead), std::end(kAlphaHead));
   const std::vector<std::string> rest = {

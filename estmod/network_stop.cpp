@@ -1,0 +1,55 @@
+// The words of the network stops: the section, the interface slot and the
+// cards, numbered as the network input lays them out (the system card, two
+// interface cards per section, then one length card per section).
+#include "estmod/network_stop.h"
+
+#include <charconv>
+#include <string>
+
+#include "estmod/state.h"
+
+namespace estmod {
+namespace {
+
+const char* const kNetwork = "the deck describes a network that cannot be computed";
+
+std::string str(int v) { return std::to_string(v); }
+
+// A value as short as it can be written and still read back the same.
+std::string shortest(float v) {
+  char text[32];
+  auto r = std::to_chars(text, text + sizeof text, v);
+  return std::string(text, r.ptr);
+}
+
+int interface_card(int section, int slot) { return 2 * section + (slot > 3 ? 1 : 0); }
+int length_card(int section) { return 1 + 2 * NSEC + section; }
+
+}  // namespace
+
+Stop area_without_neighbour(int section, int slot, float area, int neighbour) {
+  const int first = 21 * ((slot - 1) % 3) + 1;
+  return Stop{kExitNetwork, kNetwork,
+              "section " + str(section) + ", interface slot " + str(slot) + " (card " +
+                  str(interface_card(section, slot)) + ", columns " + str(first) + "-" + str(first + 20) +
+                  ") has an area of " + shortest(area) + " but neighbour " + str(neighbour)};
+}
+
+Stop missing_lengths(int count, int section, int slot, int toward) {
+  std::string detail = count == 1 ? "1 interface slot has" : str(count) + " interface slots have";
+  detail += " no characteristic length; the first is slot " + str(slot) + " of section " + str(section);
+  if (toward == section) {
+    detail += ", its boundary, for which length card " + str(length_card(section)) +
+              " gives no length toward section " + str(section);
+  } else if (toward > NSEC) {
+    detail += " toward section " + str(toward) + ", which is above NSEC = " + str(NSEC) + ", for which length card " +
+              str(length_card(section)) + " gives no length";
+  } else {
+    detail += " toward section " + str(toward) + ", for which neither length card " +
+              str(length_card(section)) + " (section " + str(section) + ") nor length card " +
+              str(length_card(toward)) + " (section " + str(toward) + ") gives a length toward the other";
+  }
+  return Stop{kExitNetwork, kNetwork, detail};
+}
+
+}  // namespace estmod

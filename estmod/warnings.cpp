@@ -1,0 +1,153 @@
+// The words of the warnings. Each names the run (when it belongs to one),
+// the card to look at and what to check there; the listing is never touched.
+#include "estmod/warnings.h"
+
+#include <cmath>
+
+#include "estmod/decimal.h"
+#include "estmod/state.h"
+
+namespace estmod::warning {
+namespace {
+
+const std::string kWarning = "estmod: warning: ";
+
+std::string str(long v) { return std::to_string(v); }
+
+std::string plural(long n, const char* one, const char* many) { return str(n) + " " + (n == 1 ? one : many); }
+
+enum class Kind { Chlorides, BOD, Deficit };
+
+Kind kind_of(int krun) { return krun < 0 ? Kind::Chlorides : krun == 0 ? Kind::BOD : Kind::Deficit; }
+
+const char* name(Kind k) {
+  switch (k) {
+    case Kind::Chlorides:
+      return "chlorides";
+    case Kind::BOD:
+      return "BOD";
+    case Kind::Deficit:
+      return "DO deficit";
+  }
+  return "";
+}
+
+std::string run_prefix(int run) { return kWarning + "run " + str(run) + " (" + name(kind_of(KRUN)) + "): "; }
+
+// The stage counter starts at 1 and moves on by the rules of STORE; each stage
+// is made for one kind of run.
+Kind expected_at(int stage) {
+  switch (stage) {
+    case 1:
+      return JCON == 1 || JCON == 2 ? Kind::BOD : Kind::Chlorides;
+    case 2:
+    case 4:
+      return Kind::BOD;
+    default:
+      return Kind::Deficit;
+  }
+}
+
+const char* sequence() {
+  switch (JCON) {
+    case 1:
+      return "BOD, deficit";
+    case 2:
+      return "BOD, deficit, BOD, deficit";
+    case 4:
+      return "chlorides, BOD, deficit, BOD, deficit";
+    default:
+      return "chlorides, BOD, deficit";
+  }
+}
+
+int sequence_length() { return JCON == 1 ? 2 : JCON == 2 ? 4 : JCON == 4 ? 5 : 3; }
+
+std::string fixed(float v) {
+  char text[12];
+  format_fixed(text, 12, 5, v);
+  std::string s(text, sizeof text);
+  return s.substr(s.find_first_not_of(' '));
+}
+
+// Entries for sections above NSEC; an entry's section number is `width`
+// columns from `first`, and the entries of a card are `stride` columns apart.
+std::string beyond(int run, const BeyondNetwork& e, const char* one, const char* many, int first, int width,
+                   int stride) {
+  if (e.count == 0) return "";
+  const int column = first + stride * (e.entry - 1);
+  const std::string where = "card " + str(e.card) + " for section " + str(e.section) + " (columns " + str(column) +
+                            "-" + str(column + width - 1) + ")";
+  const std::string above = "above NSEC = " + str(NSEC);
+  std::string line = run_prefix(run);
+  if (e.count == 1)
+    line += std::string("the ") + one + " on " + where + " is " + above +
+            " and has no effect on any result: check the section number";
+  else
+    line += plural(e.count, one, many) + " are for sections " + above +
+            " and have no effect on any result, the first on " + where + ": check the section numbers";
+  return line + ", or NSEC in columns 41-43 of card 1\n";
+}
+
+}  // namespace
+
+std::string unbalanced_flows(const Unbalanced& flows, bool flows_revised) {
+  if (flows.count == 0) return "";
+  const int I = flows.section;
+  std::string line = kWarning + plural(flows.count, "section has", "sections have") +
+                     " flows that do not balance; the " + (flows.count == 1 ? "" : "largest ") +
+                     "excess is " + fixed(flows.excess) + " CFS, in section " + str(I) + " (interface cards " +
+                     str(2 * I) + "-" + str(2 * I + 1) + (flows_revised ? ", then the flow revision" : "") + ")";
+  return line + ": check the flows and their signs, there and at its neighbours\n";
+}
+
+std::string boundaries_beyond(int run, const BeyondNetwork& entries) {
+  return beyond(run, entries, "boundary entry", "boundary entries", 9, 4, 12);
+}
+
+std::string loads_beyond(int run, const BeyondNetwork& loads) {
+  return beyond(run, loads, "load", "loads", 11, 3, 0);
+}
+
+std::string out_of_sequence(int run, int card) {
+  const Kind want = expected_at(IPASS);
+  const Kind got = kind_of(KRUN);
+  if (want == got) return "";
+  std::string line = run_prefix(run) + "card " + str(card) + " makes a " + name(got) + " run ";
+  if (run <= sequence_length()) {
+    line += "where JCON = " + str(JCON) + " expects a " + name(want) + " run (its sequence: " + sequence() +
+            "); the dissolved-oxygen table takes its numbers from the wrong run";
+  } else {
+    line += "after the sequence that JCON = " + str(JCON) + " sets (" + sequence() +
+            "), where every further run is taken as a DO deficit run; the " +
+            (IPASS >= 5 ? "combined" : "dissolved-oxygen") + " table printed after it shows its results as deficits";
+  }
+  return line + ": check columns 1-2 of card " + str(card) + ", or JCON in columns 47-49 of card 1\n";
+}
+
+// A singular run matrix prints its listing as any run does; the user is told
+// that the results of that run mean nothing.
+std::string meaningless(int run) {
+  bool finite = true;
+  for (int I = 1; I <= NSEC; ++I)
+    if (!std::isfinite(B(I))) finite = false;
+  if (NOPIV == 0 && finite) return "";
+  return run_prefix(run) +
+         (NOPIV > 0 ? "the run matrix is singular" : "the solution holds an infinity or not-a-number") +
+         "; the results of this run are meaningless\n";
+}
+
+std::string cards_unread(int card, int iend, Deck::Rest rest) {
+  if (rest.cards == 0 && rest.complete) return "";
+  std::string after;
+  if (!rest.complete)
+    after = "at least " + str(rest.cards) + " cards after it were not read";
+  else if (rest.cards == 1)
+    after = "the card after it was not read";
+  else
+    after = "the " + str(rest.cards) + " cards after it were not read";
+  return kWarning + "the program ended at card " + str(card) + ", a run card with " + str(iend) +
+         " in columns 3-4; " + after + ": check the columns of card " + str(card) + "\n";
+}
+
+}  // namespace estmod::warning

@@ -1,0 +1,30 @@
+// The warnings of a run: one line each for the error stream, written by the
+// driver from the state and the facts the routines noted. Each function gives
+// its line with the line end, or an empty string when there is nothing to say.
+#pragma once
+
+#include <string>
+
+#include "estmod/files.h"
+#include "estmod/notes.h"
+
+namespace estmod::warning {
+
+// After FLOW: the sections it listed as out of balance.
+std::string unbalanced_flows(const Unbalanced& flows, bool flows_revised);
+
+// After BCC and after RATE of a run: entries for sections above NSEC.
+std::string boundaries_beyond(int run, const BeyondNetwork& entries);
+std::string loads_beyond(int run, const BeyondNetwork& loads);
+
+// Before a run: its kind (KRUN) against the stage (IPASS) of the sequence
+// that JCON sets. card: the run card.
+std::string out_of_sequence(int run, int card);
+
+// After STORE: a singular run matrix or a solution that is not finite.
+std::string meaningless(int run);
+
+// At the end card (card, with IEND in columns 3-4): the cards after it.
+std::string cards_unread(int card, int iend, Deck::Rest rest);
+
+}  // namespace estmod::warning

@@ -1,0 +1,169 @@
+// What the error stream and the exit status say about decks with ordinary
+// slips: the warnings, the stop for a network that cannot be computed, and
+// --quiet, through the binary. The listing stays what it was before any of
+// this existed (the NAME.lst files beside the decks).
+#include <gtest/gtest.h>
+
+#include "tests/support/deck_fixture.h"
+
+namespace estmod::testing {
+namespace {
+
+const std::string kDecks = ESTMOD_TESTDATA "/warnings/";
+const std::string kWarning = "estmod: warning: ";
+const std::string kNetwork = "estmod: the deck describes a network that cannot be computed: ";
+
+struct Case {
+  const char* deck;
+  int status;
+  std::string err;  // the whole error stream
+};
+
+const Case kCases[] = {
+    {"shifted", 0,
+     kWarning + "the program ended at card 26, a run card with 1 in columns 3-4; the 8 cards after it were not "
+                "read: check the columns of card 26\n"},
+    {"boundary-neighbour-0", 3,
+     kNetwork + "section 1, interface slot 2 (card 2, columns 22-42) has an area of 900 but neighbour 0; the "
+                "listing says why\n"},
+    // Section 3 reads its interface cards one card early: card 7 is the first length card.
+    {"missing-interface-card", 3,
+     kNetwork + "section 3, interface slot 4 (card 7, columns 1-21) has an area of 22 but neighbour 0; the "
+                "listing says why\n"},
+    {"interface-without-lengths", 3,
+     kNetwork + "2 interface slots have no characteristic length; the first is slot 1 of section 1 toward "
+                "section 2, for which neither length card 8 (section 1) nor length card 9 (section 2) gives a "
+                "length toward the other; the listing says why\n"},
+    // Section 2 loses the mirror copy of the interface that now points at section 5.
+    {"neighbour-above-nsec", 3,
+     kWarning + "1 section has flows that do not balance; the excess is 309.45380 CFS, in section 2 (interface "
+                "cards 4-5): check the flows and their signs, there and at its neighbours\n" +
+         kNetwork + "1 interface slot has no characteristic length; the first is slot 1 of section 1 toward "
+                    "section 5, which is above NSEC = 3, for which length card 8 gives no length; the listing "
+                    "says why\n"},
+    {"load-above-nsec", 0,
+     kWarning + "run 2 (BOD): the load on card 23 for section 5 (columns 11-13) is above NSEC = 3 and has no "
+                "effect on any result: check the section number, or NSEC in columns 41-43 of card 1\n"},
+    {"loads-above-nsec", 0,
+     kWarning + "run 2 (BOD): 2 loads are for sections above NSEC = 3 and have no effect on any result, the "
+                "first on card 23 for section 5 (columns 11-13): check the section numbers, or NSEC in columns "
+                "41-43 of card 1\n"},
+    {"boundary-above-nsec", 0,
+     kWarning + "run 2 (BOD): the boundary entry on card 21 for section 4 (columns 21-24) is above NSEC = 3 and "
+                "has no effect on any result: check the section number, or NSEC in columns 41-43 of card 1\n"},
+    {"unbalanced", 0,
+     kWarning + "1 section has flows that do not balance; the excess is -50.00002 CFS, in section 2 (interface "
+                "cards 4-5): check the flows and their signs, there and at its neighbours\n"},
+    {"unbalanced-two", 0,
+     kWarning + "2 sections have flows that do not balance; the largest excess is 99.99999 CFS, in section 3 "
+                "(interface cards 6-7): check the flows and their signs, there and at its neighbours\n"},
+    // Only the first run out of the sequence is named: the runs after it follow from it.
+    {"bod-first", 0,
+     kWarning + "run 1 (BOD): card 14 makes a BOD run where JCON = 3 expects a chlorides run (its sequence: "
+                "chlorides, BOD, deficit); the dissolved-oxygen table takes its numbers from the wrong run: check "
+                "columns 1-2 of card 14, or JCON in columns 47-49 of card 1\n"},
+    {"bod-after-sequence", 0,
+     kWarning + "run 4 (BOD): card 34 makes a BOD run after the sequence that JCON = 3 sets (chlorides, BOD, "
+                "deficit), where every further run is taken as a DO deficit run; the dissolved-oxygen table "
+                "printed after it shows its results as deficits: check columns 1-2 of card 34, or JCON in "
+                "columns 47-49 of card 1\n"},
+};
+
+struct SlipRun {
+  ProcessResult process;
+  std::string listing;
+};
+
+SlipRun run_deck_text(const std::string& deck, const std::vector<std::string>& options = {}) {
+  const std::string dir = temp_dir();
+  write_file(dir + "/deck.dat", deck);
+  std::vector<std::string> args = options;
+  args.push_back(dir + "/deck.dat");
+  args.push_back(dir + "/out.lst");
+  SlipRun r{run_binary(args), ""};
+  r.listing = read_file(dir + "/out.lst");
+  return r;
+}
+
+// The error stream without its warnings.
+std::string without_warnings(const std::string& err) {
+  std::string kept;
+  for (size_t p = 0; p < err.size();) {
+    const size_t e = err.find('\n', p);
+    const std::string line = err.substr(p, e == std::string::npos ? std::string::npos : e - p + 1);
+    if (line.rfind(kWarning, 0) != 0) kept += line;
+    p = e == std::string::npos ? err.size() : e + 1;
+  }
+  return kept;
+}
+
+TEST(Slips, EachIsToldOnTheErrorStreamWithTheListingUnchanged) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.deck);
+    const std::string listing = read_file(kDecks + c.deck + ".lst");
+    ASSERT_FALSE(listing.empty());
+    const SlipRun r = run_deck_text(read_file(kDecks + c.deck + ".dat"));
+    EXPECT_EQ(r.process.status, c.status);
+    EXPECT_EQ(r.process.err, c.err);
+    EXPECT_EQ(r.process.out, "");
+    EXPECT_TRUE(r.listing == listing) << "the listing moved";
+  }
+}
+
+TEST(Slips, QuietKeepsTheStopsAndDropsTheWarnings) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.deck);
+    const SlipRun r = run_deck_text(read_file(kDecks + c.deck + ".dat"), {"--quiet"});
+    EXPECT_EQ(r.process.status, c.status);
+    EXPECT_EQ(r.process.err, without_warnings(c.err));
+    EXPECT_EQ(r.process.err.empty(), c.status == 0);
+    EXPECT_TRUE(r.listing == read_file(kDecks + c.deck + ".lst")) << "the listing moved";
+  }
+  // A stop of another kind keeps all its lines.
+  const SlipRun eof = run_deck_text("NO INTERFACE CARDS                        2  0  3\n", {"--quiet"});
+  EXPECT_EQ(eof.process.status, 24);
+  EXPECT_NE(eof.process.err.find("end-of-file during read"), std::string::npos) << eof.process.err;
+  EXPECT_NE(eof.process.err.find("active routine: DATA"), std::string::npos) << eof.process.err;
+}
+
+// Cards after the end are counted as far as 64 KiB of the deck; beyond that
+// the warning says only that there are more. Blank cards are not counted.
+TEST(Slips, CardsAfterTheEndAreCountedWithinABound) {
+  const std::string shifted = read_file(kDecks + "shifted.dat");
+  std::string long_tail = shifted;
+  for (int i = 0; i < 20000; ++i) long_tail += " 0 0\n";
+  const SlipRun many = run_deck_text(long_tail);
+  EXPECT_EQ(many.process.status, 0);
+  EXPECT_EQ(many.process.err,
+            kWarning + "the program ended at card 26, a run card with 1 in columns 3-4; at least 13095 cards after "
+                       "it were not read: check the columns of card 26\n");
+  EXPECT_TRUE(many.listing == read_file(kDecks + "shifted.lst"));
+
+  const std::string est3 = read_file(ESTMOD_TESTDATA "/acceptance/est3.dat");
+  struct Tail {
+    const char* what;
+    std::string text;
+    std::string err;
+  } tails[] = {
+      {"blank cards", "\n    \n\r\n", ""},
+      {"one card without its line feed", "\n 0", " the card after it was not read:"},
+      {"a blank card, then a punched one", "\n\n 0 0\n", " the card after it was not read:"},
+  };
+  for (const Tail& t : tails) {
+    SCOPED_TRACE(t.what);
+    std::string deck = est3;
+    deck.pop_back();  // the final line feed, which the tail restores
+    const SlipRun r = run_deck_text(deck + t.text);
+    EXPECT_EQ(r.process.status, 0);
+    if (t.err.empty())
+      EXPECT_EQ(r.process.err, "");
+    else
+      EXPECT_NE(r.process.err.find("ended at card 34, a run card with 1 in columns 3-4;" + t.err),
+                std::string::npos)
+          << r.process.err;
+    EXPECT_TRUE(r.listing == read_file(ESTMOD_TESTDATA "/acceptance/est3.lst"));
+  }
+}
+
+}  // namespace
+}  // namespace estmod::testing
