@@ -110,19 +110,6 @@ std::optional<Connection> connect_files(const std::vector<std::string>& args, st
   }
   struct stat deck_stat {};
   fstat(deck_fd, &deck_stat);
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(deck_fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      cannot(err, "read the deck (unit 5)", *deck_name, errno);
-      ::close(deck_fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    c.deck_text.append(buf, static_cast<size_t>(n));
-  }
-  ::close(deck_fd);
   char full[PATH_MAX];
   c.deck_path = realpath(deck_name->c_str(), full) != nullptr ? std::string(full) : *deck_name;
 
@@ -143,6 +130,7 @@ std::optional<Connection> connect_files(const std::vector<std::string>& args, st
     ::close(fd);
     return std::nullopt;
   }
+  c.deck_fd = deck_fd;
   c.listing_name = *listing_name;
   c.listing_fd = fd;
   return c;

@@ -9,7 +9,7 @@
 namespace estmod {
 
 struct Connection {
-  std::string deck_text;     // the whole deck
+  int deck_fd = -1;          // opened for reading, nothing read yet
   std::string deck_path;     // its full path, for diagnostics
   std::string listing_name;  // as given, for diagnostics
   int listing_fd = -1;       // opened for writing, not yet cut

@@ -1,7 +1,11 @@
 // Entry point: connects the deck and the listing, runs the deck, closes the
-// listing, writes the diagnostics and returns the exit status.
+// listing, writes the diagnostics and returns the exit status. Whatever
+// escapes (memory exhausted, a fault of the program) ends with status 70.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -10,9 +14,25 @@
 #include "estmod/run.h"
 #include "estmod/stop.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+std::string err;  // the diagnostics, written at the end
+
+// Written without allocating: memory may be what ran out.
+void say(const char* line) {
+  for (size_t n = std::strlen(line), done = 0; done < n;) {
+    const ssize_t k = ::write(STDERR_FILENO, line + done, n - done);
+    if (k <= 0) return;
+    done += static_cast<size_t>(k);
+  }
+}
+
+}  // namespace
+
+// An exception that leaves the body has closed the listing on its way out,
+// so the listing keeps its complete lines.
+int main(int argc, char** argv) try {
   std::vector<std::string> args(argv + 1, argv + argc);
-  std::string err;
   std::optional<estmod::Connection> c = estmod::connect_files(args, err);
   if (!c) {
     std::fputs(err.c_str(), stderr);
@@ -20,7 +40,7 @@ int main(int argc, char** argv) {
   }
   int status;
   {
-    estmod::Deck deck(std::move(c->deck_text), c->deck_path);
+    estmod::Deck deck(c->deck_fd, c->deck_path);
     estmod::Listing listing(c->listing_fd);
     status = estmod::execute(deck, listing, err);
     if (!listing.close()) {
@@ -31,4 +51,12 @@ int main(int argc, char** argv) {
   }
   std::fputs(err.c_str(), stderr);
   return status;
+} catch (const std::bad_alloc&) {
+  say(err.c_str());
+  say("estmod: internal error: out of memory\n");
+  return estmod::kExitInternal;
+} catch (...) {
+  say(err.c_str());
+  say("estmod: internal error: an unexpected exception ended the program\n");
+  return estmod::kExitInternal;
 }

@@ -14,8 +14,6 @@
 namespace estmod {
 namespace {
 
-constexpr int kExitInternal = 70;  // a fault of the program itself, not of the deck
-
 const char* constituent() {
   if (KRUN < 0) return "chlorides";
   if (KRUN == 0) return "BOD";

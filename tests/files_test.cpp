@@ -39,7 +39,9 @@ TEST(Deck, CardsEndAtLineFeedsWithoutTheCarriageReturnBefore) {
       {"\n\n", {"", ""}},              // empty lines are blank cards
       {" 1\r 2\n", {" 1\r 2"}},        // a carriage return elsewhere is part of the card
       {"A\r\r\n", {"A\r"}},            // only the one just before the line feed goes
-      {"A\r", {"A\r"}},                // no line feed, so no line end
+      {"A\r", {"A"}},                  // the end of the deck ends the line too
+      {"  1\r", {"  1"}},
+      {"\r", {""}},
       {"\r\n\r\n", {"", ""}},
   };
   for (const auto& c : cases) EXPECT_EQ(all_cards(c.text), c.cards) << ::testing::PrintToString(c.text);

@@ -52,8 +52,14 @@ struct ProcessResult {
   int status = -1;
   std::string out;
   std::string err;
+  // Peak resident memory of the child (KiB). It counts from the fork, so it
+  // is never below what this test process held then.
+  long peak_kib = 0;
 };
 ProcessResult run_binary(const std::vector<std::string>& args, const std::string& input = "");
+// The same with the child's address space limited to the given bytes
+// (RLIMIT_AS), so that an allocation beyond it fails.
+ProcessResult run_binary_limited(const std::vector<std::string>& args, size_t address_space);
 // The same as an unprivileged user (nobody), so that file permissions hold
 // also when the tests run as root. Needs root; otherwise the same as run_binary.
 ProcessResult run_binary_unprivileged(const std::vector<std::string>& args);
