@@ -19,12 +19,20 @@ namespace {
 std::string err;  // the diagnostics, written at the end
 
 // Written without allocating: memory may be what ran out.
-void say(const char* line) {
-  for (size_t n = std::strlen(line), done = 0; done < n;) {
-    const ssize_t k = ::write(STDERR_FILENO, line + done, n - done);
+void say(const char* text, size_t n) {
+  for (size_t done = 0; done < n;) {
+    const ssize_t k = ::write(STDERR_FILENO, text + done, n - done);
     if (k <= 0) return;
     done += static_cast<size_t>(k);
   }
+}
+
+// The complete lines of the diagnostics so far (a line being built when the
+// exception came is left out), then the line that says why the program ended.
+int fault(const char* why) {
+  say(err.data(), err.rfind('\n') + 1);  // npos + 1 is 0: no complete line
+  say(why, std::strlen(why));
+  return estmod::kExitInternal;
 }
 
 }  // namespace
@@ -52,11 +60,7 @@ int main(int argc, char** argv) try {
   std::fputs(err.c_str(), stderr);
   return status;
 } catch (const std::bad_alloc&) {
-  say(err.c_str());
-  say("estmod: internal error: out of memory\n");
-  return estmod::kExitInternal;
+  return fault("estmod: internal error: out of memory\n");
 } catch (...) {
-  say(err.c_str());
-  say("estmod: internal error: an unexpected exception ended the program\n");
-  return estmod::kExitInternal;
+  return fault("estmod: internal error: an unexpected exception ended the program\n");
 }

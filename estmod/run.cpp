@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <exception>
+#include <new>
 
 #include "estmod/fieldlist.h"
 #include "estmod/routines.h"
@@ -95,6 +96,10 @@ int execute(Deck& d, Listing& l, std::string& err) {
              "\n";
       err += "estmod: active routine: " + std::string(active) + "\n";
     }
+  } catch (const std::bad_alloc&) {
+    // Memory ran out: the program's entry point ends it without building a message here.
+    bind_units(nullptr, nullptr);
+    throw;
   } catch (const std::exception& e) {
     err += std::string("estmod: internal error: ") + e.what() + "\n";
     status = kExitInternal;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "estmod/stop.h"
@@ -36,6 +37,23 @@ std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& text);
 // A fresh temporary directory, removed with all it holds when the test process ends.
 std::string temp_dir();
+
+// A deck fed by a thread through a socket in records of at most `chunk`
+// bytes, so that each read() of the other end returns at most that many:
+// cards that straddle reads, the same way every time. Feeding stops once every
+// reading end is closed: the destructor closes its own, then waits for the thread.
+class ChunkedFeed {
+ public:
+  ChunkedFeed(std::string text, size_t chunk);
+  ~ChunkedFeed();
+  ChunkedFeed(const ChunkedFeed&) = delete;
+  ChunkedFeed& operator=(const ChunkedFeed&) = delete;
+  int reader() const;  // a new descriptor of the reading end, for a Deck to own and close
+
+ private:
+  int read_fd_ = -1;
+  std::thread feeder_;
+};
 
 // The whole program in this process on a deck given as text.
 struct RunResult {
