@@ -364,6 +364,8 @@ TEST(OutOfMemory, AnAllocationThatFailsEndsWithStatus70AndTheListingLinesKept) {
     unlink((dir + "/out.lst").c_str());
     const ProcessResult p = run_binary_limited(args, limit);
     const std::string listing = read_file(dir + "/out.lst");
+    // Never an abort, also where the program's own initialisation runs out.
+    ASSERT_NE(p.status, 128 + SIGABRT) << "address space " << (limit >> 10) << " KiB\n" << p.err;
     // Below the limits at which the program gets to its work: the process
     // cannot start (the system or the C library refuses it before main).
     if (p.status != 70 && p.status != 0 && ends_70 > 0 && p.err.find("estmod:") == std::string::npos) break;
