@@ -213,19 +213,6 @@ std::optional<Connection> connect_files(const Options& options, std::span<const 
     cannot(err, "open the deck (unit 5)", *deck_name, errno);
     return std::nullopt;
   }
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(deck_fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      cannot(err, "read the deck (unit 5)", *deck_name, errno);
-      ::close(deck_fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    c.deck_text.append(buf, static_cast<size_t>(n));
-  }
-  ::close(deck_fd);
   char full[PATH_MAX];
   c.deck_path = realpath(deck_name->c_str(), full) != nullptr ? std::string(full) : *deck_name;
 
@@ -309,6 +296,7 @@ std::optional<Connection> connect_files(const Options& options, std::span<const 
     }
   }
   opening.keep();
+  c.deck_fd = deck_fd;
   return c;
 }
 

@@ -23,7 +23,7 @@ struct OutputFile {
 };
 
 struct Connection {
-  std::string deck_text;  // the whole deck
+  int deck_fd = -1;       // opened for reading, nothing read yet
   std::string deck_path;  // its full path, for diagnostics
   OutputFile listing;     // always open
   OutputFile csv;

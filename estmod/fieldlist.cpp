@@ -357,9 +357,14 @@ namespace {
              detail};
 }
 
+// Characters of a field shown in a diagnostic; a longer field is cut there
+// and marked as cut. No field of the program's cards is half as wide.
+constexpr size_t kShown = 40;
+
 [[noreturn]] void not_a_number(std::string_view text, int first, int last, const FieldList::Node& n) {
+  const bool cut = text.size() > kShown;
   std::string shown;
-  for (char c : text) {
+  for (char c : text.substr(0, kShown)) {
     if (c == '\t') {
       shown += "\\t";
     } else if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) >= 127) {
@@ -376,19 +381,26 @@ namespace {
   else
     std::snprintf(desc, sizeof desc, "%c%d.%d", n.kind == FieldList::Kind::Exponent ? 'E' : 'F', n.w, n.d);
   std::string detail = "card " + std::to_string(deck().cards_read()) + ", columns " + std::to_string(first) +
-                       "-" + std::to_string(last) + ": \"" + shown + "\" is not a number for " + desc;
+                       "-" + std::to_string(last) + ": \"" + shown + "\"" +
+                       (cut ? " (cut after " + std::to_string(kShown) + " characters)" : "") +
+                       " is not a number for " + desc;
   throw Stop{kExitConversion, "input conversion error, unit " + std::to_string(IN) + ", file " + deck().path(),
              detail};
 }
 
 }  // namespace
 
-In::In(const FieldList& f) : cur_(f) {
-  if (!deck().next_card(card_)) end_of_deck(f);
+In::In(const FieldList& f) : cur_(f) { load(); }
+
+void In::load() {
+  std::string_view card;
+  if (!deck().next_card(card)) end_of_deck(cur_.list());
+  size_ = static_cast<int>(card.size());
+  if (!card.empty()) std::memcpy(card_, card.data(), card.size());
 }
 
 void In::slash() {
-  if (!deck().next_card(card_)) end_of_deck(cur_.list());
+  load();
   pos_ = 0;
 }
 
@@ -399,14 +411,14 @@ const FieldList::Node& In::next() { return cur_.next_data(*this); }
 // a numeric field early and the next field starts after it. first and last
 // are the columns of the field as taken, for the diagnostic.
 std::string_view In::take(int w, int& first, int& last) {
-  const int size = static_cast<int>(card_.size());
+  const int size = size_;
   const int stop = pos_ + w < size ? pos_ + w : size;
   first = pos_ + 1;
   last = pos_ + w;
   int end = stop > pos_ ? stop : pos_;
   int next = pos_ + w;
   for (int i = pos_; i < stop; ++i) {
-    if (card_[static_cast<size_t>(i)] == ',') {
+    if (card_[i] == ',') {
       end = i;
       next = i + 1;
       last = i;
@@ -414,7 +426,7 @@ std::string_view In::take(int w, int& first, int& last) {
     }
   }
   std::string_view text =
-      pos_ < size ? card_.substr(static_cast<size_t>(pos_), static_cast<size_t>(end - pos_)) : std::string_view();
+      pos_ < size ? std::string_view(card_ + pos_, static_cast<size_t>(end - pos_)) : std::string_view();
   pos_ = next;
   return text;
 }
@@ -450,8 +462,7 @@ In& In::operator>>(Word& v) {
   if (n.kind != FieldList::Kind::Text)
     throw std::logic_error("text read by a numeric field of " + cur_.list().text());
   // Aw: a wider field keeps its last four characters, a narrower one fills with blanks.
-  const int size = static_cast<int>(card_.size());
-  auto at = [&](int col) { return col < size ? card_[static_cast<size_t>(col)] : ' '; };
+  auto at = [&](int col) { return col < size_ ? card_[col] : ' '; };
   const int from = n.w > 4 ? pos_ + n.w - 4 : pos_;
   for (int i = 0; i < 4; ++i) v.c[static_cast<size_t>(i)] = i < n.w ? at(from + i) : ' ';
   pos_ += n.w;

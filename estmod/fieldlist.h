@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "estmod/files.h"
 #include "estmod/table.h"
 
 namespace estmod {
@@ -117,9 +118,13 @@ class In {
 
  private:
   const FieldList::Node& next();
+  void load();  // the next card of the deck into card_
   std::string_view take(int w, int& first, int& last);
   Cursor cur_;
-  std::string_view card_;
+  // The card is copied: a field's text must not point into the deck's
+  // buffer, which the next card reuses.
+  char card_[Deck::kColumns];
+  int size_ = 0;
   int pos_ = 0;
 };
 

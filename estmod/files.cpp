@@ -1,5 +1,6 @@
-// Deck and listing: cards split at line feeds (a CR before the LF dropped),
-// listing lines buffered, written out when the buffer fills and at every end.
+// Deck and listing: cards split at line feeds (a CR before the line end
+// dropped) as they are asked for, listing lines buffered, written out when the
+// buffer fills and at every end.
 #include "estmod/files.h"
 
 #include <sys/stat.h>
@@ -8,47 +9,152 @@
 #include <cerrno>
 #include <cstring>
 
+#include "estmod/stop.h"
+
 namespace estmod {
 namespace {
 Deck* g_deck = nullptr;
 Listing* g_listing = nullptr;
 }  // namespace
 
-Deck::Deck(std::string text, std::string path) : text_(std::move(text)), path_(std::move(path)) {}
+Deck::Deck(std::string text, std::string path) : path_(std::move(path)), text_(std::move(text)) {
+  p_ = text_.data();
+  end_ = p_ + text_.size();
+  at_end_ = true;
+}
 
-bool Deck::next_card(std::string_view& card) {
-  if (pos_ >= text_.size()) return false;
-  size_t end = text_.find('\n', pos_);
-  size_t next = end == std::string::npos ? text_.size() : end + 1;
-  if (end == std::string::npos) end = text_.size();
-  size_t len = end - pos_;
-  if (len > 0 && text_[pos_ + len - 1] == '\r' && end < text_.size()) --len;
-  card = std::string_view(text_).substr(pos_, len);
-  pos_ = next;
+Deck::Deck(int fd, std::string path)
+    : path_(std::move(path)), fd_(fd), buffer_(new char[kBufferSize]), p_(buffer_.get()), end_(p_) {}
+
+Deck::~Deck() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+// One read() of at most want bytes (a pipe or a terminal gives what it has,
+// without waiting for the rest of the buffer). Returns the bytes read, 0 at
+// the end of the deck, -1 with errno set when the read fails.
+ssize_t Deck::fill(size_t want) {
+  if (at_end_) return 0;
+  if (want > kBufferSize) want = kBufferSize;
+  for (;;) {
+    ssize_t n = ::read(fd_, buffer_.get(), want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) at_end_ = true;
+    if (n > 0) {
+      p_ = buffer_.get();
+      end_ = p_ + n;
+    }
+    return n;
+  }
+}
+
+bool Deck::more() {
+  const ssize_t n = fill(kBufferSize);
+  if (n < 0) {
+    const int e = errno;
+    throw Stop{kExitFiles, "cannot read the deck (unit 5) \"" + path_ + "\": " + std::strerror(e), ""};
+  }
+  return n > 0;
+}
+
+bool Deck::skip_line() {
+  for (;;) {
+    const void* lf = std::memchr(p_, '\n', static_cast<size_t>(end_ - p_));
+    if (lf != nullptr) {
+      p_ = static_cast<const char*>(lf) + 1;
+      line_open_ = false;
+      return true;
+    }
+    p_ = end_;
+    if (!more()) {
+      line_open_ = false;
+      return false;
+    }
+  }
+}
+
+// A card whose line has ended (at a line feed or at the end of the deck): a
+// carriage return just before the end is no part of it.
+std::string_view Deck::ended(const char* p, size_t len) {
+  if (len > 0 && p[len - 1] == '\r') --len;
   ++cards_read_;
-  return true;
+  return {p, len < kColumns ? len : kColumns};
+}
+
+// A card is taken in place when its line end, or more than the columns kept,
+// is in the buffer; else it is gathered in card_ across reads. One byte more
+// than the columns kept tells whether a carriage return in the last column
+// kept ends the line.
+bool Deck::next_card(std::string_view& card) {
+  if (done_) return false;
+  if (line_open_ && !skip_line()) return false;
+  if (p_ == end_ && !more()) return false;
+  size_t n = 0;  // bytes gathered in card_
+  for (;;) {
+    const size_t room = kColumns + 1 - n;
+    const size_t at_hand = static_cast<size_t>(end_ - p_);
+    const size_t look = at_hand < room ? at_hand : room;
+    const char* lf = static_cast<const char*>(std::memchr(p_, '\n', look));
+    const size_t len = lf != nullptr ? static_cast<size_t>(lf - p_) : look;
+    const char* text = p_;
+    if (n > 0 || (lf == nullptr && look < room)) {
+      std::memcpy(card_ + n, p_, len);
+      text = card_;
+    }
+    n += len;
+    p_ += len;
+    if (lf != nullptr) {
+      ++p_;
+      card = ended(text, n);
+      return true;
+    }
+    if (n > kColumns) {
+      line_open_ = true;
+      ++cards_read_;
+      card = {text, kColumns};
+      return true;
+    }
+    if (!more()) {
+      card = ended(card_, n);
+      return true;
+    }
+  }
 }
 
 // A card of blanks only (a blank line left at the end by an editor, say)
-// holds nothing that was meant to be read and is not counted.
+// holds nothing that was meant to be read and is not counted; a carriage
+// return before the line end, or at the end of the deck, is no part of a card.
 Deck::Rest Deck::count_rest(size_t max_bytes) {
-  const size_t left = text_.size() - pos_;
-  const bool complete = left <= max_bytes;
-  const char* p = text_.data() + pos_;
-  const char* end = p + (complete ? left : max_bytes);
-  long cards = 0;
-  bool punched = false;  // the card at hand holds more than blanks
-  for (; p < end; ++p) {
-    if (*p == '\n') {
-      cards += punched ? 1 : 0;
-      punched = false;
-    } else if (*p != ' ' && !(*p == '\r' && p + 1 < end && p[1] == '\n')) {
-      punched = true;
+  Rest r;
+  if (done_) return r;
+  done_ = true;
+  bool skipping = line_open_;  // the rest of a line already taken as a card
+  bool punched = false;        // the card at hand holds more than blanks
+  bool cr = false;             // the byte before was a carriage return
+  size_t left = max_bytes;
+  for (;;) {
+    size_t at_hand = static_cast<size_t>(end_ - p_);
+    if (at_hand > left) at_hand = left;
+    left -= at_hand;
+    for (const char* lim = p_ + at_hand; p_ < lim; ++p_) {
+      const char c = *p_;
+      if (c == '\n') {
+        if (punched && !skipping) ++r.cards;
+        skipping = punched = cr = false;
+        continue;
+      }
+      if (cr || (c != ' ' && c != '\r')) punched = true;
+      cr = c == '\r';
+    }
+    if (p_ < end_ || (left == 0 && !at_end_)) return r;  // the bound came first
+    const ssize_t n = at_end_ ? 0 : fill(left);
+    if (n < 0) return r;
+    if (n == 0) {
+      if (punched && !skipping) ++r.cards;  // a last card without its line feed
+      r.complete = true;
+      return r;
     }
   }
-  // A last card without its line feed counts the same.
-  if (punched && complete) ++cards;
-  return {cards, complete};
 }
 
 // Only a regular file that already holds something needs cutting; a terminal,

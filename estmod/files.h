@@ -2,6 +2,8 @@
 // them, and the listing (unit 6), CR LF lines written through one buffer.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,29 +11,65 @@
 
 namespace estmod {
 
+// The deck is read card by card as the routines ask for cards, never as a
+// whole: from a file descriptor through one fixed buffer, or from a text in
+// memory (tests, fuzzing). Memory does not grow with the size of the deck or
+// the length of a line.
 class Deck {
  public:
+  // Columns kept of a card; the rest of a longer line is skipped, never
+  // stored. No field list of the program reaches past column 80: a card's
+  // fields are read left to right, each at most its width, and a comma only
+  // ends a field early (the next field starts right after it), so a read
+  // never gets past the sum of the widths of the items before the card ends,
+  // 80 for the widest card. 256 leaves room for any wider list a test reads.
+  static constexpr size_t kColumns = 256;
+  // Bytes taken from the file by one read.
+  static constexpr size_t kBufferSize = 1 << 16;
+
   // text: the whole deck; path: its full path, for diagnostics.
   Deck(std::string text, std::string path);
+  // fd: the deck opened for reading, read from where it stands; the Deck closes it.
+  Deck(int fd, std::string path);
+  ~Deck();
+  Deck(const Deck&) = delete;
+  Deck& operator=(const Deck&) = delete;
 
-  // The next card (without its line end), or false when the deck is used up.
+  // The next card (without its line end, at most kColumns), or false when the
+  // deck is used up. The text stays valid until the next call. A read of the
+  // file that fails stops the run (status 2, the deck and the reason named).
   bool next_card(std::string_view& card);
   int cards_read() const { return cards_read_; }
 
-  // The cards after the last one read that hold more than blanks, counted
-  // without reading them: at most max_bytes more of the deck are looked at.
-  // When the count is not complete, the deck holds at least `cards` of them.
-  struct Rest {
-    long cards;
-    bool complete;
-  };
-  Rest count_rest(size_t max_bytes);
   const std::string& path() const { return path_; }
 
+  // The cards after the last card read that hold more than blanks, counted
+  // without keeping them, from at most max_bytes more bytes of the deck.
+  // complete: the end of the deck was reached within them (else cards is a
+  // lower bound; a read that fails also leaves it incomplete). No card is
+  // read after this.
+  struct Rest {
+    long cards = 0;
+    bool complete = false;
+  };
+  Rest count_rest(size_t max_bytes);
+
  private:
-  std::string text_;
+  ssize_t fill(size_t want);
+  bool more();       // fill(), a failed read a stop; false at the end of the deck
+  bool skip_line();  // past the next line feed; false when the deck ends first
+  std::string_view ended(const char* p, size_t len);
+
   std::string path_;
-  size_t pos_ = 0;
+  int fd_ = -1;
+  std::string text_;                 // the memory deck
+  std::unique_ptr<char[]> buffer_;   // the file deck's bytes as read
+  const char* p_ = nullptr;          // next unread byte
+  const char* end_ = nullptr;        // end of the bytes at hand
+  bool at_end_ = false;              // nothing more will come from the file
+  bool line_open_ = false;           // the last card's line goes on past what was kept
+  bool done_ = false;                // count_rest() has run
+  char card_[kColumns + 1];          // a card that spans two reads, gathered
   int cards_read_ = 0;
 };
 

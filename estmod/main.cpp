@@ -1,11 +1,13 @@
 // Entry point: reads the options, connects the deck, the listing and the
 // outputs asked for, runs the deck, closes the listing, writes the
-// diagnostics and returns the exit status.
+// diagnostics and returns the exit status. Whatever
+// escapes (memory exhausted, a fault of the program) ends with status 70.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -32,11 +34,31 @@ const estmod::OutputKind kOutputKinds[] = {
     {&Options::explain, &Connection::explain, "the deck map", "a deck map", estmod::report::is_map_head},
 };
 
+std::string err;  // the diagnostics, written at the end
+
+// Written without allocating: memory may be what ran out.
+void say(const char* text, size_t n) {
+  for (size_t done = 0; done < n;) {
+    const ssize_t k = ::write(STDERR_FILENO, text + done, n - done);
+    if (k <= 0) return;
+    done += static_cast<size_t>(k);
+  }
+}
+
+// The complete lines of the diagnostics so far (a line being built when the
+// exception came is left out), then the line that says why the program ended.
+int fault(const char* why) {
+  say(err.data(), err.rfind('\n') + 1);  // npos + 1 is 0: no complete line
+  say(why, std::strlen(why));
+  return estmod::kExitInternal;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
+// An exception that leaves the body has closed the listing on its way out,
+// so the listing keeps its complete lines.
+int main(int argc, char** argv) try {
   std::vector<std::string> args(argv + 1, argv + argc);
-  std::string err;
   std::optional<Options> options = estmod::parse_options(args, err);
   if (!options) {
     std::fputs(err.c_str(), stderr);
@@ -64,7 +86,7 @@ int main(int argc, char** argv) {
 
   int status;
   {
-    estmod::Deck deck(std::move(c->deck_text), c->deck_path);
+    estmod::Deck deck(c->deck_fd, c->deck_path);
     estmod::Listing listing(c->listing.fd);
     status = estmod::execute(deck, listing, err, outputs, options->quiet);
     if (!listing.close()) {
@@ -82,4 +104,8 @@ int main(int argc, char** argv) {
     std::fputs(summary.text(files).c_str(), stdout);
   }
   return status;
+} catch (const std::bad_alloc&) {
+  return fault("estmod: internal error: out of memory\n");
+} catch (...) {
+  return fault("estmod: internal error: an unexpected exception ended the program\n");
 }

@@ -5,6 +5,7 @@
 #include "estmod/run.h"
 
 #include <exception>
+#include <new>
 #include <optional>
 
 #include "estmod/fieldlist.h"
@@ -17,17 +18,24 @@
 namespace estmod {
 namespace {
 
-constexpr int kExitInternal = 70;  // a fault of the program itself, not of the deck
-
 // Cards after the end card are counted up to this much more of the deck.
 constexpr size_t kRestLookahead = 64 * 1024;
 
-// Where the warnings go: the error stream, unless they are not wanted.
+// Where the warnings go: the error stream, unless they are not wanted. A deck
+// of a million runs may warn at every run; past kShown lines the rest are only
+// counted, so the diagnostics stay bounded whatever the deck.
 struct Warnings {
+  static constexpr long kShown = 100;
   std::string& err;
   bool quiet;
-  void operator()(const std::string& line) const {
-    if (!quiet) err += line;
+  long given = 0;
+  void operator()(const std::string& line) {
+    if (quiet || line.empty()) return;
+    if (++given <= kShown) err += line;
+  }
+  void close() const {
+    if (given > kShown)
+      err += "estmod: warning: " + std::to_string(given - kShown) + " more warnings were not shown\n";
   }
 };
 
@@ -42,7 +50,7 @@ report::NetworkRecord network_record() {
 
 using Outputs = std::vector<report::Output*>;
 
-void main_sequence(const char*& active, int& runs_ended, const Outputs& outputs, const Warnings& warn) {
+void main_sequence(const char*& active, int& runs_ended, const Outputs& outputs, Warnings& warn) {
   static const FieldList kCount("(I2)");
   static const FieldList kRunCard("(3I2)");
   IMAT = 0;
@@ -123,8 +131,9 @@ int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool 
   int runs_ended = 0;
   int status = kExitNormal;
   std::optional<report::StopRecord> stopped;
+  Warnings warnings{err, quiet};
   try {
-    main_sequence(active, runs_ended, outputs, Warnings{err, quiet});
+    main_sequence(active, runs_ended, outputs, warnings);
   } catch (const Stop& stop) {
     status = stop.status;
     const std::string where =
@@ -138,6 +147,10 @@ int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool 
       err += "estmod: active routine: " + std::string(active) + "\n";
     }
     stopped = report::StopRecord{stop.status, stop.message, where, d.cards_read(), runs_ended};
+  } catch (const std::bad_alloc&) {
+    // Memory ran out: the program's entry point ends it without building a message here.
+    bind_units(nullptr, nullptr);
+    throw;
   } catch (const std::exception& e) {
     err += std::string("estmod: internal error: ") + e.what() + "\n";
     status = kExitInternal;
@@ -146,6 +159,7 @@ int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool 
                                  d.cards_read(), runs_ended};
   }
   bind_units(nullptr, nullptr);
+  warnings.close();
   for (report::Output* o : outputs) {
     if (stopped) o->stopped(*stopped);
     if (!o->finish(err) && status == kExitNormal) status = kExitFiles;

@@ -18,6 +18,7 @@ constexpr int kExitNetwork = 3;      // the deck describes a network that cannot
 constexpr int kExitEndOfFile = 24;
 constexpr int kExitConversion = 64;
 constexpr int kExitSubscript = 408;  // the shell sees 152, the low 8 bits
-constexpr int kExitFiles = 2;        // a file could not be named, opened, created or written
+constexpr int kExitFiles = 2;        // a file could not be named, opened, created, read or written
+constexpr int kExitInternal = 70;    // a fault of the program itself, not of the deck
 
 }  // namespace estmod

@@ -392,7 +392,7 @@ struct StopCase {
   std::string deck;
   std::vector<Value> after;  // destinations after the stop: -999 / -99 where nothing was stored
   int status;
-  const char* detail;  // checked when not empty
+  std::string detail;  // checked when not empty
   int cards;
 };
 
@@ -413,6 +413,11 @@ TEST(CardReading, StopsKeepWhatWasReadAndNameCardAndColumns) {
        "card 1, columns 6-10: \"\\t2.0\" is not a number for F5.0", 1},
       {"a bad field cut short by a comma", "(2F5.0)", cards({"1O,5"}), reals({-99, -99}), 64,
        "card 1, columns 1-2: \"1O\" is not a number for F5.0", 1},
+      {"a wide field shown cut", "(I2,F90.0)", cards({"12" + std::string(86, 'Q') + "\x01\x02\x03\x04"}),
+       {I(12), R(-99)}, 64,
+       "card 1, columns 3-92: \"" + std::string(40, 'Q') + "\" (cut after 40 characters) is not a number for F90.0", 1},
+      {"a field of 40 characters shown whole", "(F40.0)", cards({std::string(39, ' ') + "\x7F"}), reals({-99}), 64,
+       "card 1, columns 1-40: \"" + std::string(39, ' ') + "\\x7F\" is not a number for F40.0", 1},
   };
   for (const StopCase& c : cases) {
     testing::Capture cap;
@@ -424,7 +429,7 @@ TEST(CardReading, StopsKeepWhatWasReadAndNameCardAndColumns) {
     EXPECT_EQ(cap.stop->message, std::string(c.status == 24 ? "end-of-file during read" : "input conversion error") +
                                      ", unit 5, file /decks/test.dat")
         << c.what;
-    if (*c.detail) {
+    if (!c.detail.empty()) {
       EXPECT_EQ(cap.stop->detail, c.detail) << c.what;
     }
     EXPECT_EQ(shown(got), shown(c.after)) << c.what;

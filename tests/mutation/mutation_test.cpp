@@ -195,10 +195,23 @@ std::vector<Variant> variants_of(const std::string& text, int cards_read) {
     std::string no_final = text;
     if (!no_final.empty() && no_final.back() == '\n') no_final.pop_back();
     out.push_back({"no final line feed", no_final, Expect::Original});
-    out.push_back({"a CR ends the deck without a line feed", no_final + "\r", Expect::Anything});
+    out.push_back({"a CR ends the deck without a line feed", no_final + "\r", Expect::Original});
     out.push_back({"CR alone as line end", join(cards, "\r"), Expect::Anything});
     out.push_back({"a NUL byte first", std::string(1, '\0') + text, Expect::Anything});
     out.push_back({"blank cards after the end", text + "\n\n\n", Expect::Original});
+  }
+
+  // A first line that never ends before the end of the data: the first card,
+  // then 300000 columns and no line end; or the whole deck on one line.
+  if (n > 0) {
+    std::string first = cards[0];
+    if (first.size() < 80) first.resize(80, ' ');
+    out.push_back({"the first line never ends", first + std::string(300000, 'Z'),
+                   cards_read > 1 ? Expect::CutShort : Expect::Original});
+    std::string one_line = text;
+    for (char& c : one_line)
+      if (c == '\n') c = ' ';
+    out.push_back({"the whole deck on one line", one_line, Expect::Anything});
   }
 
   if (out.size() > kMaxVariantsPerDeck) {
@@ -326,6 +339,27 @@ INSTANTIATE_TEST_SUITE_P(ValidDecks, DeckVariants, ::testing::ValuesIn(valid_dec
 TEST(DeckVariantsSet, CoversTheAcceptanceDecksAndExamples) {
   // An empty list would make the suite above pass by trying nothing.
   EXPECT_GE(valid_decks().size(), 10u);
+}
+
+// A first line of a million columns that never ends: its first 80 columns are
+// the system card, the rest is skipped to find the next card, and there is none.
+TEST(DegenerateDecks, AFirstLineThatNeverEndsIsOneCard) {
+  const struct {
+    std::string text;
+    int status;
+    const char* detail;
+  } cases[] = {
+      {std::string(1000000, 'A'), 64, "estmod: card 1, columns 41-43: \"AAA\" is not a number for I3\n"},
+      {std::string(1000000, ' '), 24,
+       "estmod: the deck ends after card 1; another card was needed for (8F10.0)\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = run(c.text);
+    EXPECT_EQ(o.status, c.status) << show(o);
+    EXPECT_NE(o.err.find(c.detail), std::string::npos) << o.err;
+    EXPECT_EQ(o.cards_read, 1);
+    EXPECT_TRUE(check_outcome(c.text, kPath, o.status, o.listing, o.err).empty()) << show(o);
+  }
 }
 
 TEST(DegenerateDecks, EndOfFileAtTheFirstReadSaysTheDeckHadNoCards) {

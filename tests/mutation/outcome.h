@@ -15,14 +15,16 @@
 namespace estmod::robust {
 
 // The cards of a deck as the deck unit splits them: at line feeds, a carriage
-// return just before a line feed dropped.
+// return just before a line feed or the end of the deck dropped.
 inline std::vector<std::string_view> split_cards(std::string_view text) {
   std::vector<std::string_view> out;
   size_t p = 0;
   while (p < text.size()) {
     size_t e = text.find('\n', p);
     if (e == std::string_view::npos) {
-      out.push_back(text.substr(p));
+      std::string_view last = text.substr(p);
+      if (last.back() == '\r') last.remove_suffix(1);
+      out.push_back(last);
       break;
     }
     size_t len = e - p;

@@ -1,7 +1,10 @@
 // Memory decks and listings for routine tests, and small file helpers.
 #include "tests/support/deck_fixture.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -68,6 +71,29 @@ Capture call_with_deck(const std::string& text, const std::function<void()>& rou
   c.cards_read = d.cards_read();
   bind_units(nullptr, nullptr);
   return c;
+}
+
+ChunkedFeed::ChunkedFeed(std::string text, size_t chunk) {
+  int sv[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0) throw std::runtime_error("no socket pair");
+  read_fd_ = sv[0];
+  const int out = sv[1];
+  feeder_ = std::thread([out, chunk, text = std::move(text)] {
+    for (size_t at = 0; at < text.size();) {
+      const size_t n = text.size() - at < chunk ? text.size() - at : chunk;
+      const ssize_t k = send(out, text.data() + at, n, MSG_NOSIGNAL);
+      if (k <= 0) break;  // the reader has gone
+      at += static_cast<size_t>(k);
+    }
+    close(out);
+  });
+}
+
+int ChunkedFeed::reader() const { return fcntl(read_fd_, F_DUPFD_CLOEXEC, 0); }
+
+ChunkedFeed::~ChunkedFeed() {
+  close(read_fd_);
+  feeder_.join();
 }
 
 std::string read_file(const std::string& path) {

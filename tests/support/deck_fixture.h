@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "estmod/stop.h"
@@ -37,6 +38,23 @@ void write_file(const std::string& path, const std::string& text);
 // A fresh temporary directory, removed with all it holds when the test process ends.
 std::string temp_dir();
 
+// A deck fed by a thread through a socket in records of at most `chunk`
+// bytes, so that each read() of the other end returns at most that many:
+// cards that straddle reads, the same way every time. Feeding stops once every
+// reading end is closed: the destructor closes its own, then waits for the thread.
+class ChunkedFeed {
+ public:
+  ChunkedFeed(std::string text, size_t chunk);
+  ~ChunkedFeed();
+  ChunkedFeed(const ChunkedFeed&) = delete;
+  ChunkedFeed& operator=(const ChunkedFeed&) = delete;
+  int reader() const;  // a new descriptor of the reading end, for a Deck to own and close
+
+ private:
+  int read_fd_ = -1;
+  std::thread feeder_;
+};
+
 // The whole program in this process on a deck given as text.
 struct RunResult {
   int status = 0;
@@ -52,8 +70,14 @@ struct ProcessResult {
   int status = -1;
   std::string out;
   std::string err;
+  // Peak resident memory of the child (KiB). It counts from the fork, so it
+  // is never below what this test process held then.
+  long peak_kib = 0;
 };
 ProcessResult run_binary(const std::vector<std::string>& args, const std::string& input = "");
+// The same with the child's address space limited to the given bytes
+// (RLIMIT_AS), so that an allocation beyond it fails.
+ProcessResult run_binary_limited(const std::vector<std::string>& args, size_t address_space);
 // The same as an unprivileged user (nobody), so that file permissions hold
 // also when the tests run as root. Needs root; otherwise the same as run_binary.
 ProcessResult run_binary_unprivileged(const std::vector<std::string>& args);

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,7 +21,7 @@ namespace {
 constexpr uid_t kNobody = 65534;
 
 ProcessResult spawn(const std::string& binary, const std::vector<std::string>& args, const std::string& input,
-                    bool drop) {
+                    bool drop, rlim_t address_space = RLIM_INFINITY) {
   ProcessResult r;
   std::vector<std::string> argv_s{binary};
   argv_s.insert(argv_s.end(), args.begin(), args.end());
@@ -40,6 +41,10 @@ ProcessResult spawn(const std::string& binary, const std::vector<std::string>& a
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
     if (drop && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(125);
+    if (address_space != RLIM_INFINITY) {
+      const struct rlimit limit = {address_space, address_space};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+    }
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -76,7 +81,9 @@ ProcessResult spawn(const std::string& binary, const std::vector<std::string>& a
   for (auto& p : fds)
     if (p.fd >= 0) close(p.fd);
   int status = 0;
-  waitpid(pid, &status, 0);
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  r.peak_kib = usage.ru_maxrss;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return r;
 }
@@ -94,6 +101,10 @@ RunResult run_deck(const std::string& text) {
 
 ProcessResult run_binary(const std::vector<std::string>& args, const std::string& input) {
   return spawn(ESTMOD_BINARY, args, input, false);
+}
+
+ProcessResult run_binary_limited(const std::vector<std::string>& args, size_t address_space) {
+  return spawn(ESTMOD_BINARY, args, "", false, static_cast<rlim_t>(address_space));
 }
 
 ProcessResult run_binary_unprivileged(const std::vector<std::string>& args) {
