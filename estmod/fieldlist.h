@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "estmod/label.h"
+#include "estmod/readtrace.h"
 #include "estmod/table.h"
 
 namespace estmod {
@@ -102,13 +104,15 @@ class Out {
 };
 
 // One read statement: the first card is taken at once, then destinations in
-// order, then done().
+// order, then done(). The statement names the purpose of its cards and every
+// destination the meaning of its value (estmod/label.h); an attached read
+// trace is told of each card and field.
 class In {
  public:
-  explicit In(const FieldList& f);
-  In& operator>>(int32_t& v);
-  In& operator>>(float& v);
-  In& operator>>(Word& v);
+  In(const FieldList& f, const Purpose& purpose);
+  In& operator>>(const Into<int32_t>& x);
+  In& operator>>(const Into<float>& x);
+  In& operator>>(const Into<Word>& x);
   void done();
 
   void skip(int n) { pos_ += n; }
@@ -118,9 +122,15 @@ class In {
  private:
   const FieldList::Node& next();
   std::string_view take(int w, int& first, int& last);
+  void next_card();
+  void traced(const FieldList::Node& n, std::string_view text, int first, int last, const Meaning& m,
+              int32_t i, float r, bool failed);
   Cursor cur_;
   std::string_view card_;
   int pos_ = 0;
+  ReadTrace* trace_;
+  Purpose purpose_;
+  int index_ = -1;  // the statement's card at hand, 0 for its first
 };
 
 // A whole statement at once, for fixed lists of values or destinations.
@@ -132,8 +142,8 @@ void write(const FieldList& f, const Values&... values) {
 }
 
 template <typename... Dest>
-void read(const FieldList& f, Dest&... dest) {
-  In in(f);
+void read(const FieldList& f, const Purpose& purpose, const Into<Dest>&... dest) {
+  In in(f, purpose);
   static_cast<void>((in >> ... >> dest));
   in.done();
 }

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "estmod/fieldlist.h"
+#include "estmod/readtrace.h"
 #include "estmod/routines.h"
 #include "estmod/state.h"
 #include "estmod/stop.h"
@@ -34,19 +35,33 @@ void warn_if_meaningless(int run, std::string& err) {
   err += "; the results of this run are meaningless\n";
 }
 
-void main_sequence(const char*& active, std::string& err) {
+constexpr Label kNrev{"NREV", "revision count", "",
+                     "2: a set of flows follows; 1 or more: a set of dispersions; 0, negative or blank: no more sets"};
+constexpr Label kKrun{"KRUN", "constituent of the run", "", "negative chlorides, 0 or blank BOD, positive DO deficit"};
+constexpr Label kIend{"IEND", "end of the deck", "", "1 or more ends the program; 0, negative or blank makes a run"};
+
+// The revision count card that ends set `set`, or the first one.
+void read_count(int set) {
   static const FieldList kCount("(I2)");
+  set_read_context({});
+  read(kCount, {set == 0 ? "the revision count card" : "the revision count card after set {1}", set},
+       into(NREV, kNrev));
+}
+
+void main_sequence(const char*& active, std::string& err) {
   static const FieldList kRunCard("(3I2)");
   IMAT = 0;
   active = "DATA";
+  set_read_context({"DATA"});
   DATA();
   active = "the run driver (revision count card)";
-  read(kCount, NREV);
-  while (NREV >= 1) {
+  read_count(0);
+  for (int set = 1; NREV >= 1; ++set) {
     active = "REVI";
+    set_read_context({"REVI", "set", set, NREV == 2 ? "flows" : "dispersions"});
     REVI();
     active = "the run driver (revision count card)";
-    read(kCount, NREV);
+    read_count(set);
   }
   active = "FLOW";
   FLOW();
@@ -55,12 +70,17 @@ void main_sequence(const char*& active, std::string& err) {
   IPASS = 1;
   for (int run = 1;; ++run) {
     active = "the run driver (run card)";
+    set_read_context({});
     int32_t IEND = 0;
-    read(kRunCard, KRUN, IEND);
+    read(kRunCard, {run == 1 ? "run card 1, the first of the deck" : "run card {1}, the run card after run {2}", run,
+                    run - 1},
+         into(KRUN, kKrun), into(IEND, kIend));
     if (IEND >= 1) return;
     active = "BCC";
+    set_read_context({"BCC", "run", run, constituent()});
     BCC();
     active = "RATE";
+    set_read_context({"RATE", "run", run, constituent()});
     RATE();
     active = "WRITE";
     if (IPRNT >= 1) WRITE();
@@ -100,6 +120,11 @@ int execute(Deck& d, Listing& l, std::string& err) {
   } catch (const std::exception& e) {
     err += std::string("estmod: internal error: ") + e.what() + "\n";
     status = kExitInternal;
+  }
+  // A deck map lists the cards after the end as never read.
+  if (ReadTrace* trace = read_trace()) {
+    std::string_view card;
+    while (d.next_card(card)) trace->unread(d.cards_read(), card);
   }
   bind_units(nullptr, nullptr);
   return status;

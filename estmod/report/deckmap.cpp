@@ -1,0 +1,187 @@
+// The deck map written as the deck is read: one entry a card, one line a
+// field; the end of the program, the cards never read and a count at finish.
+#include "estmod/report/deckmap.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include "estmod/fieldlist.h"
+
+namespace estmod::report {
+namespace {
+
+constexpr size_t kShownColumns = 100;  // of a card's text; the rest is elided
+
+// Text as it may stand in a plain-text file: control characters and bytes
+// outside ASCII as \xNN, a tab as \t.
+std::string shown(std::string_view text, size_t limit = kShownColumns) {
+  std::string s;
+  size_t n = 0;
+  for (char c : text) {
+    if (n++ == limit) {
+      s += "...";
+      break;
+    }
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (c == '\t') {
+      s += "\\t";
+    } else if (u < 32 || u >= 127 || c == '\\') {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", u);
+      s += hex;
+    } else {
+      s += c;
+    }
+  }
+  return s;
+}
+
+// The shortest text that reads back as the same float, with a point when it
+// has none ("1500." as the card would punch it).
+std::string real_text(float v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  std::string s(buf, r.ptr);
+  if (s.find_first_of(".eEn") == std::string::npos) s += '.';
+  return s;
+}
+
+std::string descriptor(const FieldTaken& f) {
+  if (f.type == 'I') return "I" + std::to_string(f.width);
+  if (f.type == 'A') return "A" + std::to_string(f.width);
+  return "F" + std::to_string(f.width) + "." + std::to_string(f.decimals);
+}
+
+bool blank(std::string_view text) {
+  for (char c : text)
+    if (c != ' ') return false;
+  return true;
+}
+
+std::string base_name(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+bool is_deck_map(std::string_view text) { return text.substr(0, kDeckMapHeading.size()) == kDeckMapHeading; }
+
+DeckMap::DeckMap(std::FILE* out, std::string name, const std::string& deck_path)
+    : out_(out), name_(std::move(name)) {
+  line(std::string(kDeckMapHeading) + shown(base_name(deck_path)));
+  line("");
+  line("Every card in deck order: the routine that read it and what the card holds, then one line");
+  line("per field read: its columns, its text on the card, the value as read and what it means.");
+  line("A blank field, or columns past the end of a short card, read as zero.");
+}
+
+DeckMap::~DeckMap() {
+  if (out_ != nullptr && out_ != stdout) std::fclose(out_);
+}
+
+void DeckMap::line(const std::string& s) {
+  if (out_ == nullptr || failed_) return;
+  if (std::fwrite(s.data(), 1, s.size(), out_) != s.size() || std::fputc('\n', out_) == EOF) failed_ = true;
+}
+
+void DeckMap::card(const CardTaken& c) {
+  last_card_ = c.number;
+  last_purpose_ = describe(*c.purpose, c.index);
+  line("");
+  line("card " + std::to_string(c.number));
+  line("  " + describe(*c.context) + ": " + last_purpose_ + ", read with " + c.list->text());
+  line("  text '" + shown(c.text) + "'");
+}
+
+void DeckMap::field(const FieldTaken& f) {
+  std::string s = f.failed ? ">>>" : "  ";
+  s += " columns " + std::to_string(f.first) + "-" + std::to_string(f.last) + "  '" + shown(f.text) + "'  ";
+  if (f.failed) {
+    s += "not a number for " + descriptor(f);
+  } else if (f.type == 'I') {
+    s += std::to_string(f.integer);
+  } else if (f.type == 'F') {
+    s += real_text(f.real);
+  } else {
+    s += "text";
+  }
+  std::string notes;
+  if (f.comma) notes += "ended by the comma in column " + std::to_string(f.last + 1);
+  if (f.type != 'A' && !f.failed) {
+    if (f.first > f.card_length) {
+      notes += std::string(notes.empty() ? "" : "; ") + "past the end of the card (column " +
+               std::to_string(f.card_length) + "): read as zero";
+    } else if (blank(f.text)) {
+      notes += std::string(notes.empty() ? "" : "; ") + "blank: read as zero";
+    }
+    if (f.first <= f.card_length && f.last > f.card_length && !f.comma)
+      notes += std::string(notes.empty() ? "" : "; ") + "the card ends at column " + std::to_string(f.card_length);
+  } else if (f.type == 'A' && f.last > f.card_length) {
+    notes += "past the end of the card (column " + std::to_string(f.card_length) + "): blanks";
+  }
+  if (!notes.empty()) s += " (" + notes + ")";
+  s += "  " + describe(f.meaning);
+  line(s);
+  if (f.failed) {
+    failed_field_ = true;
+    line(">>> the program stopped at this field: its text is not a number for " + descriptor(f));
+  }
+}
+
+void DeckMap::missing(const CardTaken& c) {
+  missing_ = true;
+  line("");
+  line("card " + std::to_string(c.number) + " (missing)");
+  line("  " + describe(*c.context) + ": " + describe(*c.purpose, c.index) + ", to be read with " + c.list->text());
+  line(">>> the deck ends after card " + std::to_string(c.number - 1) + "; this card was needed");
+}
+
+void DeckMap::unread(int number, std::string_view text) {
+  if (unread_count_ == 0) unread_first_ = number;
+  unread_last_ = number;
+  if (unread_count_++ < kUnreadListed) {
+    unread_.push_back("");
+    unread_.push_back("card " + std::to_string(number));
+    unread_.push_back("  never read: '" + shown(text) + "'");
+  }
+}
+
+void DeckMap::stopped(const StopRecord& s) {
+  stopped_ = true;
+  stop_ = s;
+}
+
+bool DeckMap::finish(std::string& err) {
+  line("");
+  line("end");
+  if (!stopped_) {
+    line("  the program ended normally at card " + std::to_string(last_card_) + " (" + last_purpose_ +
+         "): IEND in columns 3-4 is 1 or more");
+  } else if (stop_.message.empty()) {
+    line("  the program stopped after card " + std::to_string(last_card_) +
+         ", as the listing explains (exit status " + std::to_string(stop_.status) + ")");
+  } else {
+    line("  the program stopped (exit status " + std::to_string(stop_.status) + "): " + stop_.message);
+    if (!stop_.where.empty()) line("  " + stop_.where);
+  }
+  for (const std::string& s : unread_) line(s);
+  if (unread_count_ > kUnreadListed) {
+    line("");
+    line("cards " + std::to_string(unread_first_ + kUnreadListed) + "-" + std::to_string(unread_last_));
+    line("  never read: " + std::to_string(unread_count_ - kUnreadListed) + " more cards");
+  }
+  line("");
+  line(std::to_string(last_card_) + " cards read, " + std::to_string(unread_count_) + " never read");
+  bool ok = !failed_;
+  if (out_ != nullptr) {
+    if (std::fflush(out_) != 0) ok = false;
+    if (out_ != stdout && std::fclose(out_) != 0) ok = false;
+    out_ = nullptr;
+  }
+  if (!ok) err += "estmod: the deck map \"" + name_ + "\" could not be written: " + std::strerror(errno) + "\n";
+  return ok;
+}
+
+}  // namespace estmod::report
