@@ -1,6 +1,8 @@
 // DATA: the network input deck. Reads the system card, the interface, length,
 // depth, temperature and volume cards; scales, completes every interface that
 // only one side describes, converts to model units and prints the network.
+#include <string>
+
 #include "estmod/fieldlist.h"
 #include "estmod/routines.h"
 #include "estmod/state.h"
@@ -99,7 +101,9 @@ void read_interfaces() {
     for (int K = 1; K <= 6; ++K) {
       if (AREA(K) != 0.0f && IARAY(I, K) < 1) {
         write(kZeroSegment, I, IARAY(I, K));
-        throw Stop{kExitNormal, "", ""};
+        throw Stop{kExitNormal, "",
+                    "slot " + std::to_string(K) + " of section " + std::to_string(I) +
+                        " has an area and no neighbour (ZERO SEGMENT NUMBER in the listing)"};
       }
       ARRAY(I, 3 * K - 2) = AREA(K) * SCALE(1);
       ARRAY(I, 3 * K - 1) = E(K) * SCALE(2);

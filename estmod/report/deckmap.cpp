@@ -2,8 +2,11 @@
 // field; the end of the program, the cards never read and a count at finish.
 #include "estmod/report/deckmap.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 
 #include "estmod/fieldlist.h"
@@ -66,38 +69,57 @@ std::string base_name(const std::string& path) {
 
 }  // namespace
 
-bool is_deck_map(std::string_view text) { return text.substr(0, kDeckMapHeading.size()) == kDeckMapHeading; }
+constexpr size_t kWriteAt = 1 << 16;
 
-DeckMap::DeckMap(std::FILE* out, std::string name, const std::string& deck_path)
-    : out_(out), name_(std::move(name)) {
+DeckMap::DeckMap(int fd, std::string name, const std::string& deck_path) : fd_(fd), name_(std::move(name)) {
   line(std::string(kDeckMapHeading) + shown(base_name(deck_path)));
   line("");
   line("Every card in deck order: the routine that read it and what the card holds, then one line");
   line("per field read: its columns, its text on the card, the value as read and what it means.");
-  line("A blank field, or columns past the end of a short card, read as zero.");
+  line("A blank numeric field, or one past the end of a short card, reads as zero.");
 }
 
 DeckMap::~DeckMap() {
-  if (out_ != nullptr && out_ != stdout) std::fclose(out_);
+  if (fd_ > 2) ::close(fd_);
 }
 
 void DeckMap::line(const std::string& s) {
-  if (out_ == nullptr || failed_) return;
-  if (std::fwrite(s.data(), 1, s.size(), out_) != s.size() || std::fputc('\n', out_) == EOF) failed_ = true;
+  buffer_ += s;
+  buffer_ += '\n';
+  if (buffer_.size() >= kWriteAt) write_out();
+}
+
+void DeckMap::write_out() {
+  const char* p = buffer_.data();
+  size_t left = buffer_.size();
+  while (left > 0 && error_ == 0 && fd_ >= 0) {
+    const ssize_t n = ::write(fd_, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error_ = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  buffer_.clear();
 }
 
 void DeckMap::card(const CardTaken& c) {
+  rest_of_card();
+  card_text_.assign(c.text.substr(0, kShownColumns));
   last_card_ = c.number;
   last_purpose_ = describe(*c.purpose, c.index);
   line("");
   line("card " + std::to_string(c.number));
   line("  " + describe(*c.context) + ": " + last_purpose_ + ", read with " + c.list->text());
-  line("  text '" + shown(c.text) + "'");
+  line("  text, " + std::to_string(c.text.size()) + " columns: '" + shown(c.text) + "'");
 }
 
 void DeckMap::field(const FieldTaken& f) {
-  std::string s = f.failed ? ">>>" : "  ";
-  s += " columns " + std::to_string(f.first) + "-" + std::to_string(f.last) + "  '" + shown(f.text) + "'  ";
+  const std::string columns = std::to_string(f.first) + "-" + std::to_string(f.last);
+  std::string s = f.failed ? ">>> columns " : "    columns ";
+  s += columns + std::string(columns.size() < 6 ? 6 - columns.size() : 0, ' ') + "'" + shown(f.text) + "'  ";
   if (f.failed) {
     s += "not a number for " + descriptor(f);
   } else if (f.type == 'I') {
@@ -108,30 +130,34 @@ void DeckMap::field(const FieldTaken& f) {
     s += "text";
   }
   std::string notes;
-  if (f.comma) notes += "ended by the comma in column " + std::to_string(f.last + 1);
-  if (f.type != 'A' && !f.failed) {
-    if (f.first > f.card_length) {
-      notes += std::string(notes.empty() ? "" : "; ") + "past the end of the card (column " +
-               std::to_string(f.card_length) + "): read as zero";
-    } else if (blank(f.text)) {
-      notes += std::string(notes.empty() ? "" : "; ") + "blank: read as zero";
-    }
-    if (f.first <= f.card_length && f.last > f.card_length && !f.comma)
-      notes += std::string(notes.empty() ? "" : "; ") + "the card ends at column " + std::to_string(f.card_length);
-  } else if (f.type == 'A' && f.last > f.card_length) {
-    notes += "past the end of the card (column " + std::to_string(f.card_length) + "): blanks";
+  auto note = [&notes](const std::string& n) { notes += (notes.empty() ? "" : "; ") + n; };
+  if (f.comma) note("ended by the comma in column " + std::to_string(f.last + 1));
+  if (f.first > f.card_length) {
+    note(f.type == 'A' ? "past the card's end: blanks" : "past the card's end: read as zero");
+  } else {
+    if (f.type != 'A' && !f.failed && blank(f.text)) note("blank: read as zero");
+    if (f.last > f.card_length && !f.comma) note("the card ends at column " + std::to_string(f.card_length));
   }
   if (!notes.empty()) s += " (" + notes + ")";
   s += "  " + describe(f.meaning);
   line(s);
-  if (f.failed) {
-    failed_field_ = true;
-    line(">>> the program stopped at this field: its text is not a number for " + descriptor(f));
+  read_to_ = f.comma ? f.last + 1 : f.last;
+  if (f.failed) line(">>> the program stopped at this field: its text is not a number for " + descriptor(f));
+}
+
+// Text the card holds after the last column its statement read.
+void DeckMap::rest_of_card() {
+  if (card_text_.size() > static_cast<size_t>(read_to_) &&
+      !blank(std::string_view(card_text_).substr(static_cast<size_t>(read_to_)))) {
+    line("    columns " + std::to_string(read_to_ + 1) + "-" + std::to_string(card_text_.size()) + "  '" +
+         shown(std::string_view(card_text_).substr(static_cast<size_t>(read_to_))) + "'  not read");
   }
+  card_text_.clear();
+  read_to_ = 0;
 }
 
 void DeckMap::missing(const CardTaken& c) {
-  missing_ = true;
+  rest_of_card();
   line("");
   line("card " + std::to_string(c.number) + " (missing)");
   line("  " + describe(*c.context) + ": " + describe(*c.purpose, c.index) + ", to be read with " + c.list->text());
@@ -154,14 +180,15 @@ void DeckMap::stopped(const StopRecord& s) {
 }
 
 bool DeckMap::finish(std::string& err) {
+  rest_of_card();
   line("");
   line("end");
   if (!stopped_) {
     line("  the program ended normally at card " + std::to_string(last_card_) + " (" + last_purpose_ +
          "): IEND in columns 3-4 is 1 or more");
   } else if (stop_.message.empty()) {
-    line("  the program stopped after card " + std::to_string(last_card_) +
-         ", as the listing explains (exit status " + std::to_string(stop_.status) + ")");
+    line("  the program stopped after card " + std::to_string(last_card_) + " (exit status " +
+         std::to_string(stop_.status) + "): " + stop_.where);
   } else {
     line("  the program stopped (exit status " + std::to_string(stop_.status) + "): " + stop_.message);
     if (!stop_.where.empty()) line("  " + stop_.where);
@@ -174,14 +201,12 @@ bool DeckMap::finish(std::string& err) {
   }
   line("");
   line(std::to_string(last_card_) + " cards read, " + std::to_string(unread_count_) + " never read");
-  bool ok = !failed_;
-  if (out_ != nullptr) {
-    if (std::fflush(out_) != 0) ok = false;
-    if (out_ != stdout && std::fclose(out_) != 0) ok = false;
-    out_ = nullptr;
-  }
-  if (!ok) err += "estmod: the deck map \"" + name_ + "\" could not be written: " + std::strerror(errno) + "\n";
-  return ok;
+  write_out();
+  if (fd_ > 2 && ::close(fd_) != 0 && error_ == 0) error_ = errno;
+  fd_ = -1;
+  if (error_ == 0) return true;
+  err += "estmod: the deck map \"" + name_ + "\" could not be written: " + std::strerror(error_) + "\n";
+  return false;
 }
 
 }  // namespace estmod::report

@@ -4,7 +4,6 @@
 // Fed by the read trace as the deck is read and by the stop record.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,15 +16,15 @@ namespace estmod::report {
 // The first line of every map begins with this.
 inline constexpr std::string_view kDeckMapHeading = "ESTMOD deck map of ";
 
-// True when text (the start of an existing file) is a map this program wrote.
-bool is_deck_map(std::string_view text);
-
 class DeckMap : public Output, public ReadTrace {
  public:
-  // Writes to out, which the map closes in finish() unless it is standard
-  // output; deck_name is shown in the heading (its last path component).
-  DeckMap(std::FILE* out, std::string name, const std::string& deck_path);
+  // fd: the map's file, opened and cut, closed by the map unless it is
+  // standard output (fd 1); name: as given, for diagnostics. The heading
+  // names the deck by the last component of deck_path.
+  DeckMap(int fd, std::string name, const std::string& deck_path);
   ~DeckMap() override;
+  DeckMap(const DeckMap&) = delete;
+  DeckMap& operator=(const DeckMap&) = delete;
 
   // The most cards listed one by one after the end; the rest are counted.
   static constexpr int kUnreadListed = 100;
@@ -39,13 +38,16 @@ class DeckMap : public Output, public ReadTrace {
 
  private:
   void line(const std::string& s);
-  std::FILE* out_;
+  void rest_of_card();
+  void write_out();
+  int fd_;
   std::string name_;
-  bool failed_ = false;  // a write did not succeed
+  std::string buffer_;
+  int error_ = 0;        // errno of the first failed write
   int last_card_ = 0;    // the last card read
   std::string last_purpose_;
-  bool missing_ = false;  // the deck ended where a card was needed
-  bool failed_field_ = false;
+  std::string card_text_;  // of the card at hand, bounded
+  int read_to_ = 0;        // the last column its fields took
   bool stopped_ = false;
   StopRecord stop_;
   std::vector<std::string> unread_;  // the first kUnreadListed, as map lines

@@ -3,6 +3,7 @@
 // section table, the depths turned into reciprocal metres, and the stop when
 // interfaces lack characteristic lengths.
 #include <cmath>
+#include <string>
 
 #include "estmod/fieldlist.h"
 #include "estmod/routines.h"
@@ -116,7 +117,8 @@ void SETUP() {
 
   if (NMISS > 0) {
     write(kTerminating, NMISS);
-    throw Stop{kExitNormal, "", ""};
+    throw Stop{kExitNormal, "",
+               std::to_string(NMISS) + " interfaces have no characteristic length (listed in the listing)"};
   }
 }
 
