@@ -190,7 +190,8 @@ bool DeckMap::finish(std::string& err) {
     line("  the program stopped after card " + std::to_string(last_card_) + " (exit status " +
          std::to_string(stop_.status) + "): " + stop_.where);
   } else {
-    line("  the program stopped (exit status " + std::to_string(stop_.status) + "): " + stop_.message);
+    line("  the program stopped after card " + std::to_string(last_card_) + " (exit status " +
+         std::to_string(stop_.status) + "): " + stop_.message);
     if (!stop_.where.empty()) line("  " + stop_.where);
   }
   for (const std::string& s : unread_) line(s);
