@@ -63,12 +63,14 @@ constexpr const char* kFirstContinued[3] = {
     "reaeration rates of sections {r}",
 };
 constexpr Label kUnusedRate{"KA({1})", "not used: section {1} is beyond NSEC", "", ""};
+constexpr Label kUniformRate{"KA({1})", "not used: KA(2) is 0, so section {1} takes KA(1)", "", ""};
 constexpr Label kThkd{"THKD", "temperature coefficient of the deoxygenation rates", "", "theta of theta^(T - 20)"};
 constexpr Label kFl{"FL", "BOD correction factor", "", "multiplies the BOD demand of every section"};
 constexpr Label kDeoxygenation{"KD({1})", "deoxygenation rate of section {1}", "per day", "at 20 degrees C"};
 constexpr Label kSecondDeoxygenation{"KD(2)", "deoxygenation rate of section 2", "per day",
                                      "at 20 degrees C; 0, negative or blank gives every section KD(1)"};
 constexpr Label kUnusedDeoxygenation{"KD({1})", "not used: section {1} is beyond NSEC", "", ""};
+constexpr Label kUniformDeoxygenation{"KD({1})", "not used: KD(2) is not above 0, so section {1} takes KD(1)", "", ""};
 constexpr Label kOxygenTerm{"PMR({1})", "oxygen term of section {1}", "mg/L per day",
                             "subtracted from the deficit source"};
 constexpr Label kThbd{"THBD", "temperature coefficient of the benthal demand", "", "theta of theta^(T - 20)"};
@@ -101,8 +103,15 @@ float first_card_rates() {
   const int c = constituent();
   In in(kRates, {kFirstCard[c], 0, 0, 0, NSEC < 15 ? NSEC : 15, 16});
   in >> into(THKA, kFirstTheta[c]);
+  // The label of each rate says whether it is used: KA(2), read before it,
+  // decides the uniform rule.
   for (int I = 1; I <= 15; ++I)
-    in >> into(KA(I), I > NSEC ? kUnusedRate : I == 2 ? kSecondRate[c] : kFirstRate[c], I);
+    in >> into(KA(I),
+               I > NSEC                      ? kUnusedRate
+               : I == 2                      ? kSecondRate[c]
+               : I > 2 && KA(2) == 0.0f ? kUniformRate
+                                             : kFirstRate[c],
+               I);
   in.done();
   if (KA(2) == 0.0f) {
     for (int I = 2; I <= NSEC; ++I) KA(I) = KA(1);
@@ -161,7 +170,12 @@ void deficit_loads(float THKA) {
   In in(kRates, {"THKD, FL and deoxygenation rates of sections {r}", 0, 0, -1, NSEC < 14 ? NSEC : 14, 16});
   in >> into(THKD, kThkd) >> into(FL, kFl);
   for (int I = 1; I <= 14; ++I)
-    in >> into(KD(I), I > NSEC ? kUnusedDeoxygenation : I == 2 ? kSecondDeoxygenation : kDeoxygenation, I);
+    in >> into(KD(I),
+               I > NSEC                  ? kUnusedDeoxygenation
+               : I == 2                  ? kSecondDeoxygenation
+               : I > 2 && KD(2) <= 0.0f ? kUniformDeoxygenation
+                                         : kDeoxygenation,
+               I);
   in.done();
   for (int I = 1; I <= NSEC; ++I) {
     Y(I) = FRCBC(I);

@@ -62,6 +62,7 @@ constexpr Label kDepth{"H({1})", "depth of section {1}", "ft", ""};
 constexpr Label kTemperature{"T({1})", "temperature of section {1}", "degrees C", ""};
 constexpr Label kSecondTemperature{"T(2)", "temperature of section 2", "degrees C",
                                    "0 or blank gives every section T(1)"};
+constexpr Label kUniformTemperature{"T({1})", "not used: T(2) is 0, so section {1} takes T(1)", "", ""};
 constexpr Label kVolume{"VOL({1})", "volume of section {1}", "millions of ft3", ""};
 
 void read_system_card() {
@@ -185,7 +186,8 @@ void read_sections() {
 
   In temps(kEightReals, {"temperatures and volumes of sections {r}", 0, 0, 1, NSEC, 4});
   for (int I = 1; I <= NSEC; ++I)
-    temps >> into(T(I), I == 2 ? kSecondTemperature : kTemperature, I) >> into(VOL(I), kVolume, I);
+    temps >> into(T(I), I == 2 ? kSecondTemperature : I > 2 && T(2) == 0.0f ? kUniformTemperature : kTemperature, I) >>
+        into(VOL(I), kVolume, I);
   temps.done();
 
   if (T(2) == 0.0f)
