@@ -62,6 +62,12 @@ bool blank(std::string_view text) {
   return true;
 }
 
+// "columns 5-14  ", the columns padded so that the texts after them line up.
+std::string columns(int first, int last) {
+  const std::string c = std::to_string(first) + "-" + std::to_string(last);
+  return "columns " + c + std::string(c.size() < 6 ? 6 - c.size() : 0, ' ');
+}
+
 std::string base_name(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -117,9 +123,7 @@ void DeckMap::card(const CardTaken& c) {
 }
 
 void DeckMap::field(const FieldTaken& f) {
-  const std::string columns = std::to_string(f.first) + "-" + std::to_string(f.last);
-  std::string s = f.failed ? ">>> columns " : "    columns ";
-  s += columns + std::string(columns.size() < 6 ? 6 - columns.size() : 0, ' ') + "'" + shown(f.text) + "'  ";
+  std::string s = (f.failed ? ">>> " : "    ") + columns(f.first, f.last) + "'" + shown(f.text) + "'  ";
   if (f.failed) {
     s += "not a number for " + descriptor(f);
   } else if (f.type == 'I') {
@@ -149,7 +153,7 @@ void DeckMap::field(const FieldTaken& f) {
 void DeckMap::rest_of_card() {
   if (card_text_.size() > static_cast<size_t>(read_to_) &&
       !blank(std::string_view(card_text_).substr(static_cast<size_t>(read_to_)))) {
-    line("    columns " + std::to_string(read_to_ + 1) + "-" + std::to_string(card_text_.size()) + "  '" +
+    line("    " + columns(read_to_ + 1, static_cast<int>(card_text_.size())) + "'" +
          shown(std::string_view(card_text_).substr(static_cast<size_t>(read_to_))) + "'  not read");
   }
   card_text_.clear();
