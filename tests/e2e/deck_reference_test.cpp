@@ -91,7 +91,7 @@ TEST(DeckReference, EveryExampleCardIsReadByItsFieldList) {
   int checked = 0;
   for (const Block& b : blocks_of_reference()) {
     if (b.info.rfind("card ", 0) != 0) continue;
-    const std::string list = b.info.substr(5);
+    const std::string list = b.info.substr(5, b.info.rfind(')') - 4);
     const FieldList f(list);
     const std::string types = field_types(list);
     ASSERT_FALSE(types.empty()) << list;
@@ -148,7 +148,8 @@ TEST(DeckReference, TheWholeExampleDeckRunsAndEachExampleIsReadByItsRoutine) {
     }
   }
   for (const Block& b : blocks) {
-    if (b.info.rfind("card ", 0) != 0) continue;
+    // A continuation card of a larger deck is shown apart from the example deck.
+    if (b.info.rfind("card ", 0) != 0 || b.info.ends_with(" continuation")) continue;
     ASSERT_FALSE(b.routine.empty()) << b.info;
     for (const std::string& card : b.cards) {
       bool found = false;
