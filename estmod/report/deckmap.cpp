@@ -86,7 +86,7 @@ DeckMap::DeckMap(int fd, std::string name, const std::string& deck_path) : fd_(f
 }
 
 DeckMap::~DeckMap() {
-  if (fd_ > 2) ::close(fd_);
+  if (fd_ >= 0 && name_ != "-") ::close(fd_);
 }
 
 void DeckMap::line(const std::string& s) {
@@ -207,7 +207,7 @@ bool DeckMap::finish(std::string& err) {
   line("");
   line(std::to_string(last_card_) + " cards read, " + std::to_string(unread_count_) + " never read");
   write_out();
-  if (fd_ > 2 && ::close(fd_) != 0 && error_ == 0) error_ = errno;
+  if (fd_ >= 0 && name_ != "-" && ::close(fd_) != 0 && error_ == 0) error_ = errno;
   fd_ = -1;
   if (error_ == 0) return true;
   err += "estmod: the deck map \"" + name_ + "\" could not be written: " + std::strerror(error_) + "\n";

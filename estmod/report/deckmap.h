@@ -18,8 +18,8 @@ inline constexpr std::string_view kDeckMapHeading = "ESTMOD deck map of ";
 
 class DeckMap : public Output, public ReadTrace {
  public:
-  // fd: the map's file, opened and cut, closed by the map unless it is
-  // standard output (fd 1); name: as given, for diagnostics. The heading
+  // fd: the map's file, opened and cut, closed by the map unless name is
+  // "-" (standard output); name: as given, for diagnostics. The heading
   // names the deck by the last component of deck_path.
   DeckMap(int fd, std::string name, const std::string& deck_path);
   ~DeckMap() override;

@@ -201,6 +201,13 @@ TEST(DeckMap, ReplacesOnlyAnEarlierMapAndNeverTheDeckOrAnotherOutput) {
   // A place that cannot be written.
   p = run_binary({"--explain", dir + "/no/such/dir/x.map", dir + "/deck.dat", dir + "/d.lst"});
   EXPECT_EQ(p.status, 2);
+  // A device that takes nothing: the run is made, the failure reported.
+  p = run_binary({"--explain", "/dev/full", dir + "/deck.dat", dir + "/full.lst"});
+  EXPECT_EQ(p.status, 2);
+  EXPECT_NE(p.err.find("estmod: the deck map \"/dev/full\" could not be written: No space left on device"),
+            std::string::npos)
+      << p.err;
+  EXPECT_FALSE(read_file(dir + "/full.lst").empty());
   // An earlier map is replaced.
   write_file(dir + "/old.map", "ESTMOD deck map of other.dat\n\ncard 1\n");
   p = run_binary({"--explain", dir + "/old.map", dir + "/deck.dat", dir + "/e.lst"});
