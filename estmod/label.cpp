@@ -26,6 +26,17 @@ std::string fill(const char* text, int a, int b, const std::string& r = "") {
         continue;
       }
       if (p[1] == 'r') {
+        // One item: "sections 16" reads "section 16".
+        if (!r.empty() && r[0] != '(' && r.find('-') == std::string::npos) {
+          for (const char* plural : {"sections ", "slots ", "entries "}) {
+            const std::string word = plural;
+            if (s.size() >= word.size() && s.compare(s.size() - word.size(), word.size(), word) == 0) {
+              s.resize(s.size() - word.size());
+              s += word == "entries " ? "entry " : word.substr(0, word.size() - 2) + " ";
+              break;
+            }
+          }
+        }
         s += r;
         p += 2;
         continue;
