@@ -72,7 +72,8 @@ Mapped map_of(const std::vector<std::string>& cards) {
 // a load) and a DO deficit run (deoxygenation, oxygen-term and benthal cards),
 // each with its boundary cards, then the run card that ends the program.
 // tests/data/explain/river.map was checked field by field against the card
-// formats: columns, text, value and meaning of every field of every card.
+// formats (columns, text, value and meaning of every field of every card);
+// the table of the next test types the purposes, columns and values anew.
 TEST(DeckMap, OfEveryRoutinesCardsLineForLine) {
   const std::string dir = temp_dir();
   ProcessResult p = run_binary({"--explain", dir + "/river.map", kRiver, dir + "/river.lst"});
@@ -83,6 +84,106 @@ TEST(DeckMap, OfEveryRoutinesCardsLineForLine) {
   ASSERT_GT(want.size(), 300u);
   for (size_t i = 0; i < want.size() || i < got.size(); ++i) {
     ASSERT_EQ(i < got.size() ? got[i] : "<no line>", i < want.size() ? want[i] : "<no line>") << "line " << i + 1;
+  }
+}
+
+// The same map read against the card formats as typed here from the rules of
+// each card: its routine and purpose, then the columns and value of each
+// field in order.
+struct Expected {
+  int card;
+  const char* purpose;
+  const char* columns;  // the columns of the card's fields, as the card's format lays them out
+  const char* values;   // the values as read, blank-separated
+};
+
+constexpr const char* kSystem = "1-4 5-8 9-12 13-16 17-20 21-24 25-28 29-32 33-36 37-40 41-43 44-46 47-49 53-59 60-66 67-73 74-80";
+constexpr const char* kInterfaces = "1-6 7-12 13-18 19-21 22-27 28-33 34-39 40-42 43-48 49-54 55-60 61-63";
+constexpr const char* kLengths = "1-3 4-13 14-16 17-26 27-29 30-39 40-42 43-52 53-55 56-65 66-68 69-78";
+constexpr const char* kTwelve = "1-5 6-10 11-15 16-20 21-25 26-30 31-35 36-40 41-45 46-50 51-55 56-60";
+constexpr const char* kSixteen =
+    "1-5 6-10 11-15 16-20 21-25 26-30 31-35 36-40 41-45 46-50 51-55 56-60 61-65 66-70 71-75 76-80";
+constexpr const char* kRunCard = "1-2 3-4";
+constexpr const char* kCount = "1-2";
+constexpr const char* kLoad = "1-10 11-13";
+
+const Expected kRiverByHand[] = {
+    {1, "DATA: the system card, read with (10A4,3I3,3X,4F7.0)", kSystem,
+     "text text text text text text text text text text 2 0 3 1. 1. 1. 1."},
+    {2, "DATA: interfaces of section 1, slots 1-3, read with (3(3F6.0,I3))", kInterfaces,
+     "2000. 1. -300. 1 3000. 2. 300. 2 0. 0. 0. 0"},
+    {3, "DATA: interfaces of section 1, slots 4-6, read with (3(3F6.0,I3))", kInterfaces, "0. 0. 0. 0 0. 0. 0. 0 0. 0. 0. 0"},
+    {4, "DATA: interfaces of section 2, slots 1-3, read with (3(3F6.0,I3))", kInterfaces,
+     "4000. 3. 300. 2 0. 0. 0. 0 0. 0. 0. 0"},
+    {5, "DATA: interfaces of section 2, slots 4-6, read with (3(3F6.0,I3))", kInterfaces, "0. 0. 0. 0 0. 0. 0. 0 0. 0. 0. 0"},
+    {6, "DATA: characteristic lengths of section 1, read with (6(I3,F10.0))", kLengths, "1 5000. 2 5000. 0 0. 0 0. 0 0. 0 0."},
+    {7, "DATA: characteristic lengths of section 2, read with (6(I3,F10.0))", kLengths, "1 6000. 2 6000. 0 0. 0 0. 0 0. 0 0."},
+    {8, "DATA: depths of sections 1-2, read with (8F10.0)", "1-10 11-20", "10. 12."},
+    {9, "DATA: temperatures and volumes of sections 1-2, read with (8F10.0)", "1-10 11-20 21-30 31-40", "25. 50. 24. 80."},
+    {10, "the run driver: the revision count card, read with (I2)", kCount, "2"},
+    {11, "REVI, set 1 (flows): revised flows of sections 1-2, read with (12F5.0)", kTwelve,
+     "-350. 350. 0. 0. 0. 0. 350. -350. 0. 0. 0. 0."},
+    {12, "the run driver: the revision count card after set 1, read with (I2)", kCount, "1"},
+    {13, "REVI, set 2 (dispersions): revised dispersions of sections 1-2, read with (12F5.0)", kTwelve,
+     "1. 2. 0. 0. 0. 0. 3. 2. 0. 0. 0. 0."},
+    {14, "the run driver: the revision count card after set 2, read with (I2)", kCount, "0"},
+    {15, "the run driver: run card 1, the first of the deck, read with (3I2)", kRunCard, "-1 0"},
+    {16, "BCC, run 1 (chlorides): the count card of the boundary list, read with (I2)", kCount, "1"},
+    {17, "BCC, run 1 (chlorides): boundary entry 1, read with (6(F8.0,I4))", "1-8 9-12", "5000. 2"},
+    {18, "RATE, run 1 (chlorides): THKA and decay rates of sections 1-2, read with (16F5.0)", kSixteen, "1. 0. 0."},
+    {19, "RATE, run 1 (chlorides): load card 1 of the run; a zero section ends the list, read with (F10.0,I3)", kLoad,
+     "1000. 1"},
+    {20, "RATE, run 1 (chlorides): load card 2 of the run; a zero section ends the list, read with (F10.0,I3)", kLoad,
+     "0. 0"},
+    {21, "the run driver: run card 2, the run card after run 1, read with (3I2)", kRunCard, "0 0"},
+    {22, "BCC, run 2 (BOD): the count card of the boundary list, read with (I2)", kCount, "1"},
+    {23, "BCC, run 2 (BOD): boundary entry 1, read with (6(F8.0,I4))", "1-8 9-12", "2. 1"},
+    {24, "RATE, run 2 (BOD): THKA and BOD removal rates of sections 1-2, read with (16F5.0)", kSixteen, "1.047 0.3 0.25"},
+    {25, "RATE, run 2 (BOD): load card 1 of the run; a zero section ends the list, read with (F10.0,I3)", kLoad, "2000. 1"},
+    {26, "RATE, run 2 (BOD): load card 2 of the run; a zero section ends the list, read with (F10.0,I3)", kLoad, "0. 0"},
+    {27, "the run driver: run card 3, the run card after run 2, read with (3I2)", kRunCard, "1 0"},
+    {28, "BCC, run 3 (DO deficit): the count card of the boundary list, read with (I2)", kCount, "1"},
+    {29, "BCC, run 3 (DO deficit): boundary entry 1, read with (6(F8.0,I4))", "1-8 9-12", "0.5 1"},
+    {30, "RATE, run 3 (DO deficit): THKA and reaeration rates of sections 1-2, read with (16F5.0)", kSixteen,
+     "1.024 0.5 0.4"},
+    {31, "RATE, run 3 (DO deficit): THKD, FL and deoxygenation rates of sections 1-2, read with (16F5.0)", kSixteen,
+     "1.047 1. 0.3 0.25 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0. 0."},
+    {32, "RATE, run 3 (DO deficit): oxygen term of sections 1-2, read with (16F5.0)", "1-5 6-10", "0.2 0.1"},
+    {33, "RATE, run 3 (DO deficit): THBD and benthal demand of sections 1-2, read with (16F5.0)", "1-5 6-10 11-15",
+     "1.065 0.5 0.3"},
+    {34, "RATE, run 3 (DO deficit): load card 1 of the run; a zero section ends the list, read with (F10.0,I3)", kLoad,
+     "0. 0"},
+    {35, "the run driver: run card 4, the run card after run 3, read with (3I2)", kRunCard, "0 1"},
+};
+
+std::vector<std::string> words(const std::string& s) {
+  std::vector<std::string> w;
+  std::istringstream in(s);
+  for (std::string x; in >> x;) w.push_back(x);
+  return w;
+}
+
+TEST(DeckMap, OfEveryRoutinesCardsAgainstTheCardFormats) {
+  const std::string dir = temp_dir();
+  ASSERT_EQ(run_binary({"--explain", dir + "/river.map", kRiver, dir + "/river.lst"}).status, 0);
+  const std::string map = read_file(dir + "/river.map");
+  for (const Expected& x : kRiverByHand) {
+    SCOPED_TRACE("card " + std::to_string(x.card));
+    const std::vector<std::string> e = entry(map, x.card);
+    ASSERT_GE(e.size(), 3u);
+    EXPECT_EQ(e[1], std::string("  ") + x.purpose);
+    std::vector<std::string> columns = words(x.columns), values = words(x.values);
+    // The first rate cards read all sixteen fields; past the values typed, the rest are blank zeros.
+    if (std::string(x.columns) == kSixteen)
+      while (values.size() < columns.size()) values.push_back("0.");
+    ASSERT_EQ(e.size(), 3 + columns.size());
+    for (size_t i = 0; i < columns.size(); ++i) {
+      const std::string& line = e[3 + i];
+      EXPECT_EQ(line.rfind("    columns " + columns[i] + " ", 0), 0u) << line;
+      const size_t close = line.find("'  ", line.find('\'') + 1);
+      ASSERT_NE(close, std::string::npos) << line;
+      EXPECT_EQ(words(line.substr(close + 3))[0], values[i]) << line;
+    }
   }
 }
 
