@@ -349,10 +349,20 @@ void Out::done() {
 
 namespace {
 
-[[noreturn]] void end_of_deck(const FieldList& f) {
-  char detail[160];
-  std::snprintf(detail, sizeof detail, "the deck ends after card %d; another card was needed for %s",
-                deck().cards_read(), f.text().c_str());
+// The deck ended where the statement needed its card `index`: the
+// diagnostic says what that card was to hold.
+[[noreturn]] void end_of_deck(const FieldList& f, const Purpose& p, int index, ReadTrace* trace) {
+  if (trace != nullptr) {
+    CardTaken c;
+    c.number = deck().cards_read() + 1;
+    c.list = &f;
+    c.context = &read_context();
+    c.purpose = &p;
+    c.index = index;
+    trace->missing(c);
+  }
+  std::string detail = "the deck ends after card " + std::to_string(deck().cards_read()) +
+                       "; another card was needed: " + describe(p, index);
   throw Stop{kExitEndOfFile, "end-of-file during read, unit " + std::to_string(IN) + ", file " + deck().path(),
              detail};
 }
@@ -361,7 +371,8 @@ namespace {
 // and marked as cut. No field of the program's cards is half as wide.
 constexpr size_t kShown = 40;
 
-[[noreturn]] void not_a_number(std::string_view text, int first, int last, const FieldList::Node& n) {
+[[noreturn]] void not_a_number(std::string_view text, int first, int last, const FieldList::Node& n,
+                               const Meaning& m) {
   const bool cut = text.size() > kShown;
   std::string shown;
   for (char c : text.substr(0, kShown)) {
@@ -381,7 +392,7 @@ constexpr size_t kShown = 40;
   else
     std::snprintf(desc, sizeof desc, "%c%d.%d", n.kind == FieldList::Kind::Exponent ? 'E' : 'F', n.w, n.d);
   std::string detail = "card " + std::to_string(deck().cards_read()) + ", columns " + std::to_string(first) +
-                       "-" + std::to_string(last) + ": \"" + shown + "\"" +
+                       "-" + std::to_string(last) + " (" + what_of(m) + "): \"" + shown + "\"" +
                        (cut ? " (cut after " + std::to_string(kShown) + " characters)" : "") +
                        " is not a number for " + desc;
   throw Stop{kExitConversion, "input conversion error, unit " + std::to_string(IN) + ", file " + deck().path(),
@@ -390,17 +401,30 @@ constexpr size_t kShown = 40;
 
 }  // namespace
 
-In::In(const FieldList& f) : cur_(f) { load(); }
+In::In(const FieldList& f, const Purpose& purpose) : cur_(f), trace_(read_trace()), purpose_(purpose) {
+  next_card();
+}
 
-void In::load() {
+void In::next_card() {
+  ++index_;
   std::string_view card;
-  if (!deck().next_card(card)) end_of_deck(cur_.list());
+  if (!deck().next_card(card)) end_of_deck(cur_.list(), purpose_, index_, trace_);
   size_ = static_cast<int>(card.size());
   if (!card.empty()) std::memcpy(card_, card.data(), card.size());
+  if (trace_ != nullptr) {
+    CardTaken c;
+    c.number = deck().cards_read();
+    c.text = std::string_view(card_, static_cast<size_t>(size_));
+    c.list = &cur_.list();
+    c.context = &read_context();
+    c.purpose = &purpose_;
+    c.index = index_;
+    trace_->card(c);
+  }
 }
 
 void In::slash() {
-  load();
+  next_card();
   pos_ = 0;
 }
 
@@ -431,40 +455,74 @@ std::string_view In::take(int w, int& first, int& last) {
   return text;
 }
 
-In& In::operator>>(int32_t& v) {
+void In::traced(const FieldList::Node& n, std::string_view text, int first, int last, const Meaning& m, int32_t i,
+                float r, bool failed) {
+  FieldTaken f;
+  f.first = first;
+  f.last = last;
+  f.comma = n.kind != FieldList::Kind::Text && last < first + n.w - 1 && last < size_ &&
+            card_[last] == ',';
+  f.width = n.w;
+  f.decimals = n.d;
+  f.type = n.kind == FieldList::Kind::Integer ? 'I' : n.kind == FieldList::Kind::Text ? 'A' : 'F';
+  f.text = text;
+  f.card_length = size_;
+  f.integer = i;
+  f.real = r;
+  f.failed = failed;
+  f.meaning = m;
+  trace_->field(f);
+}
+
+In& In::operator>>(const Into<int32_t>& x) {
   const FieldList::Node& n = next();
   if (n.kind != FieldList::Kind::Integer)
     throw std::logic_error("integer read by a real or text field of " + cur_.list().text());
   int first, last;
   std::string_view text = take(n.w, first, last);
-  int32_t value;
-  if (!read_integer_field(text, value)) not_a_number(text, first, last, n);
-  v = value;
+  int32_t value = 0;
+  if (!read_integer_field(text, value)) {
+    if (trace_ != nullptr) traced(n, text, first, last, x.meaning, 0, 0.0f, true);
+    not_a_number(text, first, last, n, x.meaning);
+  }
+  if (trace_ != nullptr) traced(n, text, first, last, x.meaning, value, 0.0f, false);
+  x.dest = value;
   cur_.consume();
   return *this;
 }
 
-In& In::operator>>(float& v) {
+In& In::operator>>(const Into<float>& x) {
   const FieldList::Node& n = next();
   if (n.kind != FieldList::Kind::Fixed && n.kind != FieldList::Kind::Exponent)
     throw std::logic_error("real read by an integer or text field of " + cur_.list().text());
   int first, last;
   std::string_view text = take(n.w, first, last);
-  float value;
-  if (!read_real_field(text, n.d, value)) not_a_number(text, first, last, n);
-  v = value;
+  float value = 0.0f;
+  if (!read_real_field(text, n.d, value)) {
+    if (trace_ != nullptr) traced(n, text, first, last, x.meaning, 0, 0.0f, true);
+    not_a_number(text, first, last, n, x.meaning);
+  }
+  if (trace_ != nullptr) traced(n, text, first, last, x.meaning, 0, value, false);
+  x.dest = value;
   cur_.consume();
   return *this;
 }
 
-In& In::operator>>(Word& v) {
+In& In::operator>>(const Into<Word>& x) {
   const FieldList::Node& n = next();
   if (n.kind != FieldList::Kind::Text)
     throw std::logic_error("text read by a numeric field of " + cur_.list().text());
   // Aw: a wider field keeps its last four characters, a narrower one fills with blanks.
   auto at = [&](int col) { return col < size_ ? card_[col] : ' '; };
   const int from = n.w > 4 ? pos_ + n.w - 4 : pos_;
+  Word& v = x.dest;
   for (int i = 0; i < 4; ++i) v.c[static_cast<size_t>(i)] = i < n.w ? at(from + i) : ' ';
+  if (trace_ != nullptr) {
+    const int end = pos_ + n.w < size_ ? pos_ + n.w : size_;
+    std::string_view text =
+        pos_ < size_ ? std::string_view(card_ + pos_, static_cast<size_t>(end - pos_)) : std::string_view();
+    traced(n, text, pos_ + 1, pos_ + n.w, x.meaning, 0, 0.0f, false);
+  }
   pos_ += n.w;
   cur_.consume();
   return *this;

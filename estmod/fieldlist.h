@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "estmod/files.h"
+#include "estmod/label.h"
+#include "estmod/readtrace.h"
 #include "estmod/table.h"
 
 namespace estmod {
@@ -103,13 +105,15 @@ class Out {
 };
 
 // One read statement: the first card is taken at once, then destinations in
-// order, then done().
+// order, then done(). The statement names the purpose of its cards and every
+// destination the meaning of its value (estmod/label.h); an attached read
+// trace is told of each card and field.
 class In {
  public:
-  explicit In(const FieldList& f);
-  In& operator>>(int32_t& v);
-  In& operator>>(float& v);
-  In& operator>>(Word& v);
+  In(const FieldList& f, const Purpose& purpose);
+  In& operator>>(const Into<int32_t>& x);
+  In& operator>>(const Into<float>& x);
+  In& operator>>(const Into<Word>& x);
   void done();
 
   void skip(int n) { pos_ += n; }
@@ -118,14 +122,19 @@ class In {
 
  private:
   const FieldList::Node& next();
-  void load();  // the next card of the deck into card_
   std::string_view take(int w, int& first, int& last);
+  void next_card();  // the next card of the deck into card_, traced when a map is asked for
+  void traced(const FieldList::Node& n, std::string_view text, int first, int last, const Meaning& m,
+              int32_t i, float r, bool failed);
   Cursor cur_;
   // The card is copied: a field's text must not point into the deck's
   // buffer, which the next card reuses.
   char card_[Deck::kColumns];
   int size_ = 0;
   int pos_ = 0;
+  ReadTrace* trace_;
+  Purpose purpose_;
+  int index_ = -1;  // the statement's card at hand, 0 for its first
 };
 
 // A whole statement at once, for fixed lists of values or destinations.
@@ -137,8 +146,8 @@ void write(const FieldList& f, const Values&... values) {
 }
 
 template <typename... Dest>
-void read(const FieldList& f, Dest&... dest) {
-  In in(f);
+void read(const FieldList& f, const Purpose& purpose, const Into<Dest>&... dest) {
+  In in(f, purpose);
   static_cast<void>((in >> ... >> dest));
   in.done();
 }

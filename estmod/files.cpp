@@ -124,13 +124,27 @@ bool Deck::next_card(std::string_view& card) {
 // A card of blanks only (a blank line left at the end by an editor, say)
 // holds nothing that was meant to be read and is not counted; a carriage
 // return before the line end, or at the end of the deck, is no part of a card.
-Deck::Rest Deck::count_rest(size_t max_bytes) {
+Deck::Rest Deck::count_rest(size_t max_bytes, RestSink* each) {
   Rest r;
   if (done_) return r;
   done_ = true;
   bool skipping = line_open_;  // the rest of a line already taken as a card
   bool punched = false;        // the card at hand holds more than blanks
   bool cr = false;             // the byte before was a carriage return
+  bool open = false;           // bytes of a card after the last line feed
+  size_t kept = 0;             // bytes of the card at hand, counted up to kColumns + 1
+  int number = cards_read_;
+  auto card_ends = [&] {
+    if (!skipping) {
+      ++number;
+      if (punched) ++r.cards;
+      size_t len = kept < kColumns ? kept : kColumns;
+      if (cr && kept <= kColumns) --len;  // the carriage return before the line end
+      if (each != nullptr) each->card(number, {card_, len});
+    }
+    skipping = punched = cr = open = false;
+    kept = 0;
+  };
   size_t left = max_bytes;
   for (;;) {
     size_t at_hand = static_cast<size_t>(end_ - p_);
@@ -139,18 +153,20 @@ Deck::Rest Deck::count_rest(size_t max_bytes) {
     for (const char* lim = p_ + at_hand; p_ < lim; ++p_) {
       const char c = *p_;
       if (c == '\n') {
-        if (punched && !skipping) ++r.cards;
-        skipping = punched = cr = false;
+        card_ends();
         continue;
       }
+      open = true;
       if (cr || (c != ' ' && c != '\r')) punched = true;
       cr = c == '\r';
+      if (kept < kColumns) card_[kept] = c;
+      if (kept <= kColumns) ++kept;
     }
     if (p_ < end_ || (left == 0 && !at_end_)) return r;  // the bound came first
     const ssize_t n = at_end_ ? 0 : fill(left);
     if (n < 0) return r;
     if (n == 0) {
-      if (punched && !skipping) ++r.cards;  // a last card without its line feed
+      if (open) card_ends();  // a last card without its line feed
       r.complete = true;
       return r;
     }

@@ -52,7 +52,14 @@ class Deck {
     long cards = 0;
     bool complete = false;
   };
-  Rest count_rest(size_t max_bytes);
+  // Told of every card count_rest() passes over, blank ones too: its number in
+  // the deck and its first kColumns columns, valid during the call only.
+  class RestSink {
+   public:
+    virtual ~RestSink() = default;
+    virtual void card(int number, std::string_view text) = 0;
+  };
+  Rest count_rest(size_t max_bytes, RestSink* each = nullptr);
 
  private:
   ssize_t fill(size_t want);

@@ -14,7 +14,9 @@
 #include "estmod/connect.h"
 #include "estmod/files.h"
 #include "estmod/options.h"
+#include "estmod/readtrace.h"
 #include "estmod/report/csv.h"
+#include "estmod/report/deckmap.h"
 #include "estmod/report/kinds.h"
 #include "estmod/report/summary.h"
 #include "estmod/run.h"
@@ -76,6 +78,13 @@ int main(int argc, char** argv) try {
 
   std::vector<std::unique_ptr<estmod::report::Output>> owned;
   if (c->csv.fd >= 0) owned.push_back(std::make_unique<estmod::report::CsvOutput>(c->csv.fd, c->csv.name));
+  // The map is fed by the read trace as well as by the driver.
+  estmod::report::DeckMap* map = nullptr;
+  if (c->explain.fd >= 0) {
+    auto m = std::make_unique<estmod::report::DeckMap>(c->explain.fd, c->explain.name, c->deck_path);
+    map = m.get();
+    owned.push_back(std::move(m));
+  }
   std::vector<estmod::report::Output*> outputs;
   for (auto& o : owned) outputs.push_back(o.get());
   // A person at the terminal is told what the run gave, unless the terminal
@@ -83,12 +92,14 @@ int main(int argc, char** argv) try {
   estmod::report::Summary summary;
   const bool tell = !options->quiet && isatty(STDOUT_FILENO) && !isatty(c->listing.fd) && options->explain != "-";
   if (tell) outputs.push_back(&summary);
+  estmod::attach_trace(map);
 
   int status;
   {
     estmod::Deck deck(c->deck_fd, c->deck_path);
     estmod::Listing listing(c->listing.fd);
     status = estmod::execute(deck, listing, err, outputs, options->quiet);
+    estmod::attach_trace(nullptr);
     if (!listing.close()) {
       err += "estmod: the listing (unit 6) \"" + c->listing.name +
              "\" could not be written: " + std::strerror(listing.error()) + "\n";

@@ -10,6 +10,7 @@
 
 #include "estmod/fieldlist.h"
 #include "estmod/notes.h"
+#include "estmod/readtrace.h"
 #include "estmod/routines.h"
 #include "estmod/state.h"
 #include "estmod/stop.h"
@@ -39,6 +40,18 @@ struct Warnings {
   }
 };
 
+constexpr Label kNrev{"NREV", "revision count", "",
+                     "2: a set of flows follows; 1 or more: a set of dispersions; 0, negative or blank: no more sets"};
+constexpr Label kKrun{"KRUN", "constituent of the run", "", "negative chlorides, 0 or blank BOD, positive DO deficit"};
+constexpr Label kIend{"IEND", "end of the deck", "", "1 or more ends the program; 0, negative or blank makes a run"};
+
+// The constituent of the run at hand, as the deck map names its cards.
+const char* constituent() {
+  if (KRUN < 0) return "chlorides";
+  if (KRUN == 0) return "BOD";
+  return "DO deficit";
+}
+
 // The network's record: its title as punched (TITLE holds columns 1-40 of the
 // system card) and its number of sections.
 report::NetworkRecord network_record() {
@@ -50,25 +63,47 @@ report::NetworkRecord network_record() {
 
 using Outputs = std::vector<report::Output*>;
 
-void main_sequence(const char*& active, int& runs_ended, const Outputs& outputs, Warnings& warn) {
+// The cards after the last one read, counted within the look-ahead; a deck
+// map is told of each of them as never read.
+Deck::Rest rest_of_deck(Deck& d) {
+  struct ToTrace : Deck::RestSink {
+    ReadTrace* trace;
+    explicit ToTrace(ReadTrace* t) : trace(t) {}
+    void card(int number, std::string_view text) override { trace->unread(number, text); }
+  } sink(read_trace());
+  const Deck::Rest rest = d.count_rest(kRestLookahead, sink.trace != nullptr ? &sink : nullptr);
+  if (sink.trace != nullptr) sink.trace->unread_end(rest.complete);
+  return rest;
+}
+
+// The revision count card that ends set `set`, or the first one.
+void read_count(int set) {
   static const FieldList kCount("(I2)");
+  set_read_context({});
+  read(kCount, {set == 0 ? "the revision count card" : "the revision count card after set {1}", set},
+       into(NREV, kNrev));
+}
+
+void main_sequence(const char*& active, int& runs_ended, const Outputs& outputs, Warnings& warn) {
   static const FieldList kRunCard("(3I2)");
   IMAT = 0;
   active = "DATA";
+  set_read_context({"DATA"});
   DATA();
   if (!outputs.empty()) {
     const report::NetworkRecord network = network_record();
     for (report::Output* o : outputs) o->network(network);
   }
   active = "the run driver (revision count card)";
-  read(kCount, NREV);
+  read_count(0);
   bool flows_revised = false;
-  while (NREV >= 1) {
+  for (int set = 1; NREV >= 1; ++set) {
     flows_revised = flows_revised || NREV == 2;
     active = "REVI";
+    set_read_context({"REVI", "set", set, NREV == 2 ? "flows" : "dispersions"});
     REVI();
     active = "the run driver (revision count card)";
-    read(kCount, NREV);
+    read_count(set);
   }
   active = "FLOW";
   FLOW();
@@ -80,10 +115,13 @@ void main_sequence(const char*& active, int& runs_ended, const Outputs& outputs,
   bool in_sequence = true;
   for (int run = 1;; ++run) {
     active = "the run driver (run card)";
+    set_read_context({});
     int32_t IEND = 0;
-    read(kRunCard, KRUN, IEND);
+    read(kRunCard, {run == 1 ? "run card 1, the first of the deck" : "run card {1}, the run card after run {2}", run,
+                    run - 1},
+         into(KRUN, kKrun), into(IEND, kIend));
     if (IEND >= 1) {
-      warn(warning::cards_unread(deck().cards_read(), IEND, deck().count_rest(kRestLookahead)));
+      warn(warning::cards_unread(deck().cards_read(), IEND, rest_of_deck(deck())));
       return;
     }
     if (in_sequence) {
@@ -94,9 +132,11 @@ void main_sequence(const char*& active, int& runs_ended, const Outputs& outputs,
     notes.boundaries = {};
     notes.loads = {};
     active = "BCC";
+    set_read_context({"BCC", "run", run, constituent()});
     BCC();
     warn(warning::boundaries_beyond(run, notes.boundaries));
     active = "RATE";
+    set_read_context({"RATE", "run", run, constituent()});
     RATE();
     warn(warning::loads_beyond(run, notes.loads));
     active = "WRITE";
@@ -158,6 +198,8 @@ int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool 
                                  "the deck was read up to card " + std::to_string(d.cards_read()),
                                  d.cards_read(), runs_ended};
   }
+  // A deck map lists the cards after a stop as never read.
+  if (stopped && read_trace() != nullptr) rest_of_deck(d);
   bind_units(nullptr, nullptr);
   warnings.close();
   for (report::Output* o : outputs) {

@@ -3,7 +3,8 @@
 // CR LF lines and a diagnostic that points at the place in the deck; it must
 // also give the same outcome when the same deck is run again in the same
 // process (nothing of one execution may leak into the next). Any other
-// outcome aborts, and libFuzzer keeps the deck.
+// outcome aborts, and libFuzzer keeps the deck. The second run has the deck
+// map on, which must change nothing and account for every card.
 //
 // Besides libFuzzer's byte mutations, half of the mutations work on cards:
 // a number typed into a field (values at the edges of the tables: 0, 1, 6,
@@ -18,8 +19,12 @@
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
 #include "estmod/fieldlist.h"
 #include "estmod/files.h"
+#include "estmod/readtrace.h"
+#include "estmod/report/deckmap.h"
 #include "estmod/run.h"
 #include "tests/mutation/outcome.h"
 
@@ -56,11 +61,40 @@ struct Outcome {
   std::string err;
 };
 
-Outcome run(const std::string& text) {
+// The map's last line counts the cards read and never read: together every
+// card of the deck.
+bool map_counts_every_card(const std::string& text, const std::string& map) {
+  const size_t cards = estmod::robust::split_cards(text).size();
+  const size_t last = map.rfind('\n', map.size() - 2);
+  if (map.empty() || map.back() != '\n' || last == std::string::npos) return false;
+  long read = -1, unread = -1;
+  if (std::sscanf(map.c_str() + last + 1, "%ld cards read, %ld never read", &read, &unread) != 2) return false;
+  return read >= 0 && unread >= 0 && static_cast<size_t>(read + unread) == cards;
+}
+
+// With map: the deck map on, written to a temporary file and read back.
+Outcome run(const std::string& text, std::string* map = nullptr) {
   estmod::Deck deck(text, kPath);
   estmod::Listing listing;
   Outcome o;
-  o.status = estmod::execute(deck, listing, o.err);
+  if (map == nullptr) {
+    o.status = estmod::execute(deck, listing, o.err);
+  } else {
+    std::FILE* f = std::tmpfile();
+    if (f == nullptr) std::abort();
+    const int fd = dup(fileno(f));
+    {
+      estmod::report::DeckMap m(fd, "deck.map", kPath);
+      estmod::attach_trace(&m);
+      o.status = estmod::execute(deck, listing, o.err, {&m});
+      estmod::attach_trace(nullptr);
+    }
+    std::rewind(f);
+    map->clear();
+    char buf[65536];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) map->append(buf, n);
+    std::fclose(f);
+  }
   o.listing = listing.memory();
   return o;
 }
@@ -200,19 +234,37 @@ std::string stretched(const std::string& text, bool long_tail) {
 
 }  // namespace
 
+// The warning of cards left after the end counts them within a bounded look
+// ahead, so long lines after the end may turn its count into "at least N":
+// the rest of the error stream must not change.
+static std::string without_unread_count(const std::string& err) {
+  std::string out;
+  for (size_t at = 0; at < err.size();) {
+    size_t end = err.find('\n', at);
+    end = end == std::string::npos ? err.size() : end + 1;
+    const std::string_view line(err.data() + at, end - at);
+    if (line.find("not read: check the columns of card") == std::string_view::npos) out += line;
+    at = end;
+  }
+  return out;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   if (!within_budget(text)) return -1;
   const Outcome first = run(text);
   const std::string fault = estmod::robust::check_outcome(text, kPath, first.status, first.listing, first.err);
   if (!fault.empty()) fail(fault, first);
-  const Outcome again = run(text);
+  // Run again with the deck map on: nothing of the run may change.
+  std::string map;
+  const Outcome again = run(text, &map);
   if (again.status != first.status || again.listing != first.listing || again.err != first.err)
-    fail("the same deck run again in the same process gives another outcome (state kept between executions)",
-         again);
+    fail("the same deck run again in the same process, with the deck map, gives another outcome", again);
+  if (!map_counts_every_card(text, map)) fail("the deck map does not account for every card of the deck", again);
   const Outcome filled = run(stretched(text, false));
   const Outcome long_lines = run(stretched(text, true));
-  if (long_lines.status != filled.status || long_lines.listing != filled.listing || long_lines.err != filled.err)
+  if (long_lines.status != filled.status || long_lines.listing != filled.listing ||
+      without_unread_count(long_lines.err) != without_unread_count(filled.err))
     fail("the deck with its lines made long past the columns kept gives another outcome than with its cards "
          "filled to column 80 (" + std::to_string(filled.status) + ")",
          long_lines);

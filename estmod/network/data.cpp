@@ -34,11 +34,40 @@ const FieldList kEightReals("(8F10.0)");
 
 constexpr int kLinesPerPage = 54;
 
+// What the cards of DATA hold.
+constexpr Label kTitle{"TITLE({1})", "four characters of the run title", "", "any text"};
+constexpr Label kNsec{"NSEC", "number of sections", "", "1 to 100"};
+constexpr Label kIprnt{"IPRNT", "print switch", "", "1 or more lists every run matrix before and after inversion"};
+constexpr Label kJcon{"JCON", "run-sequence selector", "", "which runs STORE prints tables for"};
+constexpr Label kScale[4] = {
+    {"SCALE(1)", "scale factor of the interface areas", "", "multiplies every area; blank makes them 0"},
+    {"SCALE(2)", "scale factor of the dispersion coefficients", "",
+     "multiplies every dispersion, revised ones too; blank makes them 0"},
+    {"SCALE(3)", "scale factor of the flows", "", "multiplies every flow, revised ones too; blank makes them 0"},
+    {"SCALE(4)", "scale factor of the characteristic lengths", "", "multiplies every length; blank makes them 0"},
+};
+constexpr Label kArea{"AREA({1})", "area of slot {1} of section {2}", "ft2",
+                      "before SCALE(1); nonzero needs a neighbour"};
+constexpr Label kDispersion{"E({1})", "dispersion of slot {1} of section {2}", "mi2/day", "before SCALE(2)"};
+constexpr Label kFlow{"Q({1})", "flow through slot {1} of section {2}", "ft3/s",
+                      "positive leaving section {2}, before SCALE(3)"};
+constexpr Label kNeighbour{"IARAY({2},{1})", "neighbour across slot {1} of section {2}", "",
+                           "0 or blank empty, {2} the boundary, else the section on the other side"};
+constexpr Label kToward{"NLA({2},{1})", "section toward which length {1} of section {2} applies", "",
+                        "a neighbour, or {2} for the boundary"};
+constexpr Label kLength{"LA({2},{1})", "characteristic length {1} of section {2}", "ft", "before SCALE(4)"};
+constexpr Label kDepth{"H({1})", "depth of section {1}", "ft", ""};
+constexpr Label kTemperature{"T({1})", "temperature of section {1}", "degrees C", ""};
+constexpr Label kSecondTemperature{"T(2)", "temperature of section 2", "degrees C",
+                                   "0 or blank gives every section T(1)"};
+constexpr Label kUniformTemperature{"T({1})", "not used: T(2) is 0, so section {1} takes T(1)", "", ""};
+constexpr Label kVolume{"VOL({1})", "volume of section {1}", "millions of ft3", ""};
+
 void read_system_card() {
-  In in(kSystemCard);
-  for (int I = 1; I <= 10; ++I) in >> TITLE(I);
-  in >> NSEC >> IPRNT >> JCON;
-  for (int I = 1; I <= 4; ++I) in >> SCALE(I);
+  In in(kSystemCard, {"the system card"});
+  for (int I = 1; I <= 10; ++I) in >> into(TITLE(I), kTitle, I);
+  in >> into(NSEC, kNsec) >> into(IPRNT, kIprnt) >> into(JCON, kJcon);
+  for (int I = 1; I <= 4; ++I) in >> into(SCALE(I), kScale[I - 1]);
   in.done();
 
   Out o(kSystem);
@@ -63,8 +92,10 @@ void read_interfaces() {
   Table<float, 6> E{"E"};
   Table<float, 6> Q{"Q"};
   for (int I = 1; I <= NSEC; ++I) {
-    In in(kInterfaceCards);
-    for (int K = 1; K <= 6; ++K) in >> AREA(K) >> E(K) >> Q(K) >> IARAY(I, K);
+    In in(kInterfaceCards, {"interfaces of section {1}, slots {r}", I, 0, 1, 6, 3});
+    for (int K = 1; K <= 6; ++K)
+      in >> into(AREA(K), kArea, K, I) >> into(E(K), kDispersion, K, I) >> into(Q(K), kFlow, K, I) >>
+          into(IARAY(I, K), kNeighbour, K, I);
     in.done();
     for (int K = 1; K <= 6; ++K) {
       if (AREA(K) != 0.0f && IARAY(I, K) < 1) {
@@ -127,8 +158,8 @@ void read_lengths() {
   write(kLengthHead);
   int LINE = 0;
   for (int I = 1; I <= NSEC; ++I) {
-    In in(kLengthCard);
-    for (int L = 1; L <= 6; ++L) in >> NLA(I, L) >> LA(I, L);
+    In in(kLengthCard, {"characteristic lengths of section {1}", I});
+    for (int L = 1; L <= 6; ++L) in >> into(NLA(I, L), kToward, L, I) >> into(LA(I, L), kLength, L, I);
     in.done();
     for (int L = 1; L <= 6; ++L) LA(I, L) = LA(I, L) * SCALE(4);
     Out o(kLengthLine);
@@ -145,12 +176,14 @@ void read_lengths() {
 // Depths, then temperatures and volumes. A blank second temperature gives the
 // whole network the first one.
 void read_sections() {
-  In depths(kEightReals);
-  for (int I = 1; I <= NSEC; ++I) depths >> H(I);
+  In depths(kEightReals, {"depths of sections {r}", 0, 0, 1, NSEC, 8});
+  for (int I = 1; I <= NSEC; ++I) depths >> into(H(I), kDepth, I);
   depths.done();
 
-  In temps(kEightReals);
-  for (int I = 1; I <= NSEC; ++I) temps >> T(I) >> VOL(I);
+  In temps(kEightReals, {"temperatures and volumes of sections {r}", 0, 0, 1, NSEC, 4});
+  for (int I = 1; I <= NSEC; ++I)
+    temps >> into(T(I), I == 2 ? kSecondTemperature : I > 2 && T(2) == 0.0f ? kUniformTemperature : kTemperature, I) >>
+        into(VOL(I), kVolume, I);
   temps.done();
 
   if (T(2) == 0.0f)

@@ -17,6 +17,12 @@ const FieldList kFlowHead(
     "(//50X,'NEW FLOWS'/7X,6('INTERFACE',4X,'Q',6X)/18X,5('(CFS)',15X),'(CFS)'//)");
 const FieldList kRevisedLine("(3X,6(3X,I4,'-',I3,F9.3))");
 
+constexpr Label kRevisedDispersion{"", "dispersion of slot {1} of section {2}", "mi2/day",
+                                   "before SCALE(2); replaces the value of the interface cards"};
+constexpr Label kRevisedFlow{"", "flow through slot {1} of section {2}", "ft3/s",
+                             "positive leaving section {2}, before SCALE(3); replaces the value of the interface cards"};
+constexpr Label kBeyond{"", "not used: slot {1} of section {2}, beyond NSEC", "", ""};
+
 // One card serves two sections: fields 1-6 the odd one, 7-12 the even one.
 // Every card of the set is read before anything is printed.
 void read_set(bool flows) {
@@ -24,8 +30,14 @@ void read_set(bool flows) {
   int IR = 0;
   for (int I = 1; I <= NSEC; ++I) {
     if (I % 2 == 1) {
-      In in(kRevisionCard);
-      for (int M = 1; M <= 12; ++M) in >> REVIS(M);
+      const int last = I + 1 <= NSEC ? I + 1 : NSEC;
+      In in(kRevisionCard, {flows ? "revised flows of sections {r}" : "revised dispersions of sections {r}", 0, 0, I,
+                            last, 2});
+      for (int M = 1; M <= 12; ++M) {
+        const int section = I + (M - 1) / 6;
+        const int slot = (M - 1) % 6 + 1;
+        in >> into(REVIS(M), section > NSEC ? kBeyond : flows ? kRevisedFlow : kRevisedDispersion, slot, section);
+      }
       in.done();
       IR = 0;
     }

@@ -1,10 +1,9 @@
-// The test of a deck-map file. Until the map's writer says how its maps
-// begin, no existing non-empty file is taken for one: --explain only ever
-// creates a file, or writes over an empty one.
+// The test of a deck-map file: its first line begins with the map's heading.
+#include "estmod/report/deckmap.h"
 #include "estmod/report/kinds.h"
 
 namespace estmod::report {
 
-bool is_map_head(std::string_view) { return false; }
+bool is_map_head(std::string_view head) { return head.starts_with(kDeckMapHeading); }
 
 }  // namespace estmod::report

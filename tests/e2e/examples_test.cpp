@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "tests/support/deck_fixture.h"
 
@@ -30,6 +31,36 @@ TEST(Examples, EveryBundledDeckEndsNormally) {
     EXPECT_TRUE(text == read_file(expected.string())) << "listing differs from " << expected;
   }
   EXPECT_GT(decks, 0);
+}
+
+// examples/tidal.map is the whole deck map of tidal.dat as the program writes
+// it today, and the README's excerpt is taken from it line for line.
+TEST(Examples, TheTidalMapIsCurrentAndTheReadmeQuotesIt) {
+  const std::string dir = temp_dir();
+  ProcessResult p = run_binary({"--explain", dir + "/tidal.map", ESTMOD_SOURCE_DIR "/examples/tidal.dat", dir + "/tidal.lst"});
+  EXPECT_EQ(p.status, 0);
+  const std::string map = read_file(ESTMOD_SOURCE_DIR "/examples/tidal.map");
+  ASSERT_FALSE(map.empty());
+  EXPECT_TRUE(read_file(dir + "/tidal.map") == map) << "examples/tidal.map is not the map the program writes";
+
+  const std::string readme = read_file(ESTMOD_SOURCE_DIR "/README.md");
+  const size_t section = readme.find("## Explaining a deck");
+  ASSERT_NE(section, std::string::npos);
+  const size_t open = readme.find("```\n", readme.find("From `examples/tidal.map`", section));
+  const size_t close = readme.find("```\n", open + 4);
+  ASSERT_NE(close, std::string::npos);
+  std::istringstream excerpt(readme.substr(open + 4, close - open - 4));
+  std::string line;
+  int quoted = 0;
+  size_t at = 0;  // the excerpt follows the map's order
+  while (std::getline(excerpt, line)) {
+    if (line.empty() || line.find("...") != std::string::npos) continue;
+    const size_t found = map.find("\n" + line + "\n", at == 0 ? 0 : at - 1);
+    EXPECT_NE(found, std::string::npos) << "not in the map, or out of order: " << line;
+    if (found != std::string::npos) at = found + 1;
+    ++quoted;
+  }
+  EXPECT_GT(quoted, 10);
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ TEST(EndlessDeck, DevZeroStopsAtItsFirstCardInBoundedMemory) {
   EXPECT_EQ(t.p.status, 64);
   EXPECT_EQ(t.p.err,
             "estmod: severe (64): input conversion error, unit 5, file /dev/zero\n"
-            "estmod: card 1, columns 41-43: \"\\x00\\x00\\x00\" is not a number for I3\n"
+            "estmod: card 1, columns 41-43 (number of sections): \"\\x00\\x00\\x00\" is not a number for I3\n"
             "estmod: active routine: DATA\n");
   EXPECT_LT(t.p.peak_kib, kMemoryBoundKib);
   EXPECT_LT(t.seconds, kTimeBoundSeconds);
@@ -226,7 +226,7 @@ TEST(LongDeck, OneLineOfBlanksIsACardAndTheDeckEndsAfterIt) {
   const std::string want =
       "estmod: severe (24): end-of-file during read, unit 5, file " + dir +
       "/blank.dat\n"
-      "estmod: the deck ends after card 1; another card was needed for (8F10.0)\n"
+      "estmod: the deck ends after card 1; another card was needed: depths of sections (none)\n"
       "estmod: active routine: DATA\n";
   for (const char* end : {"", "\r\n"}) {
     SCOPED_TRACE(::testing::PrintToString(std::string(end)));

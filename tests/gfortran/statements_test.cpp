@@ -221,8 +221,13 @@ TEST(GfortranStatements, CardsReadAlike) {
       for (char t : types) items.push_back(item(t));
       const FieldList list(r.list);
       const auto got = testing::call_with_deck(text, [&] {
-        In in(list);
-        for (Item& x : items) x.type == 'I' ? in >> x.i : x.type == 'R' ? in >> x.r : in >> x.a;
+        static constexpr Label kItem{"", "item {1} of the statement", "", ""};
+        In in(list, {"the statement's cards"});
+        int n = 0;
+        for (Item& x : items) {
+          ++n;
+          x.type == 'I' ? in >> into(x.i, kItem, n) : x.type == 'R' ? in >> into(x.r, kItem, n) : in >> into(x.a, kItem, n);
+        }
         in.done();
       });
       std::string status = "OK " + std::to_string(got.cards_read);

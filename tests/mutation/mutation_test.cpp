@@ -349,9 +349,9 @@ TEST(DegenerateDecks, AFirstLineThatNeverEndsIsOneCard) {
     int status;
     const char* detail;
   } cases[] = {
-      {std::string(1000000, 'A'), 64, "estmod: card 1, columns 41-43: \"AAA\" is not a number for I3\n"},
+      {std::string(1000000, 'A'), 64, "estmod: card 1, columns 41-43 (number of sections): \"AAA\" is not a number for I3\n"},
       {std::string(1000000, ' '), 24,
-       "estmod: the deck ends after card 1; another card was needed for (8F10.0)\n"},
+       "estmod: the deck ends after card 1; another card was needed: depths of sections (none)\n"},
   };
   for (const auto& c : cases) {
     const Outcome o = run(c.text);

@@ -1,0 +1,61 @@
+// The deck map (--explain): every card of the deck in order, with the routine
+// that read it, what the card holds and, field by field, its columns, text,
+// value and meaning; the cards never read; where and why the program ended.
+// Fed by the read trace as the deck is read and by the stop record.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "estmod/readtrace.h"
+#include "estmod/report/output.h"
+
+namespace estmod::report {
+
+// The first line of every map begins with this.
+inline constexpr std::string_view kDeckMapHeading = "ESTMOD deck map of ";
+
+class DeckMap : public Output, public ReadTrace {
+ public:
+  // fd: the map's file, opened and cut, closed by the map unless name is
+  // "-" (standard output); name: as given, for diagnostics. The heading
+  // names the deck by the last component of deck_path.
+  DeckMap(int fd, std::string name, const std::string& deck_path);
+  ~DeckMap() override;
+  DeckMap(const DeckMap&) = delete;
+  DeckMap& operator=(const DeckMap&) = delete;
+
+  // The most cards listed one by one after the end; the rest are counted.
+  static constexpr int kUnreadListed = 100;
+
+  void card(const CardTaken&) override;
+  void field(const FieldTaken&) override;
+  void missing(const CardTaken&) override;
+  void unread(int number, std::string_view text) override;
+  void unread_end(bool complete) override { unread_complete_ = complete; }
+  void stopped(const StopRecord&) override;
+  bool finish(std::string& err) override;
+
+ private:
+  void line(const std::string& s);
+  void rest_of_card();
+  void write_out();
+  int fd_;
+  std::string name_;
+  std::string buffer_;
+  int error_ = 0;        // errno of the first failed write
+  int last_card_ = 0;    // the last card read
+  std::string last_purpose_;
+  std::string card_text_;  // of the card at hand, bounded
+  int read_to_ = 0;        // the last column its fields took
+  bool stopped_ = false;
+  StopRecord stop_;
+  std::vector<std::string> unread_;  // the first kUnreadListed, as map lines
+  int unread_count_ = 0;
+  bool unread_complete_ = true;  // every card after the end was looked at
+  int unread_first_ = 0;
+  int unread_last_ = 0;
+};
+
+}  // namespace estmod::report

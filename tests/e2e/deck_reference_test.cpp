@@ -1,0 +1,164 @@
+// doc/deck.md, the card-by-card reference, kept true: every example card is
+// read without a stop by the field list its block names, the whole example
+// deck runs to its normal end, and each example card is read there by the
+// routine its section names.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "estmod/fieldlist.h"
+#include "tests/support/deck_fixture.h"
+
+namespace estmod::testing {
+namespace {
+
+const std::string kRulerTens = "         1         2         3         4         5         6         7         8";
+const std::string kRulerUnits = "12345678901234567890123456789012345678901234567890123456789012345678901234567890";
+
+struct Block {
+  std::string info;     // after the opening fence: "card (16F5.0)", "deck"
+  std::string routine;  // the routine in the heading of its section: "DATA", "the run driver"
+  std::vector<std::string> cards;
+};
+
+bool is_ruler(const std::string& line) {
+  return !line.empty() && (kRulerTens.rfind(line, 0) == 0 || kRulerUnits.rfind(line, 0) == 0) &&
+         line.size() >= 10;
+}
+
+std::vector<Block> blocks_of_reference() {
+  std::ifstream in(ESTMOD_SOURCE_DIR "/doc/deck.md");
+  std::vector<Block> blocks;
+  std::string line, routine;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (!inside && line.rfind("## ", 0) == 0) {
+      const size_t open = line.rfind('('), close = line.rfind(')');
+      routine = open != std::string::npos && close > open ? line.substr(open + 1, close - open - 1) : "";
+      routine = routine.substr(0, routine.find(','));
+      continue;
+    }
+    if (line.rfind("```", 0) == 0) {
+      if (inside) {
+        inside = false;
+        continue;
+      }
+      const std::string info = line.substr(3);
+      inside = true;
+      if (info.rfind("card ", 0) == 0 || info == "deck") blocks.push_back({info, routine, {}});
+      else blocks.push_back({"", "", {}});
+      continue;
+    }
+    if (inside && !blocks.empty() && !blocks.back().info.empty() && !is_ruler(line)) blocks.back().cards.push_back(line);
+  }
+  return blocks;
+}
+
+constexpr Label kExample{"", "field {1} of the example card", "", ""};
+
+// The types of one card's fields as the list lays them out: I, F or A.
+std::string field_types(const std::string& list) {
+  std::string types;
+  size_t p = 1;
+  std::vector<std::pair<size_t, int>> groups;  // start in types, count
+  while (p < list.size()) {
+    int count = 1;
+    if (std::isdigit(static_cast<unsigned char>(list[p]))) {
+      count = 0;
+      while (std::isdigit(static_cast<unsigned char>(list[p]))) count = count * 10 + (list[p++] - '0');
+    }
+    const char c = list[p++];
+    if (c == '(') {
+      groups.push_back({types.size(), count});
+    } else if (c == ')') {
+      if (groups.empty()) break;
+      const auto [start, n] = groups.back();
+      groups.pop_back();
+      const std::string once = types.substr(start);
+      for (int i = 1; i < n; ++i) types += once;
+    } else if (c == 'I' || c == 'F' || c == 'A') {
+      while (p < list.size() && (std::isdigit(static_cast<unsigned char>(list[p])) || list[p] == '.')) ++p;
+      types += std::string(static_cast<size_t>(count), c);
+    } else if (c == 'X') {
+      // columns skipped: no field
+    }
+  }
+  return types;
+}
+
+TEST(DeckReference, EveryExampleCardIsReadByItsFieldList) {
+  int checked = 0;
+  for (const Block& b : blocks_of_reference()) {
+    if (b.info.rfind("card ", 0) != 0) continue;
+    const std::string list = b.info.substr(5, b.info.rfind(')') - 4);
+    const FieldList f(list);
+    const std::string types = field_types(list);
+    ASSERT_FALSE(types.empty()) << list;
+    ASSERT_FALSE(b.cards.empty()) << list;
+    for (const std::string& card : b.cards) {
+      SCOPED_TRACE(list + " [" + card + "]");
+      int32_t i = 0;
+      float r = 0.0f;
+      Word a;
+      const Capture c = call_with_deck(card + "\n", [&] {
+        In in(f, {"an example card of the deck reference"});
+        for (size_t k = 0; k < types.size(); ++k) {
+          const int n = static_cast<int>(k) + 1;
+          if (types[k] == 'I') in >> into(i, kExample, n);
+          if (types[k] == 'F') in >> into(r, kExample, n);
+          if (types[k] == 'A') in >> into(a, kExample, n);
+        }
+        in.done();
+      });
+      EXPECT_FALSE(c.stop) << (c.stop ? c.stop->detail : "");
+      EXPECT_EQ(c.cards_read, 1);
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 20);
+}
+
+TEST(DeckReference, TheWholeExampleDeckRunsAndEachExampleIsReadByItsRoutine) {
+  std::vector<Block> blocks = blocks_of_reference();
+  const Block* whole = nullptr;
+  for (const Block& b : blocks)
+    if (b.info == "deck") whole = &b;
+  ASSERT_TRUE(whole != nullptr);
+  std::string deck;
+  for (const std::string& c : whole->cards) deck += c + "\n";
+  const std::string dir = temp_dir();
+  write_file(dir + "/river.dat", deck);
+  const ProcessResult p = run_binary({"--explain", dir + "/river.map", dir + "/river.dat", dir + "/river.lst"});
+  EXPECT_EQ(p.status, 0);
+  EXPECT_EQ(p.err, "");
+  const std::string map = read_file(dir + "/river.map");
+  EXPECT_NE(map.find("the program ended normally at card " + std::to_string(whole->cards.size())), std::string::npos);
+
+  // Each card's map entry: "card N", the routine and purpose, then "  text, ...: 'TEXT'".
+  std::vector<std::pair<std::string, std::string>> read_by;  // card text, purpose line
+  std::istringstream lines(map);
+  std::string line, purpose;
+  while (std::getline(lines, line)) {
+    if (line.rfind("  text, ", 0) == 0) {
+      const size_t q = line.find('\'');
+      read_by.push_back({line.substr(q + 1, line.size() - q - 2), purpose});
+    } else if (line.rfind("  ", 0) == 0 && line.rfind("    ", 0) != 0) {
+      purpose = line.substr(2);
+    }
+  }
+  for (const Block& b : blocks) {
+    // A continuation card of a larger deck is shown apart from the example deck.
+    if (b.info.rfind("card ", 0) != 0 || b.info.ends_with(" continuation")) continue;
+    ASSERT_FALSE(b.routine.empty()) << b.info;
+    for (const std::string& card : b.cards) {
+      bool found = false;
+      for (const auto& [text, by] : read_by)
+        if (text == card && by.rfind(b.routine, 0) == 0) found = true;
+      EXPECT_TRUE(found) << "[" << card << "] is not read by " << b.routine << " in the whole example deck";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace estmod::testing
