@@ -1,0 +1,460 @@
+// The picture's document: the heading, one panel per results block and per
+// dissolved-oxygen or combined table, the notes of what was left out and of
+// a stop. Positions come from the exact values; labels carry a few digits.
+#include "estmod/report/svg.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "estmod/report/axes.h"
+#include "estmod/report/xmltext.h"
+
+namespace estmod::report {
+
+const std::string_view kSvgHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+    "<!-- estmod: results picture";
+
+bool is_own_svg(std::string_view head) { return head.substr(0, kSvgHead.size()) == kSvgHead; }
+
+namespace {
+
+// The page: 900 pixels wide, panels stacked below the heading.
+constexpr double kWidth = 900;
+constexpr double kHeading = 84;
+constexpr double kPanelHeight = 300;
+constexpr double kPlotLeft = 84;
+constexpr double kPlotRight = 876;
+constexpr double kPlotTop = 52;  // from the panel's top
+constexpr double kPlotHeight = 180;
+constexpr double kNoteLine = 20;
+constexpr double kMargin = 24;
+constexpr double kLabelSpacing = 28;  // between section labels, pixels
+constexpr size_t kLineChars = 110;    // of a 12-pixel note line
+
+const char* const kOxygen = "#1f5fa8";
+const char* const kSaturation = "#2e8b57";
+const char* const kDeficitFill = "#d5e4f4";
+const char* const kMinimum = "#c62828";
+const char* const kStopColour = "#8a1c1c";
+
+struct Series {
+  const char* name;
+  const char* colour;
+};
+
+Series series_of(Constituent c) {
+  switch (c) {
+    case Constituent::Chlorides: return {"Chlorides", "#00838f"};
+    case Constituent::BOD: return {"BOD", "#a0522d"};
+    case Constituent::Deficit: break;
+  }
+  return {"DO deficit", "#6a3d9a"};
+}
+
+int index_of(Constituent c) { return static_cast<int>(c); }
+
+std::string num(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", v);
+  return buf;
+}
+
+// The sections listed as ranges, "3, 5-7, 9", cut short with a count of the
+// rest so that the note stays on one line.
+std::string section_list(const std::vector<int>& s) {
+  std::string out;
+  size_t i = 0;
+  int listed = 0;
+  while (i < s.size()) {
+    size_t j = i;
+    while (j + 1 < s.size() && s[j + 1] == s[j] + 1) ++j;
+    std::string part = std::to_string(s[i]);
+    if (j > i) part += "-" + std::to_string(s[j]);
+    if (out.size() + part.size() > 70) {
+      out += " and " + std::to_string(s.size() - static_cast<size_t>(listed)) + " more";
+      return out;
+    }
+    if (!out.empty()) out += ", ";
+    out += part;
+    listed += static_cast<int>(j - i + 1);
+    i = j + 1;
+  }
+  return out;
+}
+
+class Writer {
+ public:
+  std::string out;
+
+  void text(double x, double y, std::string_view content, std::string_view attrs) {
+    out += "<text x=\"" + num(x) + "\" y=\"" + num(y) + "\"";
+    if (!attrs.empty()) out += ' ', out += attrs;
+    out += '>';
+    out += content;
+    out += "</text>\n";
+  }
+  void line(double x1, double y1, double x2, double y2, std::string_view attrs) {
+    out += "<line x1=\"" + num(x1) + "\" y1=\"" + num(y1) + "\" x2=\"" + num(x2) + "\" y2=\"" + num(y2) +
+           "\" " + std::string(attrs) + "/>\n";
+  }
+  void rect(double x, double y, double w, double h, std::string_view attrs) {
+    out += "<rect x=\"" + num(x) + "\" y=\"" + num(y) + "\" width=\"" + num(w) + "\" height=\"" + num(h) +
+           "\" " + std::string(attrs) + "/>\n";
+  }
+  void circle(double cx, double cy, double r, std::string_view attrs) {
+    out += "<circle cx=\"" + num(cx) + "\" cy=\"" + num(cy) + "\" r=\"" + num(r) + "\" " +
+           std::string(attrs) + "/>\n";
+  }
+};
+
+// One plot area: sections across, values up.
+struct Frame {
+  double top, bottom;
+  int sections;
+  ValueAxis axis;
+  double x(int section) const {
+    return kPlotLeft + (section - 0.5) * (kPlotRight - kPlotLeft) / sections;
+  }
+  double y(double v) const { return to_pixel(v, axis, bottom, top); }
+};
+
+// The legend row of a panel: a swatch and a name for each item.
+class Legend {
+ public:
+  Legend(Writer& w, double y) : w_(w), y_(y) {}
+  void line(const char* colour, const char* name, bool dashed = false, bool points = false) {
+    w_.line(x_, y_ - 4, x_ + 22, y_ - 4,
+            std::string("stroke=\"") + colour + "\" stroke-width=\"2\"" +
+                (dashed ? " stroke-dasharray=\"6 4\"" : ""));
+    if (points) w_.circle(x_ + 11, y_ - 4, 3, std::string("fill=\"") + colour + "\"");
+    label(name);
+  }
+  void fill(const char* colour, const char* name) {
+    w_.rect(x_, y_ - 10, 22, 12, std::string("fill=\"") + colour + "\"");
+    label(name);
+  }
+  void ring(const char* colour, const char* name) {
+    w_.circle(x_ + 11, y_ - 4, 6, std::string("fill=\"none\" stroke=\"") + colour + "\" stroke-width=\"2\"");
+    label(name);
+  }
+
+ private:
+  void label(const char* name) {
+    w_.text(x_ + 28, y_, name, "font-size=\"12\" fill=\"#333\"");
+    x_ += 28 + 7.0 * static_cast<double>(std::strlen(name)) + 22;
+  }
+  Writer& w_;
+  double y_;
+  double x_ = kPlotLeft;
+};
+
+void axes(Writer& w, const Frame& f, const std::string& quantity) {
+  w.rect(kPlotLeft, f.top, kPlotRight - kPlotLeft, f.bottom - f.top,
+         "class=\"plot\" fill=\"#ffffff\" stroke=\"#9a9a9a\" stroke-width=\"1\"");
+  for (double t : f.axis.ticks()) {
+    const double y = f.y(t);
+    if (y > f.top + 0.5 && y < f.bottom - 0.5)
+      w.line(kPlotLeft, y, kPlotRight, y, "stroke=\"#e4e4e4\" stroke-width=\"1\"");
+    w.text(kPlotLeft - 7, y + 4, tick_label(t, f.axis.step),
+           "class=\"ytick\" font-size=\"11\" fill=\"#444\" text-anchor=\"end\"");
+  }
+  if (f.axis.low < 0.0) w.line(kPlotLeft, f.y(0.0), kPlotRight, f.y(0.0), "stroke=\"#8c8c8c\" stroke-width=\"1\"");
+  const double band = (kPlotRight - kPlotLeft) / f.sections;
+  for (int s : section_ticks(f.sections, band, kLabelSpacing)) {
+    w.line(f.x(s), f.bottom, f.x(s), f.bottom + 4, "stroke=\"#9a9a9a\" stroke-width=\"1\"");
+    w.text(f.x(s), f.bottom + 17, std::to_string(s),
+           "class=\"xtick\" font-size=\"11\" fill=\"#444\" text-anchor=\"middle\"");
+  }
+  w.text((kPlotLeft + kPlotRight) / 2, f.bottom + 35, "Section",
+         "font-size=\"12\" fill=\"#333\" text-anchor=\"middle\"");
+  const double mid = (f.top + f.bottom) / 2;
+  w.text(22, mid, quantity,
+         "font-size=\"12\" fill=\"#333\" text-anchor=\"middle\" transform=\"rotate(-90 22 " + num(mid) + ")\"");
+}
+
+// The polyline of the finite values, broken at every value that is not.
+std::string line_path(const Frame& f, const std::vector<double>& v) {
+  std::string d;
+  bool open = false;
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (!std::isfinite(v[i])) {
+      open = false;
+      continue;
+    }
+    d += open ? " L" : (d.empty() ? "M" : " M");
+    d += num(f.x(static_cast<int>(i) + 1)) + " " + num(f.y(v[i]));
+    open = true;
+  }
+  return d;
+}
+
+void points(Writer& w, const Frame& f, const std::vector<double>& v, const char* colour, const char* cls) {
+  const double r = f.sections <= 50 ? 3.2 : 2.2;
+  for (size_t i = 0; i < v.size(); ++i)
+    if (std::isfinite(v[i]))
+      w.circle(f.x(static_cast<int>(i) + 1), f.y(v[i]), r,
+               std::string("class=\"") + cls + "\" fill=\"" + colour + "\" stroke=\"#ffffff\" stroke-width=\"0.8\"");
+}
+
+void series(Writer& w, const Frame& f, const std::vector<double>& v, const char* colour, const char* cls) {
+  const std::string d = line_path(f, v);
+  if (!d.empty())
+    w.out += std::string("<path class=\"") + cls + "\" d=\"" + d + "\" fill=\"none\" stroke=\"" + colour +
+             "\" stroke-width=\"2\" stroke-linejoin=\"round\"/>\n";
+  points(w, f, v, colour, cls);
+}
+
+// The note under a panel of the sections whose value is not finite.
+void finite_note(Writer& w, const Frame& f, const std::vector<int>& missing, const char* what) {
+  if (missing.empty()) return;
+  std::string note = std::string("No finite ") + what;
+  note += static_cast<int>(missing.size()) == f.sections ? " at any section"
+          : missing.size() == 1 ? " at section " + section_list(missing)
+                                : " at sections " + section_list(missing);
+  note += " (infinity or not-a-number: not drawn)";
+  w.text(kPlotLeft, f.bottom + 54, note, "class=\"nonfinite\" font-size=\"12\" fill=\"#a33\"");
+}
+
+std::vector<int> not_finite(const std::vector<double>& a, const std::vector<double>* b = nullptr) {
+  std::vector<int> s;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!std::isfinite(a[i]) || (b != nullptr && !std::isfinite((*b)[i]))) s.push_back(static_cast<int>(i) + 1);
+  return s;
+}
+
+void panel_title(Writer& w, double top, const std::string& title) {
+  w.text(kPlotLeft - 60, top + 20, title, "font-size=\"15\" font-weight=\"bold\" fill=\"#1a1a1a\"");
+}
+
+void results_panel(Writer& w, double top, const Picture::Panel& p) {
+  const Series s = series_of(p.constituent);
+  std::vector<double> v(p.values.begin(), p.values.end());
+  Frame f{top + kPlotTop, top + kPlotTop + kPlotHeight, static_cast<int>(v.size()), value_axis(v)};
+  w.out += "<g class=\"panel results\" id=\"run-" + std::to_string(p.run) + "\">\n";
+  panel_title(w, top, "Run " + std::to_string(p.run) + ": " + s.name + " (mg/L)");
+  if (f.sections == 0) {
+    w.text(kPlotLeft, top + kPlotTop + 20, "No sections", "font-size=\"12\" fill=\"#555\"");
+    w.out += "</g>\n";
+    return;
+  }
+  Legend(w, top + 40).line(s.colour, s.name, false, true);
+  axes(w, f, std::string(s.name) + " (mg/L)");
+  series(w, f, v, s.colour, "values");
+  finite_note(w, f, not_finite(v), "value");
+  w.out += "</g>\n";
+}
+
+void table_panel(Writer& w, double top, const Picture::Panel& p) {
+  std::vector<double> oxygen, saturation, both;
+  for (const OxygenRow& r : p.rows) {
+    oxygen.push_back(r.oxygen);
+    saturation.push_back(r.saturation);
+  }
+  both = oxygen;
+  both.insert(both.end(), saturation.begin(), saturation.end());
+  Frame f{top + kPlotTop, top + kPlotTop + kPlotHeight, static_cast<int>(p.rows.size()), value_axis(both)};
+  const std::string run = std::to_string(p.run);
+  w.out += "<g class=\"panel table\" id=\"table-" + run + "\">\n";
+  panel_title(w, top,
+              (p.kind == TableKind::Combined ? "Combined (carbonaceous and nitrogenous) dissolved oxygen after run "
+                                             : "Dissolved oxygen after run ") +
+                  run + " (mg/L)");
+  if (f.sections == 0) {
+    w.text(kPlotLeft, top + kPlotTop + 20, "No sections", "font-size=\"12\" fill=\"#555\"");
+    w.out += "</g>\n";
+    return;
+  }
+  Legend legend(w, top + 40);
+  legend.line(kOxygen, "Dissolved oxygen", false, true);
+  legend.line(kSaturation, "Saturation", true);
+  legend.fill(kDeficitFill, p.kind == TableKind::Combined ? "Total deficit" : "Deficit");
+  legend.ring(kMinimum, "Minimum DO");
+  axes(w, f, "Dissolved oxygen (mg/L)");
+
+  // The deficit: the band between saturation and dissolved oxygen, one
+  // quadrilateral for each pair of neighbouring sections that are finite.
+  std::string d;
+  for (size_t i = 0; i + 1 < p.rows.size(); ++i) {
+    const auto finite = [&](size_t k) { return std::isfinite(oxygen[k]) && std::isfinite(saturation[k]); };
+    if (!finite(i) || !finite(i + 1)) continue;
+    const int a = static_cast<int>(i) + 1, b = a + 1;
+    d += (d.empty() ? "M" : " M") + num(f.x(a)) + " " + num(f.y(saturation[i])) + " L" + num(f.x(b)) + " " +
+         num(f.y(saturation[i + 1])) + " L" + num(f.x(b)) + " " + num(f.y(oxygen[i + 1])) + " L" + num(f.x(a)) +
+         " " + num(f.y(oxygen[i])) + " Z";
+  }
+  if (!d.empty()) w.out += "<path class=\"deficit\" d=\"" + d + "\" fill=\"" + kDeficitFill + "\" stroke=\"none\"/>\n";
+
+  const std::string sat = line_path(f, saturation);
+  if (!sat.empty())
+    w.out += "<path class=\"saturation\" d=\"" + sat + "\" fill=\"none\" stroke=\"" + kSaturation +
+             "\" stroke-width=\"1.8\" stroke-dasharray=\"6 4\"/>\n";
+  series(w, f, oxygen, kOxygen, "oxygen");
+
+  // The minimum dissolved oxygen, at its first section if it recurs.
+  int at = -1;
+  for (size_t i = 0; i < oxygen.size(); ++i)
+    if (std::isfinite(oxygen[i]) && (at < 0 || oxygen[i] < oxygen[static_cast<size_t>(at)])) at = static_cast<int>(i);
+  if (at >= 0) {
+    const int section = at + 1;
+    const double cx = f.x(section), cy = f.y(oxygen[static_cast<size_t>(at)]);
+    w.circle(cx, cy, 7, std::string("class=\"minimum\" fill=\"none\" stroke=\"") + kMinimum + "\" stroke-width=\"2\"");
+    const std::string label = "Minimum " + value_label(oxygen[static_cast<size_t>(at)]) + " mg/L at section " +
+                              std::to_string(section);
+    const bool below = cy + 22 < f.bottom - 4;
+    const bool left = cx > kPlotRight - 230;
+    w.text(left ? cx - 11 : cx + 11, below ? cy + 22 : cy - 12, label,
+           std::string("class=\"minimum-label\" font-size=\"12\" font-weight=\"bold\" fill=\"") + kMinimum + "\"" +
+               (left ? " text-anchor=\"end\"" : ""));
+  }
+  finite_note(w, f, not_finite(oxygen, &saturation), "dissolved oxygen or saturation");
+  w.out += "</g>\n";
+}
+
+std::string trimmed(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return std::string(s);
+}
+
+}  // namespace
+
+void Picture::network(const NetworkRecord& r) { network_ = r; }
+
+void Picture::stopped(const StopRecord& r) { stop_ = r; }
+
+void Picture::add(Panel p) {
+  ++panels_;
+  if (p.is_table) {
+    ++tables_;
+    last_tables_.push_back(p);
+    if (last_tables_.size() > static_cast<size_t>(kTablesKept)) last_tables_.pop_front();
+  } else {
+    last_[static_cast<size_t>(index_of(p.constituent))] = p;
+  }
+  if (panels_ <= kEveryPanel)
+    every_.push_back(std::move(p));
+  else
+    every_.clear();
+}
+
+void Picture::run_ended(const RunRecord& r) {
+  ++runs_;
+  Panel results;
+  results.run = r.results.run;
+  results.constituent = r.results.constituent;
+  results.values = r.results.values;
+  add(std::move(results));
+  if (r.table) {
+    Panel table;
+    table.run = r.table->run;
+    table.is_table = true;
+    table.kind = r.table->kind;
+    table.rows = r.table->rows;
+    add(std::move(table));
+  }
+}
+
+std::vector<const Picture::Panel*> Picture::drawn() const {
+  std::vector<const Panel*> d;
+  if (panels_ <= kEveryPanel) {
+    for (const Panel& p : every_) d.push_back(&p);
+    return d;
+  }
+  for (const auto& p : last_)
+    if (p) d.push_back(&*p);
+  for (const Panel& p : last_tables_) d.push_back(&p);
+  std::stable_sort(d.begin(), d.end(), [](const Panel* a, const Panel* b) {
+    return a->run != b->run ? a->run < b->run : !a->is_table && b->is_table;
+  });
+  return d;
+}
+
+std::string Picture::document() const {
+  const std::vector<const Panel*> panels = drawn();
+  std::vector<std::string> notes;  // the lines after the panels
+  std::vector<bool> note_is_stop;
+  if (runs_ == 0) notes.push_back("No run ended: there are no results to draw."), note_is_stop.push_back(false);
+  if (panels_ > kEveryPanel) {
+    const int tables_drawn = static_cast<int>(last_tables_.size());
+    notes.push_back(std::to_string(runs_) + " runs gave " + std::to_string(panels_) + " panels; drawn: the last run of each constituent and the last " +
+                    std::to_string(tables_drawn) + " of " + std::to_string(tables_) +
+                    " tables. The listing holds every run.");
+    note_is_stop.push_back(false);
+  }
+  if (stop_) {
+    std::string line = "The deck stopped after " + std::to_string(stop_->runs_ended) +
+                       (stop_->runs_ended == 1 ? " run" : " runs") + ", " + std::to_string(stop_->cards_read) +
+                       (stop_->cards_read == 1 ? " card" : " cards") + " read (status " +
+                       std::to_string(stop_->status) + ")";
+    line += stop_->message.empty() ? "; the listing says why." : ": ";
+    notes.push_back(xml_text(line + stop_->message, kLineChars));
+    note_is_stop.push_back(true);
+    if (!stop_->where.empty()) notes.push_back(xml_text(stop_->where, kLineChars)), note_is_stop.push_back(true);
+  }
+  const double notes_top = kHeading + kPanelHeight * static_cast<double>(panels.size());
+  const double height = notes_top + kNoteLine * static_cast<double>(notes.size()) + kMargin;
+
+  Writer w;
+  w.out.reserve(4096 + panels.size() * 12000);
+  w.out += kSvgHead;
+  w.out += " (SVG 1.1) -->\n";
+  const std::string h = num(height);
+  w.out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"900\" height=\"" + h +
+           "\" viewBox=\"0 0 900 " + h + "\" font-family=\"Helvetica, Arial, sans-serif\">\n";
+  const std::string title = network_ ? trimmed(network_->title) : std::string();
+  const std::string shown = title.empty() ? std::string() : xml_text(title, 60);
+  w.out += "<title>" + (shown.empty() ? std::string("estmod results") : shown) + "</title>\n";
+  w.rect(0, 0, kWidth, height, "fill=\"#ffffff\"");
+
+  if (!shown.empty())
+    w.text(kMargin, 36, shown, "class=\"deck-title\" font-size=\"20\" font-weight=\"bold\" fill=\"#1a1a1a\"");
+  else
+    w.text(kMargin, 36, network_ ? "(deck without a title)" : "(the deck stopped before its network was read)",
+           "class=\"deck-title\" font-size=\"20\" font-style=\"italic\" fill=\"#666\"");
+  std::string sub = "Steady-state results by section";
+  if (network_)
+    sub += ", " + std::to_string(network_->sections) + (network_->sections == 1 ? " section" : " sections");
+  sub += ", " + std::to_string(runs_) + (runs_ == 1 ? " run" : " runs");
+  w.text(kMargin, 58, sub + " (estmod)", "font-size=\"13\" fill=\"#555\"");
+  w.line(kMargin, 70, kWidth - kMargin, 70, "stroke=\"#cccccc\" stroke-width=\"1\"");
+
+  double top = kHeading;
+  for (const Panel* p : panels) {
+    if (p->is_table)
+      table_panel(w, top, *p);
+    else
+      results_panel(w, top, *p);
+    top += kPanelHeight;
+  }
+  for (size_t i = 0; i < notes.size(); ++i)
+    w.text(kMargin, notes_top + kNoteLine * static_cast<double>(i) + 14, notes[i],
+           note_is_stop[i] ? std::string("class=\"stop\" font-size=\"12\" fill=\"") + kStopColour + "\""
+                           : std::string("class=\"note\" font-size=\"12\" fill=\"#555\""));
+  w.out += "</svg>\n";
+  return std::move(w.out);
+}
+
+bool SvgOutput::finish(std::string& err) {
+  document_ = picture_.document();
+  if (path_.empty()) return true;
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  bool ok = fd >= 0;
+  int e = errno;
+  for (size_t done = 0; ok && done < document_.size();) {
+    const ssize_t n = ::write(fd, document_.data() + done, document_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false, e = errno;
+    else done += static_cast<size_t>(n);
+  }
+  if (fd >= 0 && ::close(fd) != 0 && ok) ok = false, e = errno;
+  if (!ok) err += "estmod: the picture \"" + path_ + "\" could not be written: " + std::strerror(e) + "\n";
+  return ok;
+}
+
+}  // namespace estmod::report

@@ -1,0 +1,77 @@
+// The picture of a run: one self-contained SVG document with a panel for each
+// results block and for each dissolved-oxygen or combined table, headed by
+// the deck's title, written when the run ends (also after a stop).
+#pragma once
+
+#include <array>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "estmod/report/output.h"
+#include "estmod/report/results.h"
+
+namespace estmod::report {
+
+// Every document starts with these bytes; an existing file that does is an
+// earlier picture of this program and may be replaced.
+extern const std::string_view kSvgHead;
+bool is_own_svg(std::string_view head);
+
+// A deck of many run cards keeps its picture small: up to kEveryPanel panels
+// are all drawn; beyond, the last results block of each constituent and the
+// last kTablesKept tables, with a note of what was left out.
+constexpr int kEveryPanel = 30;
+constexpr int kTablesKept = 24;
+
+// What the document needs of the records, kept as they arrive (bounded).
+class Picture {
+ public:
+  void network(const NetworkRecord& r);
+  void run_ended(const RunRecord& r);
+  void stopped(const StopRecord& r);
+  std::string document() const;
+
+  struct Panel {
+    int run = 0;
+    bool is_table = false;
+    Constituent constituent = Constituent::Chlorides;  // of a results block
+    TableKind kind = TableKind::DissolvedOxygen;       // of a table
+    std::vector<float> values;                         // a results block
+    std::vector<OxygenRow> rows;                       // a table
+  };
+
+ private:
+  void add(Panel p);
+  std::vector<const Panel*> drawn() const;
+
+  std::optional<NetworkRecord> network_;
+  std::optional<StopRecord> stop_;
+  int runs_ = 0;
+  int panels_ = 0;
+  int tables_ = 0;
+  std::vector<Panel> every_;                 // while panels_ <= kEveryPanel
+  std::array<std::optional<Panel>, 3> last_; // the last results block of each constituent
+  std::deque<Panel> last_tables_;            // the last kTablesKept tables
+};
+
+// The picture as an output of the run. The document is written to path at
+// finish(); with an empty path it is only kept in memory (the fuzzer).
+class SvgOutput : public Output {
+ public:
+  explicit SvgOutput(std::string path) : path_(std::move(path)) {}
+  void network(const NetworkRecord& r) override { picture_.network(r); }
+  void run_ended(const RunRecord& r) override { picture_.run_ended(r); }
+  void stopped(const StopRecord& r) override { picture_.stopped(r); }
+  bool finish(std::string& err) override;
+  const std::string& document() const { return document_; }
+
+ private:
+  std::string path_;
+  Picture picture_;
+  std::string document_;
+};
+
+}  // namespace estmod::report
