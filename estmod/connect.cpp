@@ -1,6 +1,7 @@
-// The file-name rule and its console dialogue. The prompt goes to the terminal
-// itself (/dev/tty), so that redirected standard input and output are never
-// mistaken for the console. Refuses a listing that is the deck itself.
+// The file-name rule and its console dialogue, and the checks every output
+// passes before anything is written. The prompt goes to the terminal itself
+// (/dev/tty), so that redirected standard input and output are never mistaken
+// for the console.
 #include "estmod/connect.h"
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace estmod {
 namespace {
@@ -85,6 +87,86 @@ void cannot(std::string& err, const char* what, const std::string& name, int e) 
   err += std::string("estmod: cannot ") + what + " \"" + name + "\": " + std::strerror(e) + "\n";
 }
 
+// How much of an existing file its kind is judged by.
+constexpr size_t kHeadBytes = 4096;
+
+// A file the connection has opened, kept until every check has passed.
+struct Opened {
+  std::string name;
+  const char* what = "";
+  int fd = -1;
+  bool created = false;  // this connection created it: removed again if the run is refused
+  bool regular = false;
+  bool standard_output = false;  // taken as it is: the shell opened it
+  bool holds_data = false;       // a regular file that is not empty, to be cut
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+
+// Everything opened so far; on refusal every file is closed and every file
+// created here removed, so a refused run leaves the directory as it found it.
+class Opening {
+ public:
+  ~Opening() {
+    for (Opened& f : files_) {
+      if (f.fd >= 0) ::close(f.fd);
+      if (f.created) ::unlink(f.name.c_str());
+    }
+  }
+  std::vector<Opened>& files() { return files_; }
+  // Once the run may go ahead: the descriptors belong to the caller.
+  void keep() { files_.clear(); }
+
+ private:
+  std::vector<Opened> files_;
+};
+
+// Opens an existing file for writing as it is; creates one that does not exist.
+int open_or_create(const std::string& name, bool& created) {
+  created = false;
+  int fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    created = true;
+    return fd;
+  }
+  // Someone else's file appeared meanwhile, or a symbolic link that leads
+  // nowhere yet: opened as before, and never removed.
+  if (errno == EEXIST) fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  return fd;
+}
+
+// The first bytes of an existing file, read through a descriptor of its own
+// (the output's is write-only); false, with errno set, when it cannot be read.
+bool read_head(const Opened& f, std::string& head) {
+  int fd = ::open(f.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || st.st_dev != f.dev || st.st_ino != f.ino) {
+    ::close(fd);
+    errno = ESTALE;
+    return false;
+  }
+  head.resize(kHeadBytes);
+  size_t got = 0;
+  while (got < head.size()) {
+    ssize_t n = ::read(fd, head.data() + got, head.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int e = errno;
+      ::close(fd);
+      errno = e;
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  head.resize(got);
+  ::close(fd);
+  return true;
+}
+
 }  // namespace
 
 std::string trim_blanks(const std::string& s) {
@@ -95,21 +177,31 @@ std::string trim_blanks(const std::string& s) {
   return s.substr(a, b - a);
 }
 
-std::optional<Connection> connect_files(const std::vector<std::string>& args, std::string& err) {
+std::optional<Connection> connect_files(const Options& options, std::span<const OutputKind> kinds,
+                                        std::string& err) {
+  const std::vector<std::string>& args = options.files;
+  if (args.size() > 2) {
+    err += "estmod: " + std::to_string(args.size()) +
+           " file names given; at most two, the deck and the listing; try 'estmod --help'\n";
+    return std::nullopt;
+  }
   size_t next = 0;
   Connection c;
 
   std::optional<std::string> deck_name = file_name(args, next, 5, err);
   if (!deck_name) return std::nullopt;
-  // A deck that does not exist is created empty; its first read then finds no card.
-  // A directory fails here with EISDIR.
-  int deck_fd = ::open(deck_name->c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+  // Never created: a deck that is not there is a mistyped name.
+  int deck_fd = ::open(deck_name->c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat deck_stat {};
+  if (deck_fd >= 0 && fstat(deck_fd, &deck_stat) == 0 && S_ISDIR(deck_stat.st_mode)) {
+    ::close(deck_fd);
+    deck_fd = -1;
+    errno = EISDIR;
+  }
   if (deck_fd < 0) {
     cannot(err, "open the deck (unit 5)", *deck_name, errno);
     return std::nullopt;
   }
-  struct stat deck_stat {};
-  fstat(deck_fd, &deck_stat);
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(deck_fd, buf, sizeof buf);
@@ -126,25 +218,82 @@ std::optional<Connection> connect_files(const std::vector<std::string>& args, st
   char full[PATH_MAX];
   c.deck_path = realpath(deck_name->c_str(), full) != nullptr ? std::string(full) : *deck_name;
 
-  std::optional<std::string> listing_name = file_name(args, next, 6, err);
-  if (!listing_name) return std::nullopt;
-  // Not cut here: an existing listing is cut when the first line is written.
-  int fd = ::open(listing_name->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    cannot(err, "open or create the listing (unit 6)", *listing_name, errno);
-    return std::nullopt;
+  Opening opening;
+  for (const OutputKind& kind : kinds) {
+    std::string name;
+    if (kind.name == nullptr) {
+      std::optional<std::string> listing_name = file_name(args, next, 6, err);
+      if (!listing_name) return std::nullopt;
+      name = *listing_name;
+    } else {
+      name = options.*kind.name;
+      if (name.empty()) continue;
+    }
+    Opened f;
+    f.name = name;
+    f.what = kind.what;
+    f.standard_output = kind.name == &Options::explain && name == "-";
+    if (f.standard_output) {
+      f.fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+      if (f.fd < 0) {
+        err += std::string("estmod: cannot write ") + kind.what + " to standard output: " +
+               std::strerror(errno) + "\n";
+        return std::nullopt;
+      }
+    } else {
+      f.fd = open_or_create(name, f.created);
+      if (f.fd < 0) {
+        cannot(err, (std::string("open or create ") + kind.what).c_str(), name, errno);
+        return std::nullopt;
+      }
+    }
+    opening.files().push_back(f);
+    Opened& o = opening.files().back();
+    struct stat st {};
+    if (fstat(o.fd, &st) != 0 || !S_ISREG(st.st_mode)) continue;  // a pipe, terminal or device
+    o.regular = true;
+    o.dev = st.st_dev;
+    o.ino = st.st_ino;
+    o.holds_data = st.st_size > 0;
+    // Writing the first line would destroy the deck, whatever names lead to it.
+    if (st.st_dev == deck_stat.st_dev && st.st_ino == deck_stat.st_ino) {
+      err += std::string("estmod: ") + kind.what + " \"" + name + "\" is the deck (unit 5) \"" + *deck_name +
+             "\" itself; nothing was written and the deck is left as it was\n";
+      return std::nullopt;
+    }
+    for (const Opened& other : opening.files()) {
+      if (&other == &o || !other.regular || other.dev != o.dev || other.ino != o.ino) continue;
+      err += std::string("estmod: ") + kind.what + " \"" + name + "\" is " + other.what + " \"" + other.name +
+             "\" itself; nothing was written\n";
+      return std::nullopt;
+    }
+    if (st.st_size == 0 || o.created || o.standard_output) continue;
+    std::string head;
+    if (!read_head(o, head)) {
+      cannot(err, (std::string("read ") + kind.what + " to see what it holds").c_str(), name, errno);
+      return std::nullopt;
+    }
+    if (!kind.own_kind(head)) {
+      err += "estmod: \"" + name + "\" exists and is not " + kind.kind + "; nothing was written\n";
+      return std::nullopt;
+    }
   }
-  // Writing the first listing line would destroy the deck, whatever names lead to it.
-  struct stat listing_stat {};
-  if (fstat(fd, &listing_stat) == 0 && S_ISREG(listing_stat.st_mode) &&
-      listing_stat.st_dev == deck_stat.st_dev && listing_stat.st_ino == deck_stat.st_ino) {
-    err += "estmod: the listing (unit 6) \"" + *listing_name + "\" is the deck (unit 5) \"" + *deck_name +
-           "\" itself; nothing was written and the deck is left as it was\n";
-    ::close(fd);
-    return std::nullopt;
+
+  // Every check has passed: what the files held goes now, so a run that
+  // stops before its first line never leaves an earlier run's lines.
+  for (const Opened& o : opening.files()) {
+    if (o.holds_data && !o.standard_output && ftruncate(o.fd, 0) != 0) {
+      cannot(err, (std::string("cut ") + o.what).c_str(), o.name, errno);
+      return std::nullopt;
+    }
   }
-  c.listing_name = *listing_name;
-  c.listing_fd = fd;
+  size_t i = 0;
+  for (const OutputKind& kind : kinds) {
+    if (kind.name != nullptr && (options.*kind.name).empty()) continue;
+    const Opened& o = opening.files()[i++];
+    c.*kind.file = OutputFile{o.name, o.fd};
+  }
+  opening.keep();
   return c;
 }
 

@@ -1,24 +1,54 @@
-// Connecting the deck and the listing to their units by the file-name rule:
-// the next command-line argument, else a name asked for on the console.
+// Connecting the files of a run: the deck and the listing to their units by
+// the file-name rule (the next command-line argument, else a name asked for on
+// the console), and the outputs the options ask for, every one checked before
+// anything is written.
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "estmod/options.h"
 
 namespace estmod {
 
-struct Connection {
-  std::string deck_text;     // the whole deck
-  std::string deck_path;     // its full path, for diagnostics
-  std::string listing_name;  // as given, for diagnostics
-  int listing_fd = -1;       // opened for writing, not yet cut
+// An output file once it has passed the checks: opened, and cut when it is a
+// regular file. fd is -1 when the output was not asked for.
+struct OutputFile {
+  std::string name;  // as given, for diagnostics
+  int fd = -1;
 };
 
-// Opens the deck, then the listing, or returns nothing after appending a
-// diagnostic that names the unit and the file to err. Nothing is written to
-// the listing here. args are the command-line arguments after the program name.
-std::optional<Connection> connect_files(const std::vector<std::string>& args, std::string& err);
+struct Connection {
+  std::string deck_text;  // the whole deck
+  std::string deck_path;  // its full path, for diagnostics
+  OutputFile listing;     // always open
+  OutputFile csv;
+  OutputFile svg;
+  OutputFile explain;     // the deck map; standard output for "-"
+};
+
+// One kind of output: where its name comes from, how diagnostics call it, and
+// the test of how its own files begin, so that an existing non-empty file is
+// only ever replaced by a file of the same kind.
+struct OutputKind {
+  std::string Options::*name;  // nullptr: the listing, named by the file-name rule
+  OutputFile Connection::*file;
+  const char* what;  // "the listing (unit 6)"
+  const char* kind;  // "a listing": what an existing file must be to be replaced
+  bool (*own_kind)(std::string_view head);  // head: the first bytes of the file
+};
+
+// Opens the deck (never creating it), then every output of kinds: an output
+// that cannot be opened or created, that is the deck or another output, or
+// that is an existing non-empty regular file of another kind refuses the run.
+// Then returns nothing, after appending a diagnostic to err, with every file
+// left as it was (a file created here is removed again). Otherwise the outputs
+// are cut and the connection returned. Nothing is written to any output here.
+std::optional<Connection> connect_files(const Options& options, std::span<const OutputKind> kinds,
+                                        std::string& err);
 
 // Leading and trailing blanks (spaces, tabs, a carriage return) removed.
 std::string trim_blanks(const std::string& s);

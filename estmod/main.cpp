@@ -1,30 +1,65 @@
-// Entry point: connects the deck and the listing, runs the deck, closes the
-// listing, writes the diagnostics and returns the exit status.
+// Entry point: reads the options, connects the deck, the listing and the
+// outputs asked for, runs the deck, closes the listing, writes the
+// diagnostics and returns the exit status.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "estmod/connect.h"
 #include "estmod/files.h"
+#include "estmod/options.h"
+#include "estmod/report/csv.h"
+#include "estmod/report/kinds.h"
 #include "estmod/run.h"
 #include "estmod/stop.h"
+
+namespace {
+
+using estmod::Connection;
+using estmod::Options;
+
+// Every file a run writes, in the order they are opened and checked.
+const estmod::OutputKind kOutputKinds[] = {
+    {nullptr, &Connection::listing, "the listing (unit 6)", "a listing", estmod::report::is_listing_head},
+    {&Options::csv, &Connection::csv, "the CSV file", "a CSV file of results", estmod::report::is_csv_head},
+    {&Options::svg, &Connection::svg, "the SVG file", "an SVG picture", estmod::report::is_svg_head},
+    {&Options::explain, &Connection::explain, "the deck map", "a deck map", estmod::report::is_map_head},
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string err;
-  std::optional<estmod::Connection> c = estmod::connect_files(args, err);
+  std::optional<Options> options = estmod::parse_options(args, err);
+  if (!options) {
+    std::fputs(err.c_str(), stderr);
+    return estmod::kExitFiles;
+  }
+  if (options->help || options->version) {
+    std::fputs((options->help ? estmod::usage_text() : estmod::version_text()).c_str(), stdout);
+    return std::fflush(stdout) == 0 ? estmod::kExitNormal : estmod::kExitFiles;
+  }
+  std::optional<Connection> c = estmod::connect_files(*options, kOutputKinds, err);
   if (!c) {
     std::fputs(err.c_str(), stderr);
     return estmod::kExitFiles;
   }
+
+  std::vector<std::unique_ptr<estmod::report::Output>> owned;
+  if (c->csv.fd >= 0) owned.push_back(std::make_unique<estmod::report::CsvOutput>(c->csv.fd, c->csv.name));
+  std::vector<estmod::report::Output*> outputs;
+  for (auto& o : owned) outputs.push_back(o.get());
+
   int status;
   {
     estmod::Deck deck(std::move(c->deck_text), c->deck_path);
-    estmod::Listing listing(c->listing_fd);
-    status = estmod::execute(deck, listing, err);
+    estmod::Listing listing(c->listing.fd);
+    status = estmod::execute(deck, listing, err, outputs);
     if (!listing.close()) {
-      err += "estmod: the listing (unit 6) \"" + c->listing_name +
+      err += "estmod: the listing (unit 6) \"" + c->listing.name +
              "\" could not be written: " + std::strerror(listing.error()) + "\n";
       if (status == estmod::kExitNormal) status = estmod::kExitFiles;
     }

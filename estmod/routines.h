@@ -4,6 +4,8 @@
 // program throws a Stop.
 #pragma once
 
+#include "estmod/report/results.h"
+
 namespace estmod {
 
 void DATA();   // network input deck: sections, interfaces, lengths, depths, temperatures, volumes
@@ -15,5 +17,9 @@ void RATE();   // rates, run matrix AC, loads W and right-hand side B of a run
 void MATN();   // in-place inversion of AC, solution in B
 void WRITE();  // listing of the run matrix, initial or inverted
 void STORE();  // results of a run and the dissolved-oxygen tables
+
+// What the last STORE printed, as plain values: its results block and the
+// table after it, if any. The run numbers are the driver's to fill in.
+const report::RunRecord& stored_run();
 
 }  // namespace estmod

@@ -3,14 +3,19 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "estmod/files.h"
+#include "estmod/report/output.h"
 
 namespace estmod {
 
 // Runs the deck into the listing from a fresh model state. Diagnostics and
 // warnings for the standard error stream are appended to err. Returns the
-// exit status. The listing is left open: its owner closes it.
-int execute(Deck& deck, Listing& listing, std::string& err);
+// exit status. Each output is told of the network, of every run that ended
+// and of a stop, then finished; one that cannot be finished makes a normal
+// end status 2. The listing is left open: its owner closes it.
+int execute(Deck& deck, Listing& listing, std::string& err,
+            const std::vector<report::Output*>& outputs = {});
 
 }  // namespace estmod

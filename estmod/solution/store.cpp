@@ -9,6 +9,8 @@
 namespace estmod {
 namespace {
 
+report::RunRecord g_record;
+
 const FieldList kChloridesHead("('1 SECTION     CHLORIDES(MG/L)')");
 const FieldList kBodHead("('1 SECTION        BOD(MG/L)')");
 const FieldList kDeficitHead("('1 SECTION      DEFICIT(MG/L)')");
@@ -32,30 +34,46 @@ float saturation(int I) {
 }
 
 void results_block() {
-  if (KRUN < 0)
+  report::RunResults& results = g_record.results;
+  if (KRUN < 0) {
+    results.constituent = report::Constituent::Chlorides;
     write(kChloridesHead);
-  else if (KRUN == 0)
+  } else if (KRUN == 0) {
+    results.constituent = report::Constituent::BOD;
     write(kBodHead);
-  else
+  } else {
+    results.constituent = report::Constituent::Deficit;
     write(kDeficitHead);
+  }
+  results.values.clear();
+  for (int I = 1; I <= NSEC; ++I) results.values.push_back(XK1(I));
   // One statement for all sections: the list reverts to a new line per
   // section, and with no sections it still writes its one empty line.
   Out lines(kResult);
-  for (int I = 1; I <= NSEC; ++I) lines << I << XK1(I);
+  for (int I = 1; I <= NSEC; ++I) lines << I << results.values[I - 1];
   lines.done();
+}
+
+// The table of the run; its rows are added by oxygen_line.
+report::OxygenTable& start_table(report::TableKind kind) {
+  report::OxygenTable& table = g_record.table.emplace();
+  table.kind = kind;
+  return table;
 }
 
 // The table line of section I, XK1 its deficit. W takes the dissolved oxygen,
 // saturation minus deficit, unbounded below.
-void oxygen_line(int I) {
+void oxygen_line(report::OxygenTable& table, int I) {
   W(I) = CS(I) - XK1(I);
-  write(kOxygenLine, I, CL(I), T(I), XK1(I), CS(I), W(I));
+  const report::OxygenRow& row = table.rows.emplace_back(report::OxygenRow{I, CL(I), T(I), XK1(I), CS(I), W(I)});
+  write(kOxygenLine, I, row.chlorides, row.temperature, row.deficit, row.saturation, row.oxygen);
 }
 
 }  // namespace
 
 void STORE() {
   for (int I = 1; I <= NSEC; ++I) XK1(I) = B(I);
+  g_record.table.reset();
   results_block();
 
   switch (IPASS) {
@@ -81,7 +99,10 @@ void STORE() {
       break;
     case 3:
       write(kOxygenHead);
-      for (int I = 1; I <= NSEC; ++I) oxygen_line(I);
+      {
+        report::OxygenTable& table = start_table(report::TableKind::DissolvedOxygen);
+        for (int I = 1; I <= NSEC; ++I) oxygen_line(table, I);
+      }
       // Nitrogenous runs follow: keep the carbonaceous deficit for the
       // combined table.
       if (JCON == 2 || JCON == 4) {
@@ -93,12 +114,17 @@ void STORE() {
       write(kCombinedTitle);
       write(kCombinedHead);
       // The total deficit: this run's nitrogenous one plus the kept one.
-      for (int I = 1; I <= NSEC; ++I) {
-        XK1(I) = XK1(I) + R(I);
-        oxygen_line(I);
+      {
+        report::OxygenTable& table = start_table(report::TableKind::Combined);
+        for (int I = 1; I <= NSEC; ++I) {
+          XK1(I) = XK1(I) + R(I);
+          oxygen_line(table, I);
+        }
       }
       break;
   }
 }
+
+const report::RunRecord& stored_run() { return g_record; }
 
 }  // namespace estmod

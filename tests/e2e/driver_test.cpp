@@ -160,14 +160,13 @@ TEST(RunEnds, ListingOfADeckEndingEarlyHoldsEveryLineWrittenBefore) {
   EXPECT_EQ(no_run_card.listing, ended.listing);
 }
 
-TEST(RunEnds, MissingDeckIsCreatedEmptyAndEndsAtTheFirstRead) {
+TEST(RunEnds, MissingDeckIsNotCreated) {
   const std::string dir = temp_dir();
   ProcessResult p = run_binary({dir + "/none.dat", dir + "/out.lst"});
-  EXPECT_EQ(p.status, 24);
-  EXPECT_NE(p.err.find("file " + full_path(dir + "/none.dat") + "\n"), std::string::npos) << p.err;
-  EXPECT_NE(p.err.find("the deck ends after card 0;"), std::string::npos) << p.err;
-  EXPECT_TRUE(exists(dir + "/none.dat"));
-  EXPECT_EQ(read_file(dir + "/none.dat"), "");
+  EXPECT_EQ(p.status, 2);
+  EXPECT_EQ(p.err, "estmod: cannot open the deck (unit 5) \"" + dir + "/none.dat\": No such file or directory\n");
+  EXPECT_FALSE(exists(dir + "/none.dat"));
+  EXPECT_FALSE(exists(dir + "/out.lst"));
 }
 
 // A run whose results mean nothing still prints them; the error stream says so.
@@ -197,8 +196,9 @@ TEST(ListingFile, ExistingLongerListingIsCutToThisRunsLines) {
   const std::string dir = temp_dir();
   write_file(dir + "/deck.dat", deck_text("est3"));
   ProcessResult fresh = run_binary({dir + "/deck.dat", dir + "/fresh.lst"});
+  // An earlier listing, many times longer than this run's.
   std::string old;
-  for (int i = 0; i < 20000; ++i) old += "1AN OLDER AND MUCH LONGER LISTING LINE\r\n";
+  for (int i = 0; i < 200; ++i) old += read_file(dir + "/fresh.lst");
   write_file(dir + "/old.lst", old);
   ProcessResult again = run_binary({dir + "/deck.dat", dir + "/old.lst"});
   EXPECT_EQ(again.status, fresh.status);

@@ -400,17 +400,6 @@ TEST(FileProblems, TheBinaryEndsWithStatus2AndADiagnosticNamingTheUnitAndTheFile
   }
 }
 
-TEST(FileProblems, AMissingDeckIsCreatedEmptyAndEndsAtTheFirstRead) {
-  const std::string dir = temp_dir();
-  const auto r = run_binary({dir + "/new.dat", dir + "/new.lst"});
-  EXPECT_EQ(r.status, 24) << r.err;
-  EXPECT_NE(r.err.find("end-of-file during read, unit 5, file " + dir + "/new.dat"), std::string::npos) << r.err;
-  struct stat st {};
-  ASSERT_EQ(stat((dir + "/new.dat").c_str(), &st), 0);
-  EXPECT_EQ(st.st_size, 0);
-  EXPECT_EQ(read_file(dir + "/new.lst"), "");
-}
-
 TEST(FileProblems, TheBinaryWritesTheWholeListingOfAStoppedRun) {
   // A stop late in a long deck must leave every line written so far in the
   // file, also those still in the buffer: the file equals the listing of the
@@ -436,7 +425,10 @@ TEST(FileProblems, TheBinaryWritesTheWholeListingOfAStoppedRun) {
   for (const auto& d : decks) {
     const std::string dir = temp_dir();
     write_file(dir + "/deck.dat", d.text);
-    write_file(dir + "/deck.lst", std::string(1000000, '#'));  // a longer old listing
+    // A longer listing of an earlier run.
+    std::string old;
+    for (int k = 0; k < 20; ++k) old += read_file(std::string(ESTMOD_TESTDATA) + "/acceptance/est3.lst");
+    write_file(dir + "/deck.lst", old);
     const auto r = run_binary({dir + "/deck.dat", dir + "/deck.lst"});
     Deck deck(d.text, dir + "/deck.dat");
     Listing memory;

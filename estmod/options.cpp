@@ -1,0 +1,115 @@
+// The command line: the options, GNU style, recognised anywhere before "--";
+// every other argument is a file name for the file-name rule, blank or not.
+#include "estmod/options.h"
+
+#include <string_view>
+
+#ifndef ESTMOD_VERSION
+#define ESTMOD_VERSION "unknown"
+#endif
+
+namespace estmod {
+namespace {
+
+// The options that take a file, and where each one's file goes.
+struct FileOption {
+  std::string_view name;
+  std::string Options::*file;
+};
+
+constexpr FileOption kFileOptions[] = {
+    {"--csv", &Options::csv},
+    {"--svg", &Options::svg},
+    {"--explain", &Options::explain},
+};
+
+const FileOption* file_option(std::string_view name) {
+  for (const FileOption& o : kFileOptions)
+    if (o.name == name) return &o;
+  return nullptr;
+}
+
+bool fail(std::string& err, const std::string& line) {
+  err += "estmod: " + line + "; try 'estmod --help'\n";
+  return false;
+}
+
+}  // namespace
+
+std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& err) {
+  Options o;
+  bool ok = true;
+  for (size_t i = 0; i < args.size() && ok; ++i) {
+    const std::string& a = args[i];
+    if (a == "--") {
+      o.files.insert(o.files.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+      break;
+    }
+    // A lone "-" and anything that does not start with "-" is a file name.
+    if (a.size() < 2 || a[0] != '-') {
+      o.files.push_back(a);
+      continue;
+    }
+    std::string_view name = a;
+    std::optional<std::string> value;
+    if (size_t eq = name.find('='); a.starts_with("--") && eq != std::string_view::npos) {
+      value = a.substr(eq + 1);
+      name = name.substr(0, eq);
+    }
+    if (const FileOption* f = file_option(name)) {
+      if (!value) {
+        if (i + 1 < args.size()) value = args[++i];
+        else value = "";
+      }
+      if (value->find_first_not_of(" \t\r") == std::string::npos) {
+        ok = fail(err, "option '" + std::string(name) + "' needs a file name");
+        break;
+      }
+      o.*(f->file) = *value;
+      continue;
+    }
+    bool* flag = nullptr;
+    if (name == "-h" || name == "--help") flag = &o.help;
+    else if (name == "--version") flag = &o.version;
+    else if (name == "--quiet") flag = &o.quiet;
+    if (flag == nullptr) {
+      ok = fail(err, "unknown option '" + std::string(name) + "'");
+    } else if (value) {
+      ok = fail(err, "option '" + std::string(name) + "' takes no value");
+    } else {
+      *flag = true;
+    }
+  }
+  if (!ok) return std::nullopt;
+  return o;
+}
+
+std::string usage_text() {
+  return "Usage: estmod [OPTION]... [DECK [LISTING]]\n"
+         "Runs the deck of cards DECK (unit 5) and writes its listing to LISTING (unit 6).\n"
+         "A file not named, or named by a blank argument, is asked for on the terminal.\n"
+         "\n"
+         "Options:\n"
+         "  -h, --help          show this text and exit\n"
+         "      --version       show the version and exit\n"
+         "      --csv FILE      write every result, one value a row, to FILE as CSV\n"
+         "      --svg FILE      draw every run and dissolved-oxygen table in FILE as SVG\n"
+         "      --explain FILE  write what every card and column of the deck means to FILE\n"
+         "                      ('-' for standard output)\n"
+         "      --quiet         no warnings; diagnostics of stops only\n"
+         "      --              ends the options; every later argument is a file name\n"
+         "\n"
+         "Exit status:\n"
+         "  0    normal end, or a stop the listing explains\n"
+         "  2    a file could not be named, opened, created or written, or is refused;\n"
+         "       or the command line is wrong\n"
+         "  3    the deck describes a network that cannot be computed; the listing says why\n"
+         "  24   the deck ended while a card was still needed\n"
+         "  64   a field that is not a number\n"
+         "  152  an index beyond a table (diagnostic 408)\n"
+         "  70   a fault of the program itself\n";
+}
+
+std::string version_text() { return "estmod " ESTMOD_VERSION "\n"; }
+
+}  // namespace estmod

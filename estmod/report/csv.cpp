@@ -1,0 +1,110 @@
+// The results file: the header, then the rows of each run as it ends, each
+// run's rows written in one go so that a stop leaves no partial row.
+#include "estmod/report/csv.h"
+
+#include "estmod/report/kinds.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace estmod::report {
+namespace {
+
+std::string_view quantity(Constituent c) {
+  switch (c) {
+    case Constituent::Chlorides: return "chlorides";
+    case Constituent::BOD: return "BOD";
+    case Constituent::Deficit: return "deficit";
+  }
+  return "";
+}
+
+}  // namespace
+
+bool is_csv_head(std::string_view text) {
+  if (!text.starts_with(kCsvHeader)) return false;
+  text.remove_prefix(kCsvHeader.size());
+  return text.starts_with("\r\n") || text.starts_with("\n");
+}
+
+std::string csv_number(float v) {
+  if (std::isnan(v)) return "nan";
+  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, end);
+}
+
+CsvOutput::CsvOutput(int fd, std::string name) : fd_(fd), name_(std::move(name)) {
+  buffer_.append(kCsvHeader).append("\r\n");
+}
+
+CsvOutput::~CsvOutput() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+// No field holds a comma, a quote or a line end, so none is quoted.
+void CsvOutput::row(int run, std::string_view table, int section, std::string_view q,
+                    std::string_view unit, float value) {
+  char buf[32];
+  buffer_.append(buf, std::to_chars(buf, buf + sizeof buf, run).ptr).push_back(',');
+  buffer_.append(table).push_back(',');
+  buffer_.append(buf, std::to_chars(buf, buf + sizeof buf, section).ptr).push_back(',');
+  buffer_.append(q).push_back(',');
+  buffer_.append(unit).push_back(',');
+  if (std::isfinite(value)) {
+    buffer_.append(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
+  } else {
+    buffer_.append(csv_number(value));
+  }
+  buffer_.append("\r\n");
+}
+
+void CsvOutput::run_ended(const RunRecord& r) {
+  const RunResults& res = r.results;
+  for (size_t i = 0; i < res.values.size(); ++i)
+    row(res.run, "results", static_cast<int>(i) + 1, quantity(res.constituent), "mg/L", res.values[i]);
+  if (r.table) {
+    const OxygenTable& t = *r.table;
+    const std::string_view name = t.kind == TableKind::Combined ? "combined" : "dissolved oxygen";
+    for (const OxygenRow& x : t.rows) {
+      row(t.run, name, x.section, "chlorides", "mg/L", x.chlorides);
+      row(t.run, name, x.section, "temperature", "C", x.temperature);
+      row(t.run, name, x.section, "deficit", "mg/L", x.deficit);
+      row(t.run, name, x.section, "saturation", "mg/L", x.saturation);
+      row(t.run, name, x.section, "dissolved oxygen", "mg/L", x.oxygen);
+    }
+  }
+  write_out();
+}
+
+void CsvOutput::write_out() {
+  const char* p = buffer_.data();
+  size_t left = buffer_.size();
+  while (left > 0 && error_ == 0 && fd_ >= 0) {
+    ssize_t n = ::write(fd_, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error_ = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  buffer_.clear();
+}
+
+bool CsvOutput::finish(std::string& err) {
+  write_out();
+  if (fd_ >= 0 && ::close(fd_) != 0 && error_ == 0) error_ = errno;
+  fd_ = -1;
+  if (error_ == 0) return true;
+  err += "estmod: the results file \"" + name_ + "\" could not be written: " + std::strerror(error_) + "\n";
+  return false;
+}
+
+}  // namespace estmod::report

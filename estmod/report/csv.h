@@ -1,0 +1,41 @@
+// The results file: every value of every results block and of every
+// dissolved-oxygen and combined table, one CSV row (RFC 4180) a value,
+// written out as each run ends.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "estmod/report/output.h"
+
+namespace estmod::report {
+
+// The first line of every results file this program writes, without its line end.
+inline constexpr std::string_view kCsvHeader = "run,table,section,quantity,unit,value";
+
+// The shortest decimal text that reads back as v; inf, -inf or nan.
+std::string csv_number(float v);
+
+class CsvOutput : public Output {
+ public:
+  // fd: the results file, opened and cut; name: as given, for diagnostics.
+  // The CsvOutput closes it.
+  CsvOutput(int fd, std::string name);
+  ~CsvOutput() override;
+  CsvOutput(const CsvOutput&) = delete;
+  CsvOutput& operator=(const CsvOutput&) = delete;
+
+  void run_ended(const RunRecord& run) override;
+  bool finish(std::string& err) override;
+
+ private:
+  void row(int run, std::string_view table, int section, std::string_view quantity,
+           std::string_view unit, float value);
+  void write_out();
+  int fd_;
+  std::string name_;
+  std::string buffer_;
+  int error_ = 0;  // errno of the first failed write
+};
+
+}  // namespace estmod::report
