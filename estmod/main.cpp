@@ -12,6 +12,7 @@
 #include "estmod/options.h"
 #include "estmod/report/csv.h"
 #include "estmod/report/kinds.h"
+#include "estmod/report/svg.h"
 #include "estmod/run.h"
 #include "estmod/stop.h"
 
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
 
   std::vector<std::unique_ptr<estmod::report::Output>> owned;
   if (c->csv.fd >= 0) owned.push_back(std::make_unique<estmod::report::CsvOutput>(c->csv.fd, c->csv.name));
+  if (c->svg.fd >= 0) owned.push_back(std::make_unique<estmod::report::SvgOutput>(c->svg.fd, c->svg.name));
   std::vector<estmod::report::Output*> outputs;
   for (auto& o : owned) outputs.push_back(o.get());
 

@@ -10,14 +10,14 @@ namespace estmod::report {
 namespace {
 
 // The range [low, high] at a given step: the lowest tick at or below low, and
-// the first tick strictly above high when high is above zero, so that the
-// highest value never sits on the frame.
+// the first tick above high by at least 3% of the range when high is above
+// zero, so that the highest value never sits on the frame.
 ValueAxis at_step(double low, double high, double step) {
   ValueAxis a;
   a.step = step;
   a.low = std::floor(low / step) * step;
   a.high = std::ceil(high / step) * step;
-  if (high > 0.0 && a.high <= high) a.high += step;
+  if (high > 0.0 && a.high - high < 0.03 * (a.high - a.low)) a.high += step;
   return a;
 }
 

@@ -17,11 +17,11 @@ struct ValueAxis {
 };
 
 // No more intervals than this between the lowest and the highest tick.
-constexpr int kMaxIntervals = 8;
+constexpr int kMaxIntervals = 10;
 
 // The axis for the finite values among values (the others are ignored): from
 // zero, or the lowest value when it is below zero, to the first tick above the
-// highest value, at a step of 1, 2 or 5 times a power of ten. With no finite
+// highest value (by 3% of the range or more), at a step of 1, 2 or 5 times a power of ten. With no finite
 // value, or only zeros, the axis runs from 0 to 1; a flat profile keeps zero
 // in range so that its level reads against the ticks.
 ValueAxis value_axis(const std::vector<double>& values);

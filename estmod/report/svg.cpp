@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "estmod/report/axes.h"
@@ -19,8 +18,6 @@ namespace estmod::report {
 const std::string_view kSvgHead =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
     "<!-- estmod: results picture";
-
-bool is_own_svg(std::string_view head) { return head.substr(0, kSvgHead.size()) == kSvgHead; }
 
 namespace {
 
@@ -388,14 +385,12 @@ std::string Picture::document() const {
     note_is_stop.push_back(false);
   }
   if (stop_) {
-    std::string line = "The deck stopped after " + std::to_string(stop_->runs_ended) +
-                       (stop_->runs_ended == 1 ? " run" : " runs") + ", " + std::to_string(stop_->cards_read) +
-                       (stop_->cards_read == 1 ? " card" : " cards") + " read (status " +
-                       std::to_string(stop_->status) + ")";
-    line += stop_->message.empty() ? "; the listing says why." : ": ";
-    notes.push_back(xml_text(line + stop_->message, kLineChars));
-    note_is_stop.push_back(true);
-    if (!stop_->where.empty()) notes.push_back(xml_text(stop_->where, kLineChars)), note_is_stop.push_back(true);
+    const int runs = stop_->runs_ended, cards = stop_->cards_read;
+    std::string line = "The deck stopped after " + std::to_string(runs) + (runs == 1 ? " run" : " runs") +
+                       " and " + std::to_string(cards) + (cards == 1 ? " card" : " cards");
+    line += stop_->message.empty() ? "; the listing says why." : ": severe (" + std::to_string(stop_->status) + ")";
+    for (const std::string& text : {line, stop_->message, stop_->where})
+      if (!text.empty()) notes.push_back(xml_text(text, kLineChars)), note_is_stop.push_back(true);
   }
   const double notes_top = kHeading + kPanelHeight * static_cast<double>(panels.size());
   const double height = notes_top + kNoteLine * static_cast<double>(notes.size()) + kMargin;
@@ -440,21 +435,28 @@ std::string Picture::document() const {
   return std::move(w.out);
 }
 
+SvgOutput::~SvgOutput() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 bool SvgOutput::finish(std::string& err) {
   document_ = picture_.document();
-  if (path_.empty()) return true;
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  bool ok = fd >= 0;
-  int e = errno;
-  for (size_t done = 0; ok && done < document_.size();) {
-    const ssize_t n = ::write(fd, document_.data() + done, document_.size() - done);
+  if (fd_ < 0) return true;
+  int error = 0;
+  for (size_t done = 0; done < document_.size();) {
+    const ssize_t n = ::write(fd_, document_.data() + done, document_.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false, e = errno;
-    else done += static_cast<size_t>(n);
+    if (n <= 0) {
+      error = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    done += static_cast<size_t>(n);
   }
-  if (fd >= 0 && ::close(fd) != 0 && ok) ok = false, e = errno;
-  if (!ok) err += "estmod: the picture \"" + path_ + "\" could not be written: " + std::strerror(e) + "\n";
-  return ok;
+  if (::close(fd_) != 0 && error == 0) error = errno;
+  fd_ = -1;
+  if (error == 0) return true;
+  err += "estmod: the SVG file \"" + name_ + "\" could not be written: " + std::strerror(error) + "\n";
+  return false;
 }
 
 }  // namespace estmod::report

@@ -16,9 +16,8 @@
 namespace estmod::report {
 
 // Every document starts with these bytes; an existing file that does is an
-// earlier picture of this program and may be replaced.
+// earlier picture of this program and may be replaced (is_svg_head).
 extern const std::string_view kSvgHead;
-bool is_own_svg(std::string_view head);
 
 // A deck of many run cards keeps its picture small: up to kEveryPanel panels
 // are all drawn; beyond, the last results block of each constituent and the
@@ -57,11 +56,16 @@ class Picture {
   std::deque<Panel> last_tables_;            // the last kTablesKept tables
 };
 
-// The picture as an output of the run. The document is written to path at
-// finish(); with an empty path it is only kept in memory (the fuzzer).
+// The picture as an output of the run. The document is written at finish(),
+// so that a stop still gives a whole one. fd: the picture file, opened and
+// cut, which the SvgOutput closes; -1 keeps the document in memory only (the
+// fuzzer). name: as given, for diagnostics.
 class SvgOutput : public Output {
  public:
-  explicit SvgOutput(std::string path) : path_(std::move(path)) {}
+  SvgOutput(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  ~SvgOutput() override;
+  SvgOutput(const SvgOutput&) = delete;
+  SvgOutput& operator=(const SvgOutput&) = delete;
   void network(const NetworkRecord& r) override { picture_.network(r); }
   void run_ended(const RunRecord& r) override { picture_.run_ended(r); }
   void stopped(const StopRecord& r) override { picture_.stopped(r); }
@@ -69,7 +73,8 @@ class SvgOutput : public Output {
   const std::string& document() const { return document_; }
 
  private:
-  std::string path_;
+  int fd_;
+  std::string name_;
   Picture picture_;
   std::string document_;
 };

@@ -1,5 +1,5 @@
 // Bytes to XML character data: UTF-8 where the bytes already are, Latin-1 and
-// control pictures where they are not, so that no title breaks the document.
+// caret notation where they are not, so that no title breaks the document.
 #include "estmod/report/xmltext.h"
 
 #include <cstdint>
@@ -78,10 +78,11 @@ std::string xml_text(std::string_view bytes, size_t max_chars) {
       case '\'': out += "&apos;"; continue;
       default: break;
     }
-    if (b < 0x20) {
-      put_utf8(out, 0x2400 + b);
-    } else if (b == 0x7F) {
-      put_utf8(out, 0x2421);
+    if (b < 0x20 || b == 0x7F) {
+      // Caret notation (^A, ^[, ^?): readable in any font, where the control
+      // pictures of Unicode are often missing.
+      out += '^';
+      out += static_cast<char>(b ^ 0x40);
     } else if (b >= 0xA0) {
       put_utf8(out, b);
     } else if (b >= 0x80) {

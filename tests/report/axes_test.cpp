@@ -18,10 +18,11 @@ TEST(ValueAxis, RoundStepsForTheRangesOfTheModel) {
     std::vector<double> values;
     double low, high, step;
   } cases[] = {
-      {{0.0, 4.1, 9.2}, 0, 10, 2},         // dissolved oxygen
+      {{0.0, 4.1, 9.2}, 0, 10, 1},         // dissolved oxygen
       {{-1.5, 3.0, 12.0}, -2, 14, 2},      // a negative DO; 12 on a tick still gets room above
       {{7.0, 7.0, 7.0}, 0, 8, 1},          // a flat profile reads against zero
-      {{0.0, 653.85, 18000.0}, 0, 20000, 5000},  // chlorides up to sea water
+      {{7.97, 6.6}, 0, 9, 1},              // no value on the frame: 7.97 is too close to 8
+      {{0.0, 653.85, 18000.0}, 0, 20000, 2000},  // chlorides up to sea water
       {{-3.0, -3.0}, -3, 0, 0.5},          // flat and below zero
       {{0.0, 0.0}, 0, 1, 0.2},             // nothing but zeros
       {{}, 0, 1, 0.2},                     // no value at all

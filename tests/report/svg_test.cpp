@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "estmod/report/axes.h"
+#include "estmod/report/kinds.h"
 #include "tests/support/xml_check.h"
 
 namespace estmod::report {
@@ -97,7 +98,7 @@ TEST(Svg, TheMinimumLiesWhereItsValueMaps) {
   for (float v : {7.97f - 0.99f, 7.94f - 1.15f, 7.87f - 1.15f, low, 7.52f - 0.90f, 7.29f - 0.59f}) all.push_back(v);
   for (float v : {7.97f, 7.94f, 7.87f, 7.71f, 7.52f, 7.29f}) all.push_back(v);
   const ValueAxis axis = value_axis(all);
-  EXPECT_EQ(axis.high, 8.0);  // saturation up to 7.97: 0 to 8 at 1
+  EXPECT_EQ(axis.high, 9.0);  // saturation up to 7.97: 0 to 9 at 1
   const std::string ring = element(table, "minimum");
   EXPECT_NEAR(attr(ring, "cy"), to_pixel(low, axis, bottom, top), 0.006);
   EXPECT_NEAR(attr(ring, "cx"), left + 3.5 * width / 6, 0.006);
@@ -111,14 +112,14 @@ TEST(Svg, TheMinimumLiesWhereItsValueMaps) {
   EXPECT_NE(table.find(">Dissolved oxygen (mg/L)</text>"), std::string::npos);
   EXPECT_NE(table.find(">Section</text>"), std::string::npos);
   EXPECT_NE(table.find(">Saturation</text>"), std::string::npos);
-  EXPECT_EQ(count(table, "class=\"ytick\""), 9);  // 0 to 8
+  EXPECT_EQ(count(table, "class=\"ytick\""), 10);  // 0 to 9
   EXPECT_EQ(count(table, "class=\"xtick\""), 6);
   EXPECT_NE(panel(doc, "run-1").find(">Chlorides (mg/L)</text>"), std::string::npos);
   EXPECT_NE(doc.find(">Run 2: BOD (mg/L)</text>"), std::string::npos);
   EXPECT_NE(doc.find(">Dissolved oxygen after run 3 (mg/L)</text>"), std::string::npos);
   EXPECT_NE(doc.find("class=\"deck-title\" font-size=\"20\" font-weight=\"bold\" fill=\"#1a1a1a\">TIDAL ESTUARY<"),
             std::string::npos);
-  EXPECT_TRUE(is_own_svg(doc));
+  EXPECT_TRUE(is_svg_head(doc));
   EXPECT_EQ(doc.find("<script"), std::string::npos);
   EXPECT_EQ(doc.find("href"), std::string::npos);
 }
@@ -164,9 +165,8 @@ TEST(Svg, AStopStillGivesTheWholeDocument) {
   EXPECT_EQ(doc.substr(doc.size() - 7), "</svg>\n");
   EXPECT_NE(panel(doc, "run-1"), "");
   EXPECT_EQ(count(doc, "class=\"panel"), 1);
-  EXPECT_NE(doc.find(">The deck stopped after 1 run, 30 cards read (status 24): end-of-file during read, unit 5, "
-                     "file /tmp/a&amp;b&lt;c&gt;.dat</text>"),
-            std::string::npos);
+  EXPECT_NE(doc.find(">The deck stopped after 1 run and 30 cards: severe (24)</text>"), std::string::npos);
+  EXPECT_NE(doc.find(">end-of-file during read, unit 5, file /tmp/a&amp;b&lt;c&gt;.dat</text>"), std::string::npos);
   EXPECT_NE(doc.find(">the deck ends after card 30; another card was needed for (3I2)</text>"), std::string::npos);
   // The height holds the notes: the stop's last line ends inside the document.
   const double height = attr(doc.substr(doc.find("<svg")), "height");
@@ -181,14 +181,14 @@ TEST(Svg, AStopBeforeTheNetworkAndAStopTheListingExplains) {
   ASSERT_EQ(testing::xml_fault(a), "");
   EXPECT_NE(a.find("(the deck stopped before its network was read)"), std::string::npos);
   EXPECT_NE(a.find("No run ended"), std::string::npos);
-  EXPECT_NE(a.find("card 1, columns 41-43: &quot;1O\xE2\x90\x81\xC3\xBF&quot;"), std::string::npos);
+  EXPECT_NE(a.find("card 1, columns 41-43: &quot;1O^A\xC3\xBF&quot;"), std::string::npos);
 
   Picture listed;
   listed.network({"", 3});
   listed.stopped({0, "", "", 12, 0});
   const std::string b = listed.document();
   ASSERT_EQ(testing::xml_fault(b), "");
-  EXPECT_NE(b.find("(status 0); the listing says why."), std::string::npos);
+  EXPECT_NE(b.find(">The deck stopped after 0 runs and 12 cards; the listing says why.<"), std::string::npos);
   EXPECT_NE(b.find("(deck without a title)"), std::string::npos);
 }
 
@@ -238,10 +238,10 @@ TEST(Svg, HundredsOfRunsDrawTheLastOfEachAndTheLastTables) {
 }
 
 TEST(Svg, OwnKind) {
-  EXPECT_TRUE(is_own_svg(Picture().document()));
-  EXPECT_FALSE(is_own_svg("<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>"));
-  EXPECT_FALSE(is_own_svg(""));
-  EXPECT_FALSE(is_own_svg(std::string(kSvgHead).substr(0, 30)));
+  EXPECT_TRUE(is_svg_head(Picture().document()));
+  EXPECT_FALSE(is_svg_head("<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>"));
+  EXPECT_FALSE(is_svg_head(""));
+  EXPECT_FALSE(is_svg_head(std::string(kSvgHead).substr(0, 30)));
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ TEST(XmlText, KeepsUtf8AndShowsEveryOtherByte) {
       {"ESTUARY <A> & B \"C\" 'D'", "ESTUARY &lt;A&gt; &amp; B &quot;C&quot; &apos;D&apos;"},
       {"R\xC3\xADo", "R\xC3\xADo"},                         // UTF-8 as punched
       {"R\xEDo", "R\xC3\xADo"},                             // Latin-1 as punched
-      {"\x01\x1F\x7F", "\xE2\x90\x81\xE2\x90\x9F\xE2\x90\xA1"},  // control pictures
-      {std::string("A\0B", 3), "A\xE2\x90\x80" "B"},
+      {"\x01\x1B\x1F\x7F\t", "^A^[^_^?^I"},                // caret notation
+      {std::string("A\0B", 3), "A^@B"},
       {"\x80\x9F", "\xEF\xBF\xBD\xEF\xBF\xBD"},             // C1 bytes: replacement
       {"x\xC3", "x\xC3\x83"},                               // a sequence cut at the end
       {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xEF\xBF\xBD"},     // an encoded surrogate
