@@ -3,7 +3,8 @@
 // CR LF lines and a diagnostic that points at the place in the deck; it must
 // also give the same outcome when the same deck is run again in the same
 // process (nothing of one execution may leak into the next). Any other
-// outcome aborts, and libFuzzer keeps the deck.
+// outcome aborts, and libFuzzer keeps the deck. Every deck is also drawn (the
+// picture kept in memory), and the picture must be a well-formed document.
 //
 // Besides libFuzzer's byte mutations, half of the mutations work on cards:
 // a number typed into a field (values at the edges of the tables: 0, 1, 6,
@@ -20,8 +21,10 @@
 
 #include "estmod/fieldlist.h"
 #include "estmod/files.h"
+#include "estmod/report/svg.h"
 #include "estmod/run.h"
 #include "tests/mutation/outcome.h"
+#include "tests/support/xml_check.h"
 
 namespace {
 
@@ -54,14 +57,17 @@ struct Outcome {
   int status;
   std::string listing;
   std::string err;
+  std::string picture;
 };
 
 Outcome run(const std::string& text) {
   estmod::Deck deck(text, kPath);
   estmod::Listing listing;
+  estmod::report::SvgOutput picture(-1, "picture");
   Outcome o;
-  o.status = estmod::execute(deck, listing, o.err);
+  o.status = estmod::execute(deck, listing, o.err, {&picture});
   o.listing = listing.memory();
+  o.picture = picture.document();
   return o;
 }
 
@@ -159,8 +165,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Outcome first = run(text);
   const std::string fault = estmod::robust::check_outcome(text, kPath, first.status, first.listing, first.err);
   if (!fault.empty()) fail(fault, first);
+  if (const std::string bad = estmod::testing::xml_fault(first.picture); !bad.empty())
+    fail("the picture is not a well-formed document: " + bad, first);
   const Outcome again = run(text);
-  if (again.status != first.status || again.listing != first.listing || again.err != first.err)
+  if (again.status != first.status || again.listing != first.listing || again.err != first.err ||
+      again.picture != first.picture)
     fail("the same deck run again in the same process gives another outcome (state kept between executions)",
          again);
   return 0;

@@ -56,10 +56,33 @@ Series series_of(Constituent c) {
 
 int index_of(Constituent c) { return static_cast<int>(c); }
 
+// A coordinate with two decimals, appended. Written by hand: a picture of
+// a hundred sections holds tens of thousands of them, and the run should not
+// wait for the picture.
+void put(std::string& out, double v) {
+  if (!(std::abs(v) < 1e12)) {
+    char buf[48];
+    out.append(buf, static_cast<size_t>(std::snprintf(buf, sizeof buf, "%.2f", v)));
+    return;
+  }
+  long long q = std::llround(v * 100.0);
+  if (q < 0) out += '-', q = -q;
+  char buf[24];
+  char* e = buf + sizeof buf;
+  char* p = e;
+  *--p = static_cast<char>('0' + q % 10);
+  *--p = static_cast<char>('0' + q / 10 % 10);
+  *--p = '.';
+  q /= 100;
+  do *--p = static_cast<char>('0' + q % 10);
+  while ((q /= 10) > 0);
+  out.append(p, static_cast<size_t>(e - p));
+}
+
 std::string num(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f", v);
-  return buf;
+  std::string s;
+  put(s, v);
+  return s;
 }
 
 // The sections listed as ranges, "3, 5-7, 9", cut short with a count of the
@@ -90,25 +113,61 @@ class Writer {
   std::string out;
 
   void text(double x, double y, std::string_view content, std::string_view attrs) {
-    out += "<text x=\"" + num(x) + "\" y=\"" + num(y) + "\"";
+    out += "<text x=\"";
+    put(out, x);
+    out += "\" y=\"";
+    put(out, y);
+    out += '"';
     if (!attrs.empty()) out += ' ', out += attrs;
     out += '>';
     out += content;
     out += "</text>\n";
   }
   void line(double x1, double y1, double x2, double y2, std::string_view attrs) {
-    out += "<line x1=\"" + num(x1) + "\" y1=\"" + num(y1) + "\" x2=\"" + num(x2) + "\" y2=\"" + num(y2) +
-           "\" " + std::string(attrs) + "/>\n";
+    out += "<line x1=\"";
+    put(out, x1);
+    out += "\" y1=\"";
+    put(out, y1);
+    out += "\" x2=\"";
+    put(out, x2);
+    out += "\" y2=\"";
+    put(out, y2);
+    out += "\" ";
+    out += attrs;
+    out += "/>\n";
   }
   void rect(double x, double y, double w, double h, std::string_view attrs) {
-    out += "<rect x=\"" + num(x) + "\" y=\"" + num(y) + "\" width=\"" + num(w) + "\" height=\"" + num(h) +
-           "\" " + std::string(attrs) + "/>\n";
+    out += "<rect x=\"";
+    put(out, x);
+    out += "\" y=\"";
+    put(out, y);
+    out += "\" width=\"";
+    put(out, w);
+    out += "\" height=\"";
+    put(out, h);
+    out += "\" ";
+    out += attrs;
+    out += "/>\n";
   }
   void circle(double cx, double cy, double r, std::string_view attrs) {
-    out += "<circle cx=\"" + num(cx) + "\" cy=\"" + num(cy) + "\" r=\"" + num(r) + "\" " +
-           std::string(attrs) + "/>\n";
+    out += "<circle cx=\"";
+    put(out, cx);
+    out += "\" cy=\"";
+    put(out, cy);
+    out += "\" r=\"";
+    put(out, r);
+    out += '"';
+    if (!attrs.empty()) out += ' ', out += attrs;
+    out += "/>\n";
   }
 };
+
+// A point of a path: "x y".
+void put_point(std::string& d, double x, double y) {
+  put(d, x);
+  d += ' ';
+  put(d, y);
+}
 
 // One plot area: sections across, values up.
 struct Frame {
@@ -185,18 +244,20 @@ std::string line_path(const Frame& f, const std::vector<double>& v) {
       continue;
     }
     d += open ? " L" : (d.empty() ? "M" : " M");
-    d += num(f.x(static_cast<int>(i) + 1)) + " " + num(f.y(v[i]));
+    put_point(d, f.x(static_cast<int>(i) + 1), f.y(v[i]));
     open = true;
   }
   return d;
 }
 
+// The points of a series, in one group that carries their paint.
 void points(Writer& w, const Frame& f, const std::vector<double>& v, const char* colour, const char* cls) {
   const double r = f.sections <= 50 ? 3.2 : 2.2;
+  w.out += std::string("<g class=\"") + cls + "-points\" fill=\"" + colour +
+           "\" stroke=\"#ffffff\" stroke-width=\"0.8\">\n";
   for (size_t i = 0; i < v.size(); ++i)
-    if (std::isfinite(v[i]))
-      w.circle(f.x(static_cast<int>(i) + 1), f.y(v[i]), r,
-               std::string("class=\"") + cls + "\" fill=\"" + colour + "\" stroke=\"#ffffff\" stroke-width=\"0.8\"");
+    if (std::isfinite(v[i])) w.circle(f.x(static_cast<int>(i) + 1), f.y(v[i]), r, "");
+  w.out += "</g>\n";
 }
 
 void series(Writer& w, const Frame& f, const std::vector<double>& v, const char* colour, const char* cls) {
@@ -281,9 +342,15 @@ void table_panel(Writer& w, double top, const Picture::Panel& p) {
     const auto finite = [&](size_t k) { return std::isfinite(oxygen[k]) && std::isfinite(saturation[k]); };
     if (!finite(i) || !finite(i + 1)) continue;
     const int a = static_cast<int>(i) + 1, b = a + 1;
-    d += (d.empty() ? "M" : " M") + num(f.x(a)) + " " + num(f.y(saturation[i])) + " L" + num(f.x(b)) + " " +
-         num(f.y(saturation[i + 1])) + " L" + num(f.x(b)) + " " + num(f.y(oxygen[i + 1])) + " L" + num(f.x(a)) +
-         " " + num(f.y(oxygen[i])) + " Z";
+    d += d.empty() ? "M" : " M";
+    put_point(d, f.x(a), f.y(saturation[i]));
+    d += " L";
+    put_point(d, f.x(b), f.y(saturation[i + 1]));
+    d += " L";
+    put_point(d, f.x(b), f.y(oxygen[i + 1]));
+    d += " L";
+    put_point(d, f.x(a), f.y(oxygen[i]));
+    d += " Z";
   }
   if (!d.empty()) w.out += "<path class=\"deficit\" d=\"" + d + "\" fill=\"" + kDeficitFill + "\" stroke=\"none\"/>\n";
 

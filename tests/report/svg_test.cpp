@@ -35,6 +35,17 @@ std::string element(const std::string& doc, const std::string& cls) {
   return all.empty() ? "" : all.front();
 }
 
+// The circles of the group with this class.
+std::vector<std::string> circles(const std::string& doc, const std::string& cls) {
+  std::vector<std::string> all;
+  const size_t start = doc.find("<g class=\"" + cls + "\"");
+  if (start == std::string::npos) return all;
+  const size_t end = doc.find("</g>", start);
+  for (size_t at = doc.find("<circle", start); at < end; at = doc.find("<circle", at + 1))
+    all.push_back(doc.substr(at, doc.find('>', at) - at + 1));
+  return all;
+}
+
 double attr(const std::string& elem, const std::string& name) {
   std::smatch m;
   if (!std::regex_search(elem, m, std::regex(" " + name + "=\"([-0-9.e+]+)\""))) return NAN;
@@ -51,7 +62,8 @@ int count(const std::string& s, const std::string& what) {
 std::string panel(const std::string& doc, const std::string& id) {
   const size_t start = doc.find("id=\"" + id + "\"");
   if (start == std::string::npos) return "";
-  return doc.substr(start, doc.find("</g>", start) - start);
+  const size_t next = doc.find("<g class=\"panel", start);
+  return doc.substr(start, next == std::string::npos ? std::string::npos : next - start);
 }
 
 RunRecord results(int run, Constituent c, std::vector<float> v) {
@@ -104,10 +116,10 @@ TEST(Svg, TheMinimumLiesWhereItsValueMaps) {
   EXPECT_NEAR(attr(ring, "cx"), left + 3.5 * width / 6, 0.006);
   EXPECT_NE(table.find(">Minimum 6.60 mg/L at section 4</text>"), std::string::npos);
   // The dissolved-oxygen point of section 4 lies under the ring.
-  const std::vector<std::string> points = elements(table, "oxygen");
-  ASSERT_EQ(points.size(), 7u);  // the line and six points
-  EXPECT_EQ(attr(points[4], "cx"), attr(ring, "cx"));
-  EXPECT_EQ(attr(points[4], "cy"), attr(ring, "cy"));
+  const std::vector<std::string> points = circles(table, "oxygen-points");
+  ASSERT_EQ(points.size(), 6u);
+  EXPECT_EQ(attr(points[3], "cx"), attr(ring, "cx"));
+  EXPECT_EQ(attr(points[3], "cy"), attr(ring, "cy"));
   // Axis labels with quantity and unit, the legend, ticks of the round step.
   EXPECT_NE(table.find(">Dissolved oxygen (mg/L)</text>"), std::string::npos);
   EXPECT_NE(table.find(">Section</text>"), std::string::npos);
@@ -134,7 +146,7 @@ TEST(Svg, AValueThatIsNotFiniteBreaksTheLine) {
   const std::string path = element(run, "values");
   EXPECT_EQ(count(path, "M"), 2) << path;  // sections 1-2, then 4-5
   EXPECT_EQ(count(path, "L"), 2) << path;
-  EXPECT_EQ(count(run, "class=\"values\" fill"), 4);  // a point for each finite value only
+  EXPECT_EQ(circles(run, "values-points").size(), 4u);  // a point for each finite value only
   EXPECT_NE(run.find("No finite value at sections 3, 6-7"), std::string::npos);
   EXPECT_FALSE(std::regex_search(doc, std::regex("=\"[^\"]*(nan|inf)", std::regex::icase)));
   // The finite values set the axis: 0 to 6 at 1.
