@@ -24,11 +24,13 @@ namespace {
 // The page: 900 pixels wide, panels stacked below the heading.
 constexpr double kWidth = 900;
 constexpr double kHeading = 84;
-constexpr double kPanelHeight = 300;
 constexpr double kPlotLeft = 84;
 constexpr double kPlotRight = 876;
 constexpr double kPlotTop = 52;  // from the panel's top
-constexpr double kPlotHeight = 180;
+// The tables, where the dissolved-oxygen sag is read, get the taller plots.
+constexpr double kResultsPlot = 160;
+constexpr double kTablePlot = 220;
+constexpr double kBelowPlot = 68;  // section labels, axis title, the note of values not drawn
 constexpr double kNoteLine = 20;
 constexpr double kMargin = 24;
 constexpr double kLabelSpacing = 28;  // between section labels, pixels
@@ -293,7 +295,7 @@ void panel_title(Writer& w, double top, const std::string& title) {
 void results_panel(Writer& w, double top, const Picture::Panel& p) {
   const Series s = series_of(p.constituent);
   std::vector<double> v(p.values.begin(), p.values.end());
-  Frame f{top + kPlotTop, top + kPlotTop + kPlotHeight, static_cast<int>(v.size()), value_axis(v)};
+  Frame f{top + kPlotTop, top + kPlotTop + kResultsPlot, static_cast<int>(v.size()), value_axis(v)};
   w.out += "<g class=\"panel results\" id=\"run-" + std::to_string(p.run) + "\">\n";
   panel_title(w, top, "Run " + std::to_string(p.run) + ": " + s.name + " (mg/L)");
   if (f.sections == 0) {
@@ -316,7 +318,7 @@ void table_panel(Writer& w, double top, const Picture::Panel& p) {
   }
   both = oxygen;
   both.insert(both.end(), saturation.begin(), saturation.end());
-  Frame f{top + kPlotTop, top + kPlotTop + kPlotHeight, static_cast<int>(p.rows.size()), value_axis(both)};
+  Frame f{top + kPlotTop, top + kPlotTop + kTablePlot, static_cast<int>(p.rows.size()), value_axis(both)};
   const std::string run = std::to_string(p.run);
   w.out += "<g class=\"panel table\" id=\"table-" + run + "\">\n";
   panel_title(w, top,
@@ -378,6 +380,10 @@ void table_panel(Writer& w, double top, const Picture::Panel& p) {
   }
   finite_note(w, f, not_finite(oxygen, &saturation), "dissolved oxygen or saturation");
   w.out += "</g>\n";
+}
+
+double panel_height(const Picture::Panel& p) {
+  return kPlotTop + (p.is_table ? kTablePlot : kResultsPlot) + kBelowPlot;
 }
 
 std::string trimmed(std::string_view s) {
@@ -459,7 +465,8 @@ std::string Picture::document() const {
     for (const std::string& text : {line, stop_->message, stop_->where})
       if (!text.empty()) notes.push_back(xml_text(text, kLineChars)), note_is_stop.push_back(true);
   }
-  const double notes_top = kHeading + kPanelHeight * static_cast<double>(panels.size());
+  double notes_top = kHeading;
+  for (const Panel* p : panels) notes_top += panel_height(*p);
   const double height = notes_top + kNoteLine * static_cast<double>(notes.size()) + kMargin;
 
   Writer w;
@@ -492,11 +499,12 @@ std::string Picture::document() const {
       table_panel(w, top, *p);
     else
       results_panel(w, top, *p);
-    top += kPanelHeight;
+    top += panel_height(*p);
   }
   for (size_t i = 0; i < notes.size(); ++i)
     w.text(kMargin, notes_top + kNoteLine * static_cast<double>(i) + 14, notes[i],
-           note_is_stop[i] ? std::string("class=\"stop\" font-size=\"12\" fill=\"") + kStopColour + "\""
+           note_is_stop[i] ? std::string("class=\"stop\" font-size=\"12\" fill=\"") + kStopColour + "\"" +
+                                 (i == 0 || !note_is_stop[i - 1] ? " font-weight=\"bold\"" : "")
                            : std::string("class=\"note\" font-size=\"12\" fill=\"#555\""));
   w.out += "</svg>\n";
   return std::move(w.out);

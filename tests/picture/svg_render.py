@@ -187,6 +187,11 @@ def check_deck(binary, browser, deck, work, failures, keep):
         if node.tagName in ("script", "image", "foreignObject", "a", "use", "style") or any(
                 a.startswith("xlink") or a == "href" for a in node.attributes.keys()):
             faults.append("%s: <%s> refers outside or runs code" % (name, node.tagName))
+    stop_lines = [text_of(t) for t in descendants(root, "text") if "stop" in classes(t)]
+    if (result.returncode != 0) != bool(stop_lines) and "listing says why" not in " ".join(stop_lines):
+        faults.append("%s: status %d but stop lines %r" % (name, result.returncode, stop_lines))
+    if result.returncode == 24 and not any("severe (24)" in t for t in stop_lines):
+        faults.append("%s: the stop line does not say severe (24): %r" % (name, stop_lines))
     tables = listing_tables(listing)
     panels = [g for g in descendants(root, "g") if "table" in classes(g)]
     if len(panels) != len(tables):
@@ -267,6 +272,17 @@ def hostile_title_deck(source, work):
     return path
 
 
+def stopped_deck(source, work):
+    """The tidal example without its last card: the deck ends where the next run card is read,
+    after the dissolved-oxygen table (status 24)."""
+    with open(os.path.join(source, "examples", "tidal.dat"), "rb") as f:
+        cards = f.read().rstrip(b"\n").split(b"\n")
+    path = os.path.join(work, "stopped-after-table.dat")
+    with open(path, "wb") as f:
+        f.write(b"\n".join(cards[:-1]) + b"\n")
+    return path
+
+
 def main():
     if len(sys.argv) < 3:
         print(__doc__)
@@ -283,6 +299,7 @@ def main():
     acceptance = os.path.join(source, "tests", "data", "acceptance")
     decks += sorted(os.path.join(acceptance, f) for f in os.listdir(acceptance) if f.endswith(".dat"))
     decks.append(hostile_title_deck(source, work))
+    decks.append(stopped_deck(source, work))
     faults, with_tables = [], 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool:
         futures = {d: pool.submit(check_deck, binary, browser, d, work, faults, keep) for d in decks}
@@ -296,7 +313,7 @@ def main():
     print("%d decks rendered, %d with dissolved-oxygen tables" % (len(decks), with_tables))
     for f in faults:
         print("FAULT: " + f)
-    if with_tables < 9:
+    if with_tables < 10:
         print("FAULT: only %d decks reached a table" % with_tables)
         return 1
     return 1 if faults else 0

@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <limits>
-#include <regex>
 
 #include "estmod/report/axes.h"
 #include "estmod/report/kinds.h"
@@ -47,9 +46,9 @@ std::vector<std::string> circles(const std::string& doc, const std::string& cls)
 }
 
 double attr(const std::string& elem, const std::string& name) {
-  std::smatch m;
-  if (!std::regex_search(elem, m, std::regex(" " + name + "=\"([-0-9.e+]+)\""))) return NAN;
-  return std::stod(m[1]);
+  const size_t at = elem.find(" " + name + "=\"");
+  if (at == std::string::npos) return NAN;
+  return std::stod(elem.substr(at + name.size() + 3));
 }
 
 int count(const std::string& s, const std::string& what) {
@@ -148,7 +147,9 @@ TEST(Svg, AValueThatIsNotFiniteBreaksTheLine) {
   EXPECT_EQ(count(path, "L"), 2) << path;
   EXPECT_EQ(circles(run, "values-points").size(), 4u);  // a point for each finite value only
   EXPECT_NE(run.find("No finite value at sections 3, 6-7"), std::string::npos);
-  EXPECT_FALSE(std::regex_search(doc, std::regex("=\"[^\"]*(nan|inf)", std::regex::icase)));
+  // No coordinate of a value that is not a number: every number is finite.
+  EXPECT_EQ(doc.find("nan"), std::string::npos);
+  for (const char* bad : {"\"inf", " inf", "-inf"}) EXPECT_EQ(doc.find(bad), std::string::npos) << bad;
   // The finite values set the axis: 0 to 6 at 1.
   EXPECT_EQ(count(run, "class=\"ytick\""), 7);
 }
