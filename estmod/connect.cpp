@@ -167,6 +167,17 @@ bool read_head(const Opened& f, std::string& head) {
   return true;
 }
 
+// Cuts a regular file that holds anything to start, and writes start.
+bool start_file(const Opened& o, std::string_view start) {
+  if (o.holds_data && !o.standard_output) {
+    if (!start.empty() && ::pwrite(o.fd, start.data(), start.size(), 0) != static_cast<ssize_t>(start.size()))
+      return false;
+    return ftruncate(o.fd, static_cast<off_t>(start.size())) == 0 &&
+           lseek(o.fd, static_cast<off_t>(start.size()), SEEK_SET) >= 0;
+  }
+  return write_all(o.fd, std::string(start));
+}
+
 }  // namespace
 
 std::string trim_blanks(const std::string& s) {
@@ -281,17 +292,21 @@ std::optional<Connection> connect_files(const Options& options, std::span<const 
 
   // Every check has passed: what the files held goes now, so a run that
   // stops before its first line never leaves an earlier run's lines.
-  for (const Opened& o : opening.files()) {
-    if (o.holds_data && !o.standard_output && ftruncate(o.fd, 0) != 0) {
-      cannot(err, (std::string("cut ") + o.what).c_str(), o.name, errno);
-      return std::nullopt;
+  // The files with a start first: one that cannot take it (a full device)
+  // leaves the others as they were.
+  std::vector<std::pair<const OutputKind*, const Opened*>> outputs;
+  for (const OutputKind& kind : kinds)
+    if (kind.name == nullptr || !(options.*kind.name).empty())
+      outputs.emplace_back(&kind, &opening.files()[outputs.size()]);
+  for (bool with_start : {true, false}) {
+    for (const auto& [kind, o] : outputs) {
+      if (kind->start.empty() == with_start) continue;
+      if (!start_file(*o, kind->start)) {
+        cannot(err, (std::string(with_start ? "write " : "cut ") + o->what).c_str(), o->name, errno);
+        return std::nullopt;
+      }
+      c.*kind->file = OutputFile{o->name, o->fd};
     }
-  }
-  size_t i = 0;
-  for (const OutputKind& kind : kinds) {
-    if (kind.name != nullptr && (options.*kind.name).empty()) continue;
-    const Opened& o = opening.files()[i++];
-    c.*kind.file = OutputFile{o.name, o.fd};
   }
   opening.keep();
   return c;

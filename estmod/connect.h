@@ -14,8 +14,9 @@
 
 namespace estmod {
 
-// An output file once it has passed the checks: opened, and cut when it is a
-// regular file. fd is -1 when the output was not asked for.
+// An output file once it has passed the checks: opened, cut when it is a
+// regular file, and its kind's start written. fd is -1 when the output was not
+// asked for.
 struct OutputFile {
   std::string name;  // as given, for diagnostics
   int fd = -1;
@@ -39,6 +40,10 @@ struct OutputKind {
   const char* what;  // "the listing (unit 6)"
   const char* kind;  // "a listing": what an existing file must be to be replaced
   bool (*own_kind)(std::string_view head);  // head: the first bytes of the file
+  // What every file of the kind begins with, written once the checks have
+  // passed: a regular file is cut to it, not to nothing, since a file system
+  // may write out at its close a whole file that was cut to nothing (ext4).
+  std::string_view start = {};
 };
 
 // Opens the deck (never creating it), then every output of kinds: an output
@@ -46,7 +51,7 @@ struct OutputKind {
 // that is an existing non-empty regular file of another kind refuses the run.
 // Then returns nothing, after appending a diagnostic to err, with every file
 // left as it was (a file created here is removed again). Otherwise the outputs
-// are cut and the connection returned. Nothing is written to any output here.
+// are cut, each to the start of its kind, and the connection returned.
 std::optional<Connection> connect_files(const Options& options, std::span<const OutputKind> kinds,
                                         std::string& err);
 

@@ -1,6 +1,8 @@
 // Entry point: reads the options, connects the deck, the listing and the
 // outputs asked for, runs the deck, closes the listing, writes the
 // diagnostics and returns the exit status.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "estmod/report/csv.h"
 #include "estmod/report/kinds.h"
 #include "estmod/report/svg.h"
+#include "estmod/report/summary.h"
 #include "estmod/run.h"
 #include "estmod/stop.h"
 
@@ -24,7 +27,8 @@ using estmod::Options;
 // Every file a run writes, in the order they are opened and checked.
 const estmod::OutputKind kOutputKinds[] = {
     {nullptr, &Connection::listing, "the listing (unit 6)", "a listing", estmod::report::is_listing_head},
-    {&Options::csv, &Connection::csv, "the CSV file", "a CSV file of results", estmod::report::is_csv_head},
+    {&Options::csv, &Connection::csv, "the CSV file", "a CSV file of results", estmod::report::is_csv_head,
+     estmod::report::kCsvStart},
     {&Options::svg, &Connection::svg, "the SVG file", "an SVG picture", estmod::report::is_svg_head},
     {&Options::explain, &Connection::explain, "the deck map", "a deck map", estmod::report::is_map_head},
 };
@@ -54,6 +58,11 @@ int main(int argc, char** argv) {
   if (c->svg.fd >= 0) owned.push_back(std::make_unique<estmod::report::SvgOutput>(c->svg.fd, c->svg.name));
   std::vector<estmod::report::Output*> outputs;
   for (auto& o : owned) outputs.push_back(o.get());
+  // A person at the terminal is told what the run gave, unless the terminal
+  // already shows the listing or the map.
+  estmod::report::Summary summary;
+  const bool tell = !options->quiet && isatty(STDOUT_FILENO) && !isatty(c->listing.fd) && options->explain != "-";
+  if (tell) outputs.push_back(&summary);
 
   int status;
   {
@@ -67,5 +76,12 @@ int main(int argc, char** argv) {
     }
   }
   std::fputs(err.c_str(), stderr);
+  if (tell) {
+    std::vector<std::string> files{"the listing " + c->listing.name};
+    if (c->csv.fd >= 0) files.push_back("the CSV file " + c->csv.name);
+    if (c->svg.fd >= 0) files.push_back("the SVG file " + c->svg.name);
+    if (c->explain.fd >= 0) files.push_back("the deck map " + c->explain.name);
+    std::fputs(summary.text(files).c_str(), stdout);
+  }
   return status;
 }

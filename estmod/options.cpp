@@ -100,14 +100,13 @@ std::string usage_text() {
          "      --              ends the options; every later argument is a file name\n"
          "\n"
          "Exit status:\n"
-         "  0    normal end, or a stop the listing explains\n"
-         "  2    a file could not be named, opened, created or written, or is refused;\n"
-         "       or the command line is wrong\n"
-         "  3    the deck describes a network that cannot be computed; the listing says why\n"
-         "  24   the deck ended while a card was still needed\n"
-         "  64   a field that is not a number\n"
-         "  152  an index beyond a table (diagnostic 408)\n"
-         "  70   a fault of the program itself\n";
+         "  0  normal end, or a stop the listing explains\n"
+         "  2  a wrong command line; a file refused, or not opened, created or written\n"
+         "  3  the deck describes a network that cannot be computed; the listing says why\n"
+         " 24  the deck ended while a card was still needed\n"
+         " 64  a field that is not a number\n"
+         "152  an index beyond a table (diagnostic 408)\n"
+         " 70  a fault of the program itself\n";
 }
 
 std::string version_text() { return "estmod " ESTMOD_VERSION "\n"; }

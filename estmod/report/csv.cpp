@@ -39,29 +39,40 @@ std::string csv_number(float v) {
   return std::string(buf, end);
 }
 
-CsvOutput::CsvOutput(int fd, std::string name) : fd_(fd), name_(std::move(name)) {
-  buffer_.append(kCsvHeader).append("\r\n");
-}
+CsvOutput::CsvOutput(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
 
 CsvOutput::~CsvOutput() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-// No field holds a comma, a quote or a line end, so none is quoted.
+// No field holds a comma, a quote or a line end, so none is quoted. The row
+// is laid out in place: the file of a long deck has tens of thousands.
 void CsvOutput::row(int run, std::string_view table, int section, std::string_view q,
                     std::string_view unit, float value) {
-  char buf[32];
-  buffer_.append(buf, std::to_chars(buf, buf + sizeof buf, run).ptr).push_back(',');
-  buffer_.append(table).push_back(',');
-  buffer_.append(buf, std::to_chars(buf, buf + sizeof buf, section).ptr).push_back(',');
-  buffer_.append(q).push_back(',');
-  buffer_.append(unit).push_back(',');
+  char line[160];
+  char* p = line;
+  const auto put = [&p](std::string_view s) {
+    std::memcpy(p, s.data(), s.size());
+    p += s.size();
+    *p++ = ',';
+  };
+  p = std::to_chars(p, line + 16, run).ptr;
+  *p++ = ',';
+  put(table);
+  p = std::to_chars(p, p + 16, section).ptr;
+  *p++ = ',';
+  put(q);
+  put(unit);
   if (std::isfinite(value)) {
-    buffer_.append(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
+    p = std::to_chars(p, p + 32, value).ptr;
   } else {
-    buffer_.append(csv_number(value));
+    const std::string text = csv_number(value);
+    std::memcpy(p, text.data(), text.size());
+    p += text.size();
   }
-  buffer_.append("\r\n");
+  *p++ = '\r';
+  *p++ = '\n';
+  buffer_.append(line, static_cast<size_t>(p - line));
 }
 
 void CsvOutput::run_ended(const RunRecord& r) {
@@ -103,7 +114,7 @@ bool CsvOutput::finish(std::string& err) {
   if (fd_ >= 0 && ::close(fd_) != 0 && error_ == 0) error_ = errno;
   fd_ = -1;
   if (error_ == 0) return true;
-  err += "estmod: the results file \"" + name_ + "\" could not be written: " + std::strerror(error_) + "\n";
+  err += "estmod: the CSV file \"" + name_ + "\" could not be written: " + std::strerror(error_) + "\n";
   return false;
 }
 

@@ -12,14 +12,17 @@ namespace estmod::report {
 
 // The first line of every results file this program writes, without its line end.
 inline constexpr std::string_view kCsvHeader = "run,table,section,quantity,unit,value";
+// How every results file begins: the header line. Written when the file is
+// connected; the CsvOutput writes the rows after it.
+inline constexpr std::string_view kCsvStart = "run,table,section,quantity,unit,value\r\n";
 
 // The shortest decimal text that reads back as v; inf, -inf or nan.
 std::string csv_number(float v);
 
 class CsvOutput : public Output {
  public:
-  // fd: the results file, opened and cut; name: as given, for diagnostics.
-  // The CsvOutput closes it.
+  // fd: the results file, opened, cut and started with kCsvStart; name: as
+  // given, for diagnostics. The CsvOutput closes it.
   CsvOutput(int fd, std::string name);
   ~CsvOutput() override;
   CsvOutput(const CsvOutput&) = delete;

@@ -25,7 +25,7 @@ std::string drain(int fd) {
 
 }  // namespace
 
-Console::Console(const std::vector<std::string>& args) {
+Console::Console(const std::vector<std::string>& args, bool output_on_terminal) {
   std::vector<std::string> argv_s{ESTMOD_BINARY};
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -40,7 +40,7 @@ Console::Console(const std::vector<std::string>& args) {
     (void)!dup(0);
     int null = open("/dev/null", O_RDONLY);
     dup2(null, 0);
-    dup2(out[1], 1);
+    if (!output_on_terminal) dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {null, out[0], out[1], err[0], err[1]}) close(fd);
     execv(argv[0], argv.data());

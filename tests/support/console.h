@@ -1,7 +1,8 @@
 // The estmod binary on a pseudo-terminal of its own, the terminal being its
 // console: what it shows there is read back, answers are typed into it.
 // Standard input is empty and standard output a pipe, so that a prompt sent
-// there instead of to the console is seen.
+// there instead of to the console is seen; or, when asked for, standard
+// output is the terminal too, as when a person runs the program.
 #pragma once
 
 #include <sys/types.h>
@@ -15,7 +16,7 @@ namespace estmod::testing {
 
 class Console {
  public:
-  explicit Console(const std::vector<std::string>& args);
+  explicit Console(const std::vector<std::string>& args, bool output_on_terminal = false);
   ~Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;

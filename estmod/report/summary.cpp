@@ -1,0 +1,61 @@
+// The terminal summary. Values are shown as the tables print them (F9.2), so
+// that they can be found in the listing.
+#include "estmod/report/summary.h"
+
+#include <cmath>
+
+#include "estmod/decimal.h"
+
+namespace estmod::report {
+namespace {
+
+std::string fixed(float v) {
+  char field[9];
+  format_fixed(field, 9, 2, v);
+  std::string s(field, 9);
+  return s.substr(s.find_first_not_of(' ') == std::string::npos ? 0 : s.find_first_not_of(' '));
+}
+
+}  // namespace
+
+void Summary::run_ended(const RunRecord& r) {
+  runs_ = r.results.run;
+  if (!r.table) return;
+  Lowest low;
+  low.run = r.table->run;
+  low.kind = r.table->kind;
+  for (const OxygenRow& row : r.table->rows) {
+    if (std::isnan(row.oxygen)) continue;
+    if (low.section == 0 || row.oxygen < low.oxygen) {
+      low.section = row.section;
+      low.oxygen = row.oxygen;
+    }
+  }
+  lowest_.push_back(low);
+}
+
+std::string Summary::text(const std::vector<std::string>& files) const {
+  std::string s = "estmod: wrote ";
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (i > 0) s += i + 1 == files.size() ? " and " : ", ";
+    s += files[i];
+  }
+  s += "\nestmod: " + std::to_string(runs_) + (runs_ == 1 ? " run" : " runs") + " ended";
+  if (stopped_ && stop_.message.empty())
+    s += ", then the deck stopped; the listing says why";
+  else if (stopped_)
+    s += ", then the deck stopped (status " + std::to_string(stop_.status & 0xff) + ")";
+  s += "\n";
+  for (const Lowest& low : lowest_) {
+    s += "estmod: lowest dissolved oxygen of the ";
+    s += low.kind == TableKind::Combined ? "combined table" : "dissolved-oxygen table";
+    s += " after run " + std::to_string(low.run) + ": ";
+    if (low.section == 0)
+      s += "no section holds a value\n";
+    else
+      s += fixed(low.oxygen) + " mg/L in section " + std::to_string(low.section) + "\n";
+  }
+  return s;
+}
+
+}  // namespace estmod::report

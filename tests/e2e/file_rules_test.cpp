@@ -1,0 +1,216 @@
+// The file rules through the binary: every output checked before anything is
+// written, none the deck or another output, an existing file replaced only by
+// its own kind, the deck never created, and the outputs cut before the run.
+// Also the summary a person at the terminal is given.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "tests/support/console.h"
+#include "tests/support/deck_fixture.h"
+
+namespace estmod::testing {
+namespace {
+
+const std::string kDecks = ESTMOD_TESTDATA "/acceptance/";
+
+// Every file of a directory with what it holds (a directory as "<dir>").
+std::map<std::string, std::string> snapshot(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    const std::string name = e.path().string().substr(dir.size());
+    files[name] = e.is_directory() ? "<dir>" : e.is_symlink() ? "<link>" : read_file(e.path().string());
+  }
+  return files;
+}
+
+// A directory holding a deck, the listing of an earlier run and a CSV of an
+// earlier run, a file that is neither, an empty file and a subdirectory.
+struct Workspace {
+  Workspace() : dir(temp_dir()) {
+    write_file(dir + "/deck.dat", read_file(kDecks + "est3.dat"));
+    write_file(dir + "/old.lst", read_file(kDecks + "flow.lst"));
+    write_file(dir + "/old.csv", "run,table,section,quantity,unit,value\r\n1,results,1,chlorides,mg/L,1\r\n");
+    write_file(dir + "/notes.txt", "river survey notes\n");
+    write_file(dir + "/empty", "");
+    std::filesystem::create_directory(dir + "/sub");
+    std::filesystem::create_symlink(dir + "/deck.dat", dir + "/link.dat");
+  }
+  std::string operator()(const std::string& name) const { return dir + "/" + name; }
+  std::string dir;
+};
+
+TEST(FileRules, AnOutputThatIsRefusedLeavesEveryFileAsItWas) {
+  const Workspace w;
+  const std::string d = w.dir;
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      // The CSV file is the deck, however named.
+      {{"--csv", w("deck.dat"), w("deck.dat"), w("new.lst")},
+       "the CSV file \"" + d + "/deck.dat\" is the deck (unit 5) \"" + d +
+           "/deck.dat\" itself; nothing was written and the deck is left as it was"},
+      {{"--csv", w("link.dat"), w("deck.dat"), w("new.lst")},
+       "the CSV file \"" + d + "/link.dat\" is the deck (unit 5) \"" + d +
+           "/deck.dat\" itself; nothing was written and the deck is left as it was"},
+      // The CSV file is the listing: an existing one, or one about to be created.
+      {{"--csv", w("old.lst"), w("deck.dat"), w("old.lst")},
+       "the CSV file \"" + d + "/old.lst\" is the listing (unit 6) \"" + d + "/old.lst\" itself; nothing was written"},
+      {{"--csv", w("sub/../new.lst"), w("deck.dat"), w("new.lst")},
+       "the CSV file \"" + d + "/sub/../new.lst\" is the listing (unit 6) \"" + d +
+           "/new.lst\" itself; nothing was written"},
+      // The CSV file cannot be opened or created.
+      {{"--csv", w("none/r.csv"), w("deck.dat"), w("new.lst")},
+       "cannot open or create the CSV file \"" + d + "/none/r.csv\": No such file or directory"},
+      {{"--csv", w("sub"), w("deck.dat"), w("new.lst")},
+       "cannot open or create the CSV file \"" + d + "/sub\": Is a directory"},
+      // Existing files of another kind.
+      {{"--csv", w("notes.txt"), w("deck.dat"), w("new.lst")},
+       "\"" + d + "/notes.txt\" exists and is not a CSV file of results; nothing was written"},
+      {{"--csv", w("old.lst"), w("deck.dat"), w("new.lst")},
+       "\"" + d + "/old.lst\" exists and is not a CSV file of results; nothing was written"},
+      {{"--csv", w("new.csv"), w("deck.dat"), w("old.csv")},
+       "\"" + d + "/old.csv\" exists and is not a listing; nothing was written"},
+      {{w("deck.dat"), w("notes.txt")}, "\"" + d + "/notes.txt\" exists and is not a listing; nothing was written"},
+      // The two names swapped: the listing of an earlier run given as the deck.
+      {{w("old.lst"), w("deck.dat")},
+       "\"" + d + "/deck.dat\" exists and is not a listing; nothing was written"},
+      // A mistyped deck name.
+      {{"--csv", w("new.csv"), w("dekc.dat"), w("old.lst")},
+       "cannot open the deck (unit 5) \"" + d + "/dekc.dat\": No such file or directory"},
+  };
+  const auto before = snapshot(d);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    const ProcessResult p = run_binary(c.args);
+    EXPECT_EQ(p.status, 2);
+    EXPECT_EQ(p.out, "");
+    EXPECT_EQ(p.err, "estmod: " + c.err + "\n");
+    // Nothing created, nothing removed, not a byte changed.
+    EXPECT_TRUE(snapshot(d) == before);
+  }
+}
+
+TEST(FileRules, AnExistingFileIsReplacedByItsOwnKind) {
+  const Workspace w;
+  const std::string listing = read_file(kDecks + "est3.lst");
+  // The earlier listing with LF line ends, as a file copied through an editor.
+  std::string lf = read_file(kDecks + "flow.lst");
+  for (size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.erase(at, 1);
+  write_file(w("lf.lst"), lf);
+  for (const char* name : {"old.lst", "lf.lst", "empty", "new.lst"}) {
+    SCOPED_TRACE(name);
+    const ProcessResult p = run_binary({"--csv", w("old.csv"), w("deck.dat"), w(name)});
+    EXPECT_EQ(p.status, 0) << p.err;
+    EXPECT_TRUE(read_file(w(name)) == listing);
+    EXPECT_EQ(read_file(w("old.csv")).find("run,table,section,quantity,unit,value\r\n1,results,1,chlorides,mg/L,12.03"),
+              0u);
+  }
+}
+
+TEST(FileRules, FilesCreatedForARefusedRunAreRemovedAgain) {
+  const Workspace w;
+  const auto before = snapshot(w.dir);
+  for (const std::string& csv : {w("notes.txt"), w("none/r.csv"), w("deck.dat")}) {
+    SCOPED_TRACE(csv);
+    const ProcessResult p = run_binary({"--csv", csv, w("deck.dat"), w("new.lst")});
+    EXPECT_EQ(p.status, 2);
+    EXPECT_FALSE(std::filesystem::exists(w("new.lst")));
+    EXPECT_TRUE(snapshot(w.dir) == before);
+  }
+}
+
+TEST(FileRules, OutputsAreCutBeforeTheRunSoAStopLeavesNothingStale) {
+  const Workspace w;
+  // A letter in the column of NSEC: the run stops before its first line.
+  std::string deck = read_file(kDecks + "est3.dat");
+  deck[42] = 'X';
+  write_file(w("bad.dat"), deck);
+  const ProcessResult p = run_binary({"--csv", w("old.csv"), w("bad.dat"), w("old.lst")});
+  EXPECT_EQ(p.status, 64) << p.err;
+  EXPECT_EQ(read_file(w("old.lst")), "");
+  EXPECT_EQ(read_file(w("old.csv")), "run,table,section,quantity,unit,value\r\n");
+}
+
+TEST(FileRules, PipesTerminalsAndDevicesAreWrittenAsTheyCome) {
+  const Workspace w;
+  // The CSV on standard output, the listing in a file; both on the null device.
+  const ProcessResult csv_out = run_binary({"--csv", "/dev/stdout", w("deck.dat"), w("new.lst")});
+  EXPECT_EQ(csv_out.status, 0) << csv_out.err;
+  EXPECT_EQ(csv_out.out.find("run,table,section,quantity,unit,value\r\n1,results,1,"), 0u);
+  EXPECT_TRUE(read_file(w("new.lst")) == read_file(kDecks + "est3.lst"));
+  const ProcessResult null = run_binary({"--csv", "/dev/null", w("deck.dat"), "/dev/null"});
+  EXPECT_EQ(null.status, 0) << null.err;
+  EXPECT_EQ(null.err, "");
+}
+
+TEST(FileRules, NoDeckPassesForAListingAndEveryListingDoes) {
+  // Each acceptance deck given as the listing of another deck is refused and
+  // left as it was; each acceptance listing, run over, is replaced.
+  const std::string dir = temp_dir();
+  write_file(dir + "/deck.dat", read_file(kDecks + "est3.dat"));
+  for (const auto& e : std::filesystem::directory_iterator(kDecks)) {
+    if (e.path().extension() != ".dat" && e.path().extension() != ".lst") continue;
+    const std::string text = read_file(e.path().string());
+    if (text.empty()) continue;
+    SCOPED_TRACE(e.path().filename().string());
+    write_file(dir + "/target", text);
+    const ProcessResult p = run_binary({dir + "/deck.dat", dir + "/target"});
+    if (e.path().extension() == ".dat") {
+      EXPECT_EQ(p.status, 2);
+      EXPECT_EQ(read_file(dir + "/target"), text);
+    } else {
+      EXPECT_EQ(p.status, 0) << p.err;
+    }
+  }
+}
+
+TEST(TerminalSummary, TellsAPersonWhatTheRunGave) {
+  const std::string dir = temp_dir();
+  write_file(dir + "/deck.dat", read_file(ESTMOD_SOURCE_DIR "/examples/nitrogen.dat"));
+  Console console({"--csv", dir + "/r.csv", dir + "/deck.dat", dir + "/out.lst"}, true);
+  const ProcessResult p = console.finish();
+  EXPECT_EQ(p.status, 0);
+  EXPECT_EQ(console.screen(),
+            "estmod: wrote the listing " + dir + "/out.lst and the CSV file " + dir + "/r.csv\r\n"
+            "estmod: 5 runs ended\r\n"
+            "estmod: lowest dissolved oxygen of the dissolved-oxygen table after run 3: 5.52 mg/L in section 4\r\n"
+            "estmod: lowest dissolved oxygen of the combined table after run 5: 5.08 mg/L in section 4\r\n");
+  const std::string listing = read_file(dir + "/out.lst");
+  // The two lowest values as the tables print them, in section 4.
+  EXPECT_NE(listing.find("            4      1218.13        27.00         2.26         7.78         5.52\r\n"),
+            std::string::npos);
+  EXPECT_NE(listing.find("            4      1218.13        27.00         2.70         7.78         5.08\r\n"),
+            std::string::npos);
+}
+
+TEST(TerminalSummary, SaysWhereAStoppedDeckEnded) {
+  const std::string dir = temp_dir();
+  Console console({kDecks + "eofnet.dat", dir + "/out.lst"}, true);
+  const ProcessResult p = console.finish();
+  EXPECT_EQ(p.status, 24);
+  EXPECT_EQ(console.screen(), "estmod: wrote the listing " + dir +
+                                  "/out.lst\r\nestmod: 0 runs ended, then the deck stopped (status 24)\r\n");
+}
+
+TEST(TerminalSummary, NothingWhenTheListingIsOnTheTerminalOrOutputIsNotOne) {
+  const std::string dir = temp_dir();
+  Console on_terminal({kDecks + "est3.dat", "/dev/stdout"}, true);
+  EXPECT_EQ(on_terminal.finish().status, 0);
+  EXPECT_EQ(on_terminal.screen().find("estmod:"), std::string::npos);
+  EXPECT_NE(on_terminal.screen().find("**SYSTEM PARAMETERS**"), std::string::npos) << "the listing is on the terminal";
+  Console quiet({"--quiet", kDecks + "est3.dat", dir + "/q.lst"}, true);
+  EXPECT_EQ(quiet.finish().status, 0);
+  EXPECT_EQ(quiet.screen(), "");
+  const ProcessResult batch = run_binary({kDecks + "est3.dat", dir + "/out.lst"});
+  EXPECT_EQ(batch.status, 0);
+  EXPECT_EQ(batch.out, "");
+}
+
+}  // namespace
+}  // namespace estmod::testing

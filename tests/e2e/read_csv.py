@@ -1,0 +1,55 @@
+#!/usr/bin/env python3
+"""Reads a results file of estmod with Python's csv module, as a user's script
+would, checks every row and writes the rows back one a line, tab-separated.
+
+Checked: RFC 4180 line ends (CR LF), the header, six fields a row, a run and a
+section that are positive integers, the table, quantity and unit names, and a
+value that Python reads as a float. Any departure: exit status 1 and the reason.
+"""
+import csv
+import sys
+
+HEADER = ["run", "table", "section", "quantity", "unit", "value"]
+OXYGEN = ["chlorides", "temperature", "deficit", "saturation", "dissolved oxygen"]
+QUANTITIES = {
+    "results": ["chlorides", "BOD", "deficit"],
+    "dissolved oxygen": OXYGEN,
+    "combined": OXYGEN,
+}
+
+
+def fail(line, why):
+    sys.exit(f"{sys.argv[1]}: line {line}: {why}")
+
+
+def main():
+    with open(sys.argv[1], "rb") as f:
+        data = f.read()
+    if data and not data.endswith(b"\r\n"):
+        fail(data.count(b"\n") + 1, "the file does not end with CR LF")
+    if data.replace(b"\r\n", b"").find(b"\n") >= 0:
+        fail(0, "a line ends with LF alone")
+    with open(sys.argv[1], newline="", encoding="utf-8") as f:
+        rows = list(csv.reader(f, strict=True))
+    if not rows or rows[0] != HEADER:
+        fail(1, f"header {rows[:1]}")
+    out = []
+    for n, row in enumerate(rows[1:], start=2):
+        if len(row) != 6:
+            fail(n, f"{len(row)} fields")
+        run, table, section, quantity, unit, value = row
+        if not run.isdigit() or int(run) < 1 or not section.isdigit() or int(section) < 1:
+            fail(n, f"run {run!r}, section {section!r}")
+        if quantity not in QUANTITIES.get(table, []):
+            fail(n, f"quantity {quantity!r} in table {table!r}")
+        if unit != ("C" if quantity == "temperature" else "mg/L"):
+            fail(n, f"unit {unit!r} for {quantity!r}")
+        try:
+            float(value)
+        except ValueError:
+            fail(n, f"value {value!r} is not a float")
+        out.append("\t".join(row))
+    sys.stdout.write("".join(line + "\n" for line in out))
+
+
+main()
