@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <unistd.h>
 
 #include "estmod/report/axes.h"
@@ -236,18 +237,20 @@ void axes(Writer& w, const Frame& f, const std::string& quantity) {
          "font-size=\"12\" fill=\"#333\" text-anchor=\"middle\" transform=\"rotate(-90 22 " + num(mid) + ")\"");
 }
 
-// The polyline of the finite values, broken at every value that is not.
+// The polyline of the finite values, broken at every value that is not; a
+// finite value alone between breaks has no line (its point shows it).
 std::string line_path(const Frame& f, const std::vector<double>& v) {
   std::string d;
-  bool open = false;
-  for (size_t i = 0; i < v.size(); ++i) {
-    if (!std::isfinite(v[i])) {
-      open = false;
-      continue;
+  for (size_t i = 0; i < v.size();) {
+    size_t j = i;
+    while (j < v.size() && std::isfinite(v[j])) ++j;
+    if (j - i >= 2) {
+      for (size_t k = i; k < j; ++k) {
+        d += k > i ? " L" : d.empty() ? "M" : " M";
+        put_point(d, f.x(static_cast<int>(k) + 1), f.y(v[k]));
+      }
     }
-    d += open ? " L" : (d.empty() ? "M" : " M");
-    put_point(d, f.x(static_cast<int>(i) + 1), f.y(v[i]));
-    open = true;
+    i = j == i ? i + 1 : j;
   }
   return d;
 }
@@ -271,21 +274,32 @@ void series(Writer& w, const Frame& f, const std::vector<double>& v, const char*
 }
 
 // The note under a panel of the sections whose value is not finite.
-void finite_note(Writer& w, const Frame& f, const std::vector<int>& missing, const char* what) {
-  if (missing.empty()) return;
-  std::string note = std::string("No finite ") + what;
-  note += static_cast<int>(missing.size()) == f.sections ? " at any section"
-          : missing.size() == 1 ? " at section " + section_list(missing)
-                                : " at sections " + section_list(missing);
-  note += " (infinity or not-a-number: not drawn)";
-  w.text(kPlotLeft, f.bottom + 54, note, "class=\"nonfinite\" font-size=\"12\" fill=\"#a33\"");
+struct Missing {
+  const char* what;
+  std::vector<int> sections;  // those whose value is not finite
+};
+
+std::vector<int> not_finite(const std::vector<double>& v) {
+  std::vector<int> s;
+  for (size_t i = 0; i < v.size(); ++i)
+    if (!std::isfinite(v[i])) s.push_back(static_cast<int>(i) + 1);
+  return s;
 }
 
-std::vector<int> not_finite(const std::vector<double>& a, const std::vector<double>* b = nullptr) {
-  std::vector<int> s;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (!std::isfinite(a[i]) || (b != nullptr && !std::isfinite((*b)[i]))) s.push_back(static_cast<int>(i) + 1);
-  return s;
+// The note under a panel of the sections whose values are not finite.
+void finite_note(Writer& w, const Frame& f, std::initializer_list<Missing> missing) {
+  std::string note;
+  for (const Missing& m : missing) {
+    if (m.sections.empty()) continue;
+    note += note.empty() ? "No finite " : "; no finite ";
+    note += m.what;
+    note += static_cast<int>(m.sections.size()) == f.sections ? " at any section"
+            : m.sections.size() == 1 ? " at section " + section_list(m.sections)
+                                     : " at sections " + section_list(m.sections);
+  }
+  if (note.empty()) return;
+  note += " (infinity or not-a-number: not drawn)";
+  w.text(kPlotLeft, f.bottom + 54, note, "class=\"nonfinite\" font-size=\"12\" fill=\"#a33\"");
 }
 
 void panel_title(Writer& w, double top, const std::string& title) {
@@ -306,7 +320,7 @@ void results_panel(Writer& w, double top, const Picture::Panel& p) {
   Legend(w, top + 40).line(s.colour, s.name, false, true);
   axes(w, f, std::string(s.name) + " (mg/L)");
   series(w, f, v, s.colour, "values");
-  finite_note(w, f, not_finite(v), "value");
+  finite_note(w, f, {{"value", not_finite(v)}});
   w.out += "</g>\n";
 }
 
@@ -356,7 +370,20 @@ void table_panel(Writer& w, double top, const Picture::Panel& p) {
   }
   if (!d.empty()) w.out += "<path class=\"deficit\" d=\"" + d + "\" fill=\"" + kDeficitFill + "\" stroke=\"none\"/>\n";
 
-  const std::string sat = line_path(f, saturation);
+  std::string sat = line_path(f, saturation);
+  // A saturation with no finite neighbour (or a single section) would draw
+  // nothing as a line: a short level mark shows it.
+  const double half = std::min(12.0, (kPlotRight - kPlotLeft) / f.sections / 3);
+  for (size_t i = 0; i < saturation.size(); ++i) {
+    const bool before = i > 0 && std::isfinite(saturation[i - 1]);
+    const bool after = i + 1 < saturation.size() && std::isfinite(saturation[i + 1]);
+    if (!std::isfinite(saturation[i]) || before || after) continue;
+    const double x = f.x(static_cast<int>(i) + 1), y = f.y(saturation[i]);
+    sat += sat.empty() ? "M" : " M";
+    put_point(sat, x - half, y);
+    sat += " L";
+    put_point(sat, x + half, y);
+  }
   if (!sat.empty())
     w.out += "<path class=\"saturation\" d=\"" + sat + "\" fill=\"none\" stroke=\"" + kSaturation +
              "\" stroke-width=\"1.8\" stroke-dasharray=\"6 4\"/>\n";
@@ -378,7 +405,7 @@ void table_panel(Writer& w, double top, const Picture::Panel& p) {
            std::string("class=\"minimum-label\" font-size=\"12\" font-weight=\"bold\" fill=\"") + kMinimum + "\"" +
                (left ? " text-anchor=\"end\"" : ""));
   }
-  finite_note(w, f, not_finite(oxygen, &saturation), "dissolved oxygen or saturation");
+  finite_note(w, f, {{"dissolved oxygen", not_finite(oxygen)}, {"saturation", not_finite(saturation)}});
   w.out += "</g>\n";
 }
 

@@ -154,6 +154,29 @@ TEST(Svg, AValueThatIsNotFiniteBreaksTheLine) {
   EXPECT_EQ(count(run, "class=\"ytick\""), 7);
 }
 
+TEST(Svg, ATableNamesWhatIsNotFiniteAndShadesOnlyBetweenFiniteSections) {
+  Picture p;
+  p.network({"GAPS", 5});
+  RunRecord r = table_run(2, {1, 2, 3, 2, 1}, {8, 8, 8, 8, 8});
+  r.table->rows[1].oxygen = kNaN;       // section 2
+  r.table->rows[3].saturation = kInf;   // section 4: its oxygen is finite
+  p.run_ended(r);
+  const std::string doc = p.document();
+  ASSERT_EQ(testing::xml_fault(doc), "");
+  const std::string table = panel(doc, "table-2");
+  EXPECT_NE(table.find("No finite dissolved oxygen at section 2; no finite saturation at section 4 ("),
+            std::string::npos);
+  EXPECT_EQ(circles(table, "oxygen-points").size(), 4u);
+  EXPECT_EQ(count(element(table, "oxygen"), "M"), 1);         // 3-5; section 1 alone is its point
+  EXPECT_EQ(count(element(table, "oxygen"), "L"), 2);
+  EXPECT_EQ(count(element(table, "deficit"), "Z"), 0);        // no neighbours both finite
+  // Saturation: sections 1-3 as a line, section 5 alone as a short level mark.
+  EXPECT_EQ(count(element(table, "saturation"), "M"), 2);
+  EXPECT_EQ(count(element(table, "saturation"), "L"), 3);
+  // The minimum is the lowest finite dissolved oxygen: 8 - 3 at section 3.
+  EXPECT_NE(table.find(">Minimum 5.00 mg/L at section 3</text>"), std::string::npos);
+}
+
 TEST(Svg, AFlatOrEmptyProfileStillHasItsAxis) {
   Picture p;
   p.network({"FLAT", 3});
