@@ -239,6 +239,13 @@ def check_deck(binary, browser, deck, work, failures, keep):
         if not finite:
             continue
         section, low = min(finite, key=lambda sv: sv[1])
+        # The label names the minimum as the listing prints it (to its two decimals).
+        label = [text_of(t) for t in descendants(panel, "text") if "minimum-label" in classes(t)]
+        m = re.fullmatch(r"Minimum (-?[\d.]+(?:e[-+]\d+)?) mg/L at section (\d+)", label[0]) if label else None
+        if not m or abs(float(m.group(1)) - low) > 0.006 + 0.005 * abs(low) or \
+                int(m.group(2)) not in [s for s, v in finite if v == low]:
+            faults.append("%s table %d: minimum label %r, the listing's minimum %.2f at section %d" %
+                          (name, k + 1, label, low, section))
         # The axis runs from its lowest tick at the bottom of the frame to its highest at the top.
         y = bottom - (low - yticks[0]) / (yticks[-1] - yticks[0]) * (bottom - top)
         if len(xticks) >= 2:
