@@ -413,6 +413,31 @@ double panel_height(const Picture::Panel& p) {
   return kPlotTop + (p.is_table ? kTablePlot : kResultsPlot) + kBelowPlot;
 }
 
+// The characters a reader sees in XML text: a reference or a UTF-8 sequence
+// is one.
+size_t shown_chars(std::string_view xml) {
+  size_t n = 0;
+  for (size_t i = 0; i < xml.size(); ++n) {
+    if (xml[i] == '&') {
+      const size_t semi = xml.find(';', i);
+      i = semi == std::string_view::npos ? xml.size() : semi + 1;
+    } else {
+      ++i;
+      while (i < xml.size() && (static_cast<unsigned char>(xml[i]) & 0xC0) == 0x80) ++i;
+    }
+  }
+  return n;
+}
+
+// The font size, at most `size`, at which n characters of at most `em` font
+// sizes each fit across the page between the margins.
+std::string fitted(double size, double em, size_t n) {
+  const double room = kWidth - 2 * kMargin;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3g", n == 0 ? size : std::min(size, room / (em * static_cast<double>(n))));
+  return buf;
+}
+
 std::string trimmed(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
@@ -508,8 +533,11 @@ std::string Picture::document() const {
   w.out += "<title>" + (shown.empty() ? std::string("estmod results") : shown) + "</title>\n";
   w.rect(0, 0, kWidth, height, "fill=\"#ffffff\"");
 
+  // The widest bold capital is about one font size wide.
   if (!shown.empty())
-    w.text(kMargin, 36, shown, "class=\"deck-title\" font-size=\"20\" font-weight=\"bold\" fill=\"#1a1a1a\"");
+    w.text(kMargin, 36, shown,
+           "class=\"deck-title\" font-size=\"" + fitted(20, 1.0, shown_chars(shown)) +
+               "\" font-weight=\"bold\" fill=\"#1a1a1a\"");
   else
     w.text(kMargin, 36, network_ ? "(deck without a title)" : "(the deck stopped before its network was read)",
            "class=\"deck-title\" font-size=\"20\" font-style=\"italic\" fill=\"#666\"");
@@ -528,11 +556,13 @@ std::string Picture::document() const {
       results_panel(w, top, *p);
     top += panel_height(*p);
   }
-  for (size_t i = 0; i < notes.size(); ++i)
+  for (size_t i = 0; i < notes.size(); ++i) {
+    const std::string size = "font-size=\"" + fitted(12, 0.95, shown_chars(notes[i])) + "\"";
     w.text(kMargin, notes_top + kNoteLine * static_cast<double>(i) + 14, notes[i],
-           note_is_stop[i] ? std::string("class=\"stop\" font-size=\"12\" fill=\"") + kStopColour + "\"" +
+           note_is_stop[i] ? "class=\"stop\" " + size + " fill=\"" + kStopColour + "\"" +
                                  (i == 0 || !note_is_stop[i - 1] ? " font-weight=\"bold\"" : "")
-                           : std::string("class=\"note\" font-size=\"12\" fill=\"#555\""));
+                           : "class=\"note\" " + size + " fill=\"#555\"");
+  }
   w.out += "</svg>\n";
   return std::move(w.out);
 }

@@ -238,6 +238,12 @@ TEST(Svg, ATitleOfAnyBytesGivesAWellFormedDocument) {
     const std::string doc = p.document();
     EXPECT_EQ(testing::xml_fault(doc), "") << ::testing::PrintToString(t);
   }
+  // Forty control characters show as eighty: the title's font shrinks to keep
+  // them inside the page.
+  Picture controls;
+  controls.network({std::string(40, '\x01'), 2});
+  const std::string c = controls.document();
+  EXPECT_NE(c.find("font-size=\"10.7\" font-weight=\"bold\" fill=\"#1a1a1a\">^A^A"), std::string::npos);
   Picture p;
   p.network({"RIVER <A> & \"B\"  ", 2});
   EXPECT_NE(p.document().find("<title>RIVER &lt;A&gt; &amp; &quot;B&quot;</title>"), std::string::npos);
