@@ -267,13 +267,12 @@ def check_deck(binary, browser, deck, work, failures, keep):
     return faults
 
 
-def hostile_title_deck(source, work):
-    """The tidal example with a title of markup, control characters and bytes above 127."""
+def hostile_title_deck(source, work, name, title):
+    """The tidal example with another title."""
     with open(os.path.join(source, "examples", "tidal.dat"), "rb") as f:
         cards = f.read().split(b"\n")
-    title = b"<R&D> \x01\x1b\x7f \xe9\xff\x80 \xc3\xa9 ]]> \"'"
     cards[0] = title.ljust(40)[:40] + cards[0][40:]
-    path = os.path.join(work, "hostile-title.dat")
+    path = os.path.join(work, name + ".dat")
     with open(path, "wb") as f:
         f.write(b"\n".join(cards))
     return path
@@ -305,7 +304,9 @@ def main():
                    if f.endswith(".dat"))
     acceptance = os.path.join(source, "tests", "data", "acceptance")
     decks += sorted(os.path.join(acceptance, f) for f in os.listdir(acceptance) if f.endswith(".dat"))
-    decks.append(hostile_title_deck(source, work))
+    # Markup, control characters, bytes above 127; and the widest title there is.
+    decks.append(hostile_title_deck(source, work, "hostile-title", b"<R&D> \x01\x1b\x7f \xe9\xff\x80 \xc3\xa9 ]]> \"'"))
+    decks.append(hostile_title_deck(source, work, "wide-title", b"\x01" * 20 + b"W" * 20))
     decks.append(stopped_deck(source, work))
     faults, with_tables = [], 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool:
@@ -320,7 +321,7 @@ def main():
     print("%d decks rendered, %d with dissolved-oxygen tables" % (len(decks), with_tables))
     for f in faults:
         print("FAULT: " + f)
-    if with_tables < 10:
+    if with_tables < 11:
         print("FAULT: only %d decks reached a table" % with_tables)
         return 1
     return 1 if faults else 0
