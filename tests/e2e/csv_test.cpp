@@ -2,6 +2,9 @@
 // value formatted with the listing's own field gives the listing's text on
 // its line, the listing is the same with the option or without, and a deck
 // that stops keeps the complete rows of the runs that ended.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -252,6 +255,23 @@ TEST(CsvFile, AFileThatCannotBeWrittenStopsTheRunBeforeTheListingIsTouched) {
   EXPECT_EQ(p.status, 2);
   EXPECT_EQ(p.err, "estmod: cannot write the CSV file \"/dev/full\": No space left on device\n");
   EXPECT_EQ(read_file(dir + "/old.lst"), old);
+}
+
+TEST(CsvFile, AFileThatFillsUpDuringTheRunEndsWithItsDiagnostic) {
+  // Files of at most 100 bytes for the child, which ignores the signal and
+  // sees its write fail; the listing goes to a device, which has no size.
+  const std::string dir = temp_dir();
+  struct rlimit before {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  struct rlimit small = before;
+  small.rlim_cur = 100;
+  auto* old_handler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const ProcessResult p = run_binary({"--csv", dir + "/r.csv", kAcceptance + "est3.dat", "/dev/null"});
+  setrlimit(RLIMIT_FSIZE, &before);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(p.status, 2);
+  EXPECT_EQ(p.err, "estmod: the CSV file \"" + dir + "/r.csv\" could not be written: File too large\n");
 }
 
 }  // namespace
