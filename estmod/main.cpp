@@ -18,6 +18,7 @@
 #include "estmod/report/csv.h"
 #include "estmod/report/deckmap.h"
 #include "estmod/report/kinds.h"
+#include "estmod/report/svg.h"
 #include "estmod/report/summary.h"
 #include "estmod/run.h"
 #include "estmod/stop.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv) try {
 
   std::vector<std::unique_ptr<estmod::report::Output>> owned;
   if (c->csv.fd >= 0) owned.push_back(std::make_unique<estmod::report::CsvOutput>(c->csv.fd, c->csv.name));
+  if (c->svg.fd >= 0) owned.push_back(std::make_unique<estmod::report::SvgOutput>(c->svg.fd, c->svg.name));
   // The map is fed by the read trace as well as by the driver.
   estmod::report::DeckMap* map = nullptr;
   if (c->explain.fd >= 0) {

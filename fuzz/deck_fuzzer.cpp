@@ -3,8 +3,10 @@
 // CR LF lines and a diagnostic that points at the place in the deck; it must
 // also give the same outcome when the same deck is run again in the same
 // process (nothing of one execution may leak into the next). Any other
-// outcome aborts, and libFuzzer keeps the deck. The second run has the deck
-// map on, which must change nothing and account for every card.
+// outcome aborts, and libFuzzer keeps the deck. Every deck is also drawn (the
+// picture kept in memory), and the picture must be a well-formed document. The
+// second run has the deck map on, which must change nothing and account for
+// every card.
 //
 // Besides libFuzzer's byte mutations, half of the mutations work on cards:
 // a number typed into a field (values at the edges of the tables: 0, 1, 6,
@@ -25,8 +27,10 @@
 #include "estmod/files.h"
 #include "estmod/readtrace.h"
 #include "estmod/report/deckmap.h"
+#include "estmod/report/svg.h"
 #include "estmod/run.h"
 #include "tests/mutation/outcome.h"
+#include "tests/support/xml_check.h"
 
 namespace {
 
@@ -59,6 +63,7 @@ struct Outcome {
   int status;
   std::string listing;
   std::string err;
+  std::string picture;
 };
 
 // The map's last line counts the cards read and never read: together every
@@ -76,9 +81,10 @@ bool map_counts_every_card(const std::string& text, const std::string& map) {
 Outcome run(const std::string& text, std::string* map = nullptr) {
   estmod::Deck deck(text, kPath);
   estmod::Listing listing;
+  estmod::report::SvgOutput picture(-1, "picture");
   Outcome o;
   if (map == nullptr) {
-    o.status = estmod::execute(deck, listing, o.err);
+    o.status = estmod::execute(deck, listing, o.err, {&picture});
   } else {
     std::FILE* f = std::tmpfile();
     if (f == nullptr) std::abort();
@@ -86,7 +92,7 @@ Outcome run(const std::string& text, std::string* map = nullptr) {
     {
       estmod::report::DeckMap m(fd, "deck.map", kPath);
       estmod::attach_trace(&m);
-      o.status = estmod::execute(deck, listing, o.err, {&m});
+      o.status = estmod::execute(deck, listing, o.err, {&picture, &m});
       estmod::attach_trace(nullptr);
     }
     std::rewind(f);
@@ -96,6 +102,7 @@ Outcome run(const std::string& text, std::string* map = nullptr) {
     std::fclose(f);
   }
   o.listing = listing.memory();
+  o.picture = picture.document();
   return o;
 }
 
@@ -255,10 +262,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Outcome first = run(text);
   const std::string fault = estmod::robust::check_outcome(text, kPath, first.status, first.listing, first.err);
   if (!fault.empty()) fail(fault, first);
+  if (const std::string bad = estmod::testing::xml_fault(first.picture); !bad.empty())
+    fail("the picture is not a well-formed document: " + bad, first);
   // Run again with the deck map on: nothing of the run may change.
   std::string map;
   const Outcome again = run(text, &map);
-  if (again.status != first.status || again.listing != first.listing || again.err != first.err)
+  if (again.status != first.status || again.listing != first.listing || again.err != first.err ||
+      again.picture != first.picture)
     fail("the same deck run again in the same process, with the deck map, gives another outcome", again);
   if (!map_counts_every_card(text, map)) fail("the deck map does not account for every card of the deck", again);
   const Outcome filled = run(stretched(text, false));

@@ -1,0 +1,599 @@
+// The picture's document: the heading, one panel per results block and per
+// dissolved-oxygen or combined table, the notes of what was left out and of
+// a stop. Positions come from the exact values; labels carry a few digits.
+#include "estmod/report/svg.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <unistd.h>
+
+#include "estmod/report/axes.h"
+#include "estmod/report/xmltext.h"
+#include "estmod/stop.h"
+
+namespace estmod::report {
+
+const std::string_view kSvgHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+    "<!-- estmod: results picture";
+
+namespace {
+
+// The page: 900 pixels wide, panels stacked below the heading.
+constexpr double kWidth = 900;
+constexpr double kHeading = 84;
+constexpr double kPlotLeft = 84;
+constexpr double kPlotRight = 876;
+constexpr double kPlotTop = 52;  // from the panel's top
+// The tables, where the dissolved-oxygen sag is read, get the taller plots.
+constexpr double kResultsPlot = 160;
+constexpr double kTablePlot = 220;
+constexpr double kBelowPlot = 68;  // section labels, axis title, the note of values not drawn
+constexpr double kNoteLine = 20;
+constexpr double kMargin = 24;
+constexpr double kLabelSpacing = 28;  // between section labels, pixels
+constexpr size_t kLineChars = 110;    // of a 12-pixel note line
+
+const char* const kOxygen = "#1f5fa8";
+const char* const kSaturation = "#2e8b57";
+const char* const kDeficitFill = "#d5e4f4";
+const char* const kMinimum = "#c62828";
+const char* const kStopColour = "#8a1c1c";
+
+struct Series {
+  const char* name;
+  const char* colour;
+};
+
+Series series_of(Constituent c) {
+  switch (c) {
+    case Constituent::Chlorides: return {"Chlorides", "#00838f"};
+    case Constituent::BOD: return {"BOD", "#a0522d"};
+    case Constituent::Deficit: break;
+  }
+  return {"DO deficit", "#6a3d9a"};
+}
+
+int index_of(Constituent c) { return static_cast<int>(c); }
+
+// A coordinate with two decimals, appended. Written by hand: a picture of
+// a hundred sections holds tens of thousands of them, and the run should not
+// wait for the picture.
+void put(std::string& out, double v) {
+  if (!(std::abs(v) < 1e12)) {
+    char buf[48];
+    out.append(buf, static_cast<size_t>(std::snprintf(buf, sizeof buf, "%.2f", v)));
+    return;
+  }
+  long long q = std::llround(v * 100.0);
+  if (q < 0) out += '-', q = -q;
+  char buf[24];
+  char* e = buf + sizeof buf;
+  char* p = e;
+  *--p = static_cast<char>('0' + q % 10);
+  *--p = static_cast<char>('0' + q / 10 % 10);
+  *--p = '.';
+  q /= 100;
+  do *--p = static_cast<char>('0' + q % 10);
+  while ((q /= 10) > 0);
+  out.append(p, static_cast<size_t>(e - p));
+}
+
+std::string num(double v) {
+  std::string s;
+  put(s, v);
+  return s;
+}
+
+// The sections listed as ranges, "3, 5-7, 9", cut short with a count of the
+// rest so that the note stays on one line.
+std::string section_list(const std::vector<int>& s) {
+  std::string out;
+  size_t i = 0;
+  int listed = 0;
+  while (i < s.size()) {
+    size_t j = i;
+    while (j + 1 < s.size() && s[j + 1] == s[j] + 1) ++j;
+    std::string part = std::to_string(s[i]);
+    if (j > i) part += "-" + std::to_string(s[j]);
+    if (out.size() + part.size() > 70) {
+      out += " and " + std::to_string(s.size() - static_cast<size_t>(listed)) + " more";
+      return out;
+    }
+    if (!out.empty()) out += ", ";
+    out += part;
+    listed += static_cast<int>(j - i + 1);
+    i = j + 1;
+  }
+  return out;
+}
+
+class Writer {
+ public:
+  std::string out;
+
+  void text(double x, double y, std::string_view content, std::string_view attrs) {
+    out += "<text x=\"";
+    put(out, x);
+    out += "\" y=\"";
+    put(out, y);
+    out += '"';
+    if (!attrs.empty()) out += ' ', out += attrs;
+    out += '>';
+    out += content;
+    out += "</text>\n";
+  }
+  void line(double x1, double y1, double x2, double y2, std::string_view attrs) {
+    out += "<line x1=\"";
+    put(out, x1);
+    out += "\" y1=\"";
+    put(out, y1);
+    out += "\" x2=\"";
+    put(out, x2);
+    out += "\" y2=\"";
+    put(out, y2);
+    out += "\" ";
+    out += attrs;
+    out += "/>\n";
+  }
+  void rect(double x, double y, double w, double h, std::string_view attrs) {
+    out += "<rect x=\"";
+    put(out, x);
+    out += "\" y=\"";
+    put(out, y);
+    out += "\" width=\"";
+    put(out, w);
+    out += "\" height=\"";
+    put(out, h);
+    out += "\" ";
+    out += attrs;
+    out += "/>\n";
+  }
+  void circle(double cx, double cy, double r, std::string_view attrs) {
+    out += "<circle cx=\"";
+    put(out, cx);
+    out += "\" cy=\"";
+    put(out, cy);
+    out += "\" r=\"";
+    put(out, r);
+    out += '"';
+    if (!attrs.empty()) out += ' ', out += attrs;
+    out += "/>\n";
+  }
+};
+
+// A point of a path: "x y".
+void put_point(std::string& d, double x, double y) {
+  put(d, x);
+  d += ' ';
+  put(d, y);
+}
+
+// One plot area: sections across, values up.
+struct Frame {
+  double top, bottom;
+  int sections;
+  ValueAxis axis;
+  double x(int section) const {
+    return kPlotLeft + (section - 0.5) * (kPlotRight - kPlotLeft) / sections;
+  }
+  double y(double v) const { return to_pixel(v, axis, bottom, top); }
+};
+
+// The legend row of a panel: a swatch and a name for each item.
+class Legend {
+ public:
+  Legend(Writer& w, double y) : w_(w), y_(y) {}
+  void line(const char* colour, const char* name, bool dashed = false, bool points = false) {
+    w_.line(x_, y_ - 4, x_ + 22, y_ - 4,
+            std::string("stroke=\"") + colour + "\" stroke-width=\"2\"" +
+                (dashed ? " stroke-dasharray=\"6 4\"" : ""));
+    if (points) w_.circle(x_ + 11, y_ - 4, 3, std::string("fill=\"") + colour + "\"");
+    label(name);
+  }
+  void fill(const char* colour, const char* name) {
+    w_.rect(x_, y_ - 10, 22, 12, std::string("fill=\"") + colour + "\"");
+    label(name);
+  }
+  void ring(const char* colour, const char* name) {
+    w_.circle(x_ + 11, y_ - 4, 6, std::string("fill=\"none\" stroke=\"") + colour + "\" stroke-width=\"2\"");
+    label(name);
+  }
+
+ private:
+  void label(const char* name) {
+    w_.text(x_ + 28, y_, name, "font-size=\"12\" fill=\"#333\"");
+    x_ += 28 + 7.0 * static_cast<double>(std::strlen(name)) + 22;
+  }
+  Writer& w_;
+  double y_;
+  double x_ = kPlotLeft;
+};
+
+void axes(Writer& w, const Frame& f, const std::string& quantity) {
+  w.rect(kPlotLeft, f.top, kPlotRight - kPlotLeft, f.bottom - f.top,
+         "class=\"plot\" fill=\"#ffffff\" stroke=\"#9a9a9a\" stroke-width=\"1\"");
+  for (double t : f.axis.ticks()) {
+    const double y = f.y(t);
+    if (y > f.top + 0.5 && y < f.bottom - 0.5)
+      w.line(kPlotLeft, y, kPlotRight, y, "stroke=\"#e4e4e4\" stroke-width=\"1\"");
+    w.text(kPlotLeft - 7, y + 4, tick_label(t, f.axis.step),
+           "class=\"ytick\" font-size=\"11\" fill=\"#444\" text-anchor=\"end\"");
+  }
+  if (f.axis.low < 0.0) w.line(kPlotLeft, f.y(0.0), kPlotRight, f.y(0.0), "stroke=\"#8c8c8c\" stroke-width=\"1\"");
+  const double band = (kPlotRight - kPlotLeft) / f.sections;
+  for (int s : section_ticks(f.sections, band, kLabelSpacing)) {
+    w.line(f.x(s), f.bottom, f.x(s), f.bottom + 4, "stroke=\"#9a9a9a\" stroke-width=\"1\"");
+    w.text(f.x(s), f.bottom + 17, std::to_string(s),
+           "class=\"xtick\" font-size=\"11\" fill=\"#444\" text-anchor=\"middle\"");
+  }
+  w.text((kPlotLeft + kPlotRight) / 2, f.bottom + 35, "Section",
+         "font-size=\"12\" fill=\"#333\" text-anchor=\"middle\"");
+  const double mid = (f.top + f.bottom) / 2;
+  w.text(22, mid, quantity,
+         "font-size=\"12\" fill=\"#333\" text-anchor=\"middle\" transform=\"rotate(-90 22 " + num(mid) + ")\"");
+}
+
+// The polyline of the finite values, broken at every value that is not; a
+// finite value alone between breaks has no line (its point shows it).
+std::string line_path(const Frame& f, const std::vector<double>& v) {
+  std::string d;
+  for (size_t i = 0; i < v.size();) {
+    size_t j = i;
+    while (j < v.size() && std::isfinite(v[j])) ++j;
+    if (j - i >= 2) {
+      for (size_t k = i; k < j; ++k) {
+        d += k > i ? " L" : d.empty() ? "M" : " M";
+        put_point(d, f.x(static_cast<int>(k) + 1), f.y(v[k]));
+      }
+    }
+    i = j == i ? i + 1 : j;
+  }
+  return d;
+}
+
+// The points of a series, in one group that carries their paint.
+void points(Writer& w, const Frame& f, const std::vector<double>& v, const char* colour, const char* cls) {
+  const double r = f.sections <= 50 ? 3.2 : 2.2;
+  w.out += std::string("<g class=\"") + cls + "-points\" fill=\"" + colour +
+           "\" stroke=\"#ffffff\" stroke-width=\"0.8\">\n";
+  for (size_t i = 0; i < v.size(); ++i)
+    if (std::isfinite(v[i])) w.circle(f.x(static_cast<int>(i) + 1), f.y(v[i]), r, "");
+  w.out += "</g>\n";
+}
+
+void series(Writer& w, const Frame& f, const std::vector<double>& v, const char* colour, const char* cls) {
+  const std::string d = line_path(f, v);
+  if (!d.empty())
+    w.out += std::string("<path class=\"") + cls + "\" d=\"" + d + "\" fill=\"none\" stroke=\"" + colour +
+             "\" stroke-width=\"2\" stroke-linejoin=\"round\"/>\n";
+  points(w, f, v, colour, cls);
+}
+
+// The note under a panel of the sections whose value is not finite.
+struct Missing {
+  const char* what;
+  std::vector<int> sections;  // those whose value is not finite
+};
+
+std::vector<int> not_finite(const std::vector<double>& v) {
+  std::vector<int> s;
+  for (size_t i = 0; i < v.size(); ++i)
+    if (!std::isfinite(v[i])) s.push_back(static_cast<int>(i) + 1);
+  return s;
+}
+
+// The note under a panel of the sections whose values are not finite.
+void finite_note(Writer& w, const Frame& f, std::initializer_list<Missing> missing) {
+  std::string note;
+  for (const Missing& m : missing) {
+    if (m.sections.empty()) continue;
+    note += note.empty() ? "No finite " : "; no finite ";
+    note += m.what;
+    note += static_cast<int>(m.sections.size()) == f.sections ? " at any section"
+            : m.sections.size() == 1 ? " at section " + section_list(m.sections)
+                                     : " at sections " + section_list(m.sections);
+  }
+  if (note.empty()) return;
+  note += " (infinity or not-a-number: not drawn)";
+  w.text(kPlotLeft, f.bottom + 54, note, "class=\"nonfinite\" font-size=\"12\" fill=\"#a33\"");
+}
+
+void panel_title(Writer& w, double top, const std::string& title) {
+  w.text(kPlotLeft - 60, top + 20, title, "font-size=\"15\" font-weight=\"bold\" fill=\"#1a1a1a\"");
+}
+
+void results_panel(Writer& w, double top, const Picture::Panel& p) {
+  const Series s = series_of(p.constituent);
+  std::vector<double> v(p.values.begin(), p.values.end());
+  Frame f{top + kPlotTop, top + kPlotTop + kResultsPlot, static_cast<int>(v.size()), value_axis(v)};
+  w.out += "<g class=\"panel results\" id=\"run-" + std::to_string(p.run) + "\">\n";
+  panel_title(w, top, "Run " + std::to_string(p.run) + ": " + s.name + " (mg/L)");
+  if (f.sections == 0) {
+    w.text(kPlotLeft, top + kPlotTop + 20, "No sections", "font-size=\"12\" fill=\"#555\"");
+    w.out += "</g>\n";
+    return;
+  }
+  Legend(w, top + 40).line(s.colour, s.name, false, true);
+  axes(w, f, std::string(s.name) + " (mg/L)");
+  series(w, f, v, s.colour, "values");
+  finite_note(w, f, {{"value", not_finite(v)}});
+  w.out += "</g>\n";
+}
+
+void table_panel(Writer& w, double top, const Picture::Panel& p) {
+  std::vector<double> oxygen, saturation, both;
+  for (const OxygenRow& r : p.rows) {
+    oxygen.push_back(r.oxygen);
+    saturation.push_back(r.saturation);
+  }
+  both = oxygen;
+  both.insert(both.end(), saturation.begin(), saturation.end());
+  Frame f{top + kPlotTop, top + kPlotTop + kTablePlot, static_cast<int>(p.rows.size()), value_axis(both)};
+  const std::string run = std::to_string(p.run);
+  w.out += "<g class=\"panel table\" id=\"table-" + run + "\">\n";
+  panel_title(w, top,
+              (p.kind == TableKind::Combined ? "Combined (carbonaceous and nitrogenous) dissolved oxygen after run "
+                                             : "Dissolved oxygen after run ") +
+                  run + " (mg/L)");
+  if (f.sections == 0) {
+    w.text(kPlotLeft, top + kPlotTop + 20, "No sections", "font-size=\"12\" fill=\"#555\"");
+    w.out += "</g>\n";
+    return;
+  }
+  Legend legend(w, top + 40);
+  legend.line(kOxygen, "Dissolved oxygen", false, true);
+  legend.line(kSaturation, "Saturation", true);
+  legend.fill(kDeficitFill, p.kind == TableKind::Combined ? "Total deficit" : "Deficit");
+  legend.ring(kMinimum, "Minimum DO");
+  axes(w, f, "Dissolved oxygen (mg/L)");
+
+  // The deficit: the band between saturation and dissolved oxygen, one
+  // quadrilateral for each pair of neighbouring sections that are finite.
+  std::string d;
+  for (size_t i = 0; i + 1 < p.rows.size(); ++i) {
+    const auto finite = [&](size_t k) { return std::isfinite(oxygen[k]) && std::isfinite(saturation[k]); };
+    if (!finite(i) || !finite(i + 1)) continue;
+    const int a = static_cast<int>(i) + 1, b = a + 1;
+    d += d.empty() ? "M" : " M";
+    put_point(d, f.x(a), f.y(saturation[i]));
+    d += " L";
+    put_point(d, f.x(b), f.y(saturation[i + 1]));
+    d += " L";
+    put_point(d, f.x(b), f.y(oxygen[i + 1]));
+    d += " L";
+    put_point(d, f.x(a), f.y(oxygen[i]));
+    d += " Z";
+  }
+  if (!d.empty()) w.out += "<path class=\"deficit\" d=\"" + d + "\" fill=\"" + kDeficitFill + "\" stroke=\"none\"/>\n";
+
+  std::string sat = line_path(f, saturation);
+  // A saturation with no finite neighbour (or a single section) would draw
+  // nothing as a line: a short level mark shows it.
+  const double half = std::min(12.0, (kPlotRight - kPlotLeft) / f.sections / 3);
+  for (size_t i = 0; i < saturation.size(); ++i) {
+    const bool before = i > 0 && std::isfinite(saturation[i - 1]);
+    const bool after = i + 1 < saturation.size() && std::isfinite(saturation[i + 1]);
+    if (!std::isfinite(saturation[i]) || before || after) continue;
+    const double x = f.x(static_cast<int>(i) + 1), y = f.y(saturation[i]);
+    sat += sat.empty() ? "M" : " M";
+    put_point(sat, x - half, y);
+    sat += " L";
+    put_point(sat, x + half, y);
+  }
+  if (!sat.empty())
+    w.out += "<path class=\"saturation\" d=\"" + sat + "\" fill=\"none\" stroke=\"" + kSaturation +
+             "\" stroke-width=\"1.8\" stroke-dasharray=\"6 4\"/>\n";
+  series(w, f, oxygen, kOxygen, "oxygen");
+
+  // The minimum dissolved oxygen, at its first section if it recurs.
+  int at = -1;
+  for (size_t i = 0; i < oxygen.size(); ++i)
+    if (std::isfinite(oxygen[i]) && (at < 0 || oxygen[i] < oxygen[static_cast<size_t>(at)])) at = static_cast<int>(i);
+  if (at >= 0) {
+    const int section = at + 1;
+    const double cx = f.x(section), cy = f.y(oxygen[static_cast<size_t>(at)]);
+    w.circle(cx, cy, 7, std::string("class=\"minimum\" fill=\"none\" stroke=\"") + kMinimum + "\" stroke-width=\"2\"");
+    const std::string label = "Minimum " + value_label(oxygen[static_cast<size_t>(at)]) + " mg/L at section " +
+                              std::to_string(section);
+    const bool below = cy + 22 < f.bottom - 4;
+    const bool left = cx > kPlotRight - 230;
+    w.text(left ? cx - 11 : cx + 11, below ? cy + 22 : cy - 12, label,
+           std::string("class=\"minimum-label\" font-size=\"12\" font-weight=\"bold\" fill=\"") + kMinimum + "\"" +
+               (left ? " text-anchor=\"end\"" : ""));
+  }
+  finite_note(w, f, {{"dissolved oxygen", not_finite(oxygen)}, {"saturation", not_finite(saturation)}});
+  w.out += "</g>\n";
+}
+
+double panel_height(const Picture::Panel& p) {
+  return kPlotTop + (p.is_table ? kTablePlot : kResultsPlot) + kBelowPlot;
+}
+
+// The characters a reader sees in XML text: a reference or a UTF-8 sequence
+// is one.
+size_t shown_chars(std::string_view xml) {
+  size_t n = 0;
+  for (size_t i = 0; i < xml.size(); ++n) {
+    if (xml[i] == '&') {
+      const size_t semi = xml.find(';', i);
+      i = semi == std::string_view::npos ? xml.size() : semi + 1;
+    } else {
+      ++i;
+      while (i < xml.size() && (static_cast<unsigned char>(xml[i]) & 0xC0) == 0x80) ++i;
+    }
+  }
+  return n;
+}
+
+// The font size, at most `size`, at which n characters of at most `em` font
+// sizes each fit across the page between the margins.
+std::string fitted(double size, double em, size_t n) {
+  const double room = kWidth - 2 * kMargin;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3g", n == 0 ? size : std::min(size, room / (em * static_cast<double>(n))));
+  return buf;
+}
+
+std::string trimmed(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return std::string(s);
+}
+
+}  // namespace
+
+void Picture::network(const NetworkRecord& r) { network_ = r; }
+
+void Picture::stopped(const StopRecord& r) { stop_ = r; }
+
+void Picture::add(Panel p) {
+  ++panels_;
+  if (p.is_table) {
+    ++tables_;
+    last_tables_.push_back(p);
+    if (last_tables_.size() > static_cast<size_t>(kTablesKept)) last_tables_.pop_front();
+  } else {
+    last_[static_cast<size_t>(index_of(p.constituent))] = p;
+  }
+  if (panels_ <= kEveryPanel)
+    every_.push_back(std::move(p));
+  else
+    every_.clear();
+}
+
+void Picture::run_ended(const RunRecord& r) {
+  ++runs_;
+  Panel results;
+  results.run = r.results.run;
+  results.constituent = r.results.constituent;
+  results.values = r.results.values;
+  add(std::move(results));
+  if (r.table) {
+    Panel table;
+    table.run = r.table->run;
+    table.is_table = true;
+    table.kind = r.table->kind;
+    table.rows = r.table->rows;
+    add(std::move(table));
+  }
+}
+
+std::vector<const Picture::Panel*> Picture::drawn() const {
+  std::vector<const Panel*> d;
+  if (panels_ <= kEveryPanel) {
+    for (const Panel& p : every_) d.push_back(&p);
+    return d;
+  }
+  for (const auto& p : last_)
+    if (p) d.push_back(&*p);
+  for (const Panel& p : last_tables_) d.push_back(&p);
+  std::stable_sort(d.begin(), d.end(), [](const Panel* a, const Panel* b) {
+    return a->run != b->run ? a->run < b->run : !a->is_table && b->is_table;
+  });
+  return d;
+}
+
+std::string Picture::document() const {
+  const std::vector<const Panel*> panels = drawn();
+  std::vector<std::string> notes;  // the lines after the panels
+  std::vector<bool> note_is_stop;
+  if (runs_ == 0) notes.push_back("No run ended: there are no results to draw."), note_is_stop.push_back(false);
+  if (panels_ > kEveryPanel) {
+    const int tables_drawn = static_cast<int>(last_tables_.size());
+    notes.push_back(std::to_string(runs_) + " runs gave " + std::to_string(panels_) + " panels; drawn: the last run of each constituent and the last " +
+                    std::to_string(tables_drawn) + " of " + std::to_string(tables_) +
+                    " tables. The listing holds every run.");
+    note_is_stop.push_back(false);
+  }
+  if (stop_) {
+    const int runs = stop_->runs_ended, cards = stop_->cards_read;
+    std::string line = "The deck stopped after " + std::to_string(runs) + (runs == 1 ? " run" : " runs") +
+                       " and " + std::to_string(cards) + (cards == 1 ? " card" : " cards");
+    // A network that cannot be computed is explained in the listing; the
+    // others carry the diagnostic's severity and words.
+    const bool explained = stop_->status == kExitNetwork || stop_->message.empty();
+    line += explained ? ": its network cannot be computed; the listing says why."
+                      : ": severe (" + std::to_string(stop_->status) + ")";
+    for (const std::string& text : {line, explained ? std::string() : stop_->message, stop_->where})
+      if (!text.empty()) notes.push_back(xml_text(text, kLineChars)), note_is_stop.push_back(true);
+  }
+  double notes_top = kHeading;
+  for (const Panel* p : panels) notes_top += panel_height(*p);
+  const double height = notes_top + kNoteLine * static_cast<double>(notes.size()) + kMargin;
+
+  Writer w;
+  w.out.reserve(4096 + panels.size() * 12000);
+  w.out += kSvgHead;
+  w.out += " (SVG 1.1) -->\n";
+  const std::string h = num(height);
+  w.out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"900\" height=\"" + h +
+           "\" viewBox=\"0 0 900 " + h + "\" font-family=\"Helvetica, Arial, sans-serif\">\n";
+  const std::string title = network_ ? trimmed(network_->title) : std::string();
+  const std::string shown = title.empty() ? std::string() : xml_text(title, 60);
+  w.out += "<title>" + (shown.empty() ? std::string("estmod results") : shown) + "</title>\n";
+  w.rect(0, 0, kWidth, height, "fill=\"#ffffff\"");
+
+  // The widest bold capital is about one font size wide.
+  if (!shown.empty())
+    w.text(kMargin, 36, shown,
+           "class=\"deck-title\" font-size=\"" + fitted(20, 1.0, shown_chars(shown)) +
+               "\" font-weight=\"bold\" fill=\"#1a1a1a\"");
+  else
+    w.text(kMargin, 36, network_ ? "(deck without a title)" : "(the deck stopped before its network was read)",
+           "class=\"deck-title\" font-size=\"20\" font-style=\"italic\" fill=\"#666\"");
+  std::string sub = "Steady-state results by section";
+  if (network_)
+    sub += ", " + std::to_string(network_->sections) + (network_->sections == 1 ? " section" : " sections");
+  sub += ", " + std::to_string(runs_) + (runs_ == 1 ? " run" : " runs");
+  w.text(kMargin, 58, sub + " (estmod)", "font-size=\"13\" fill=\"#555\"");
+  w.line(kMargin, 70, kWidth - kMargin, 70, "stroke=\"#cccccc\" stroke-width=\"1\"");
+
+  double top = kHeading;
+  for (const Panel* p : panels) {
+    if (p->is_table)
+      table_panel(w, top, *p);
+    else
+      results_panel(w, top, *p);
+    top += panel_height(*p);
+  }
+  for (size_t i = 0; i < notes.size(); ++i) {
+    const std::string size = "font-size=\"" + fitted(12, 0.95, shown_chars(notes[i])) + "\"";
+    w.text(kMargin, notes_top + kNoteLine * static_cast<double>(i) + 14, notes[i],
+           note_is_stop[i] ? "class=\"stop\" " + size + " fill=\"" + kStopColour + "\"" +
+                                 (i == 0 || !note_is_stop[i - 1] ? " font-weight=\"bold\"" : "")
+                           : "class=\"note\" " + size + " fill=\"#555\"");
+  }
+  w.out += "</svg>\n";
+  return std::move(w.out);
+}
+
+SvgOutput::~SvgOutput() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool SvgOutput::finish(std::string& err) {
+  document_ = picture_.document();
+  if (fd_ < 0) return true;
+  int error = 0;
+  for (size_t done = 0; done < document_.size();) {
+    const ssize_t n = ::write(fd_, document_.data() + done, document_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd_) != 0 && error == 0) error = errno;
+  fd_ = -1;
+  if (error == 0) return true;
+  err += "estmod: the SVG file \"" + name_ + "\" could not be written: " + std::strerror(error) + "\n";
+  return false;
+}
+
+}  // namespace estmod::report

@@ -1,0 +1,82 @@
+// The picture of a run: one self-contained SVG document with a panel for each
+// results block and for each dissolved-oxygen or combined table, headed by
+// the deck's title, written when the run ends (also after a stop).
+#pragma once
+
+#include <array>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "estmod/report/output.h"
+#include "estmod/report/results.h"
+
+namespace estmod::report {
+
+// Every document starts with these bytes; an existing file that does is an
+// earlier picture of this program and may be replaced (is_svg_head).
+extern const std::string_view kSvgHead;
+
+// A deck of many run cards keeps its picture small: up to kEveryPanel panels
+// are all drawn; beyond, the last results block of each constituent and the
+// last kTablesKept tables, with a note of what was left out.
+constexpr int kEveryPanel = 30;
+constexpr int kTablesKept = 24;
+
+// What the document needs of the records, kept as they arrive (bounded).
+class Picture {
+ public:
+  void network(const NetworkRecord& r);
+  void run_ended(const RunRecord& r);
+  void stopped(const StopRecord& r);
+  std::string document() const;
+
+  struct Panel {
+    int run = 0;
+    bool is_table = false;
+    Constituent constituent = Constituent::Chlorides;  // of a results block
+    TableKind kind = TableKind::DissolvedOxygen;       // of a table
+    std::vector<float> values;                         // a results block
+    std::vector<OxygenRow> rows;                       // a table
+  };
+
+ private:
+  void add(Panel p);
+  std::vector<const Panel*> drawn() const;
+
+  std::optional<NetworkRecord> network_;
+  std::optional<StopRecord> stop_;
+  int runs_ = 0;
+  int panels_ = 0;
+  int tables_ = 0;
+  std::vector<Panel> every_;                 // while panels_ <= kEveryPanel
+  std::array<std::optional<Panel>, 3> last_; // the last results block of each constituent
+  std::deque<Panel> last_tables_;            // the last kTablesKept tables
+};
+
+// The picture as an output of the run. The document is written at finish(),
+// so that a stop still gives a whole one. fd: the picture file, opened and
+// cut, which the SvgOutput closes; -1 keeps the document in memory only (the
+// fuzzer). name: as given, for diagnostics.
+class SvgOutput : public Output {
+ public:
+  SvgOutput(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  ~SvgOutput() override;
+  SvgOutput(const SvgOutput&) = delete;
+  SvgOutput& operator=(const SvgOutput&) = delete;
+  void network(const NetworkRecord& r) override { picture_.network(r); }
+  void run_ended(const RunRecord& r) override { picture_.run_ended(r); }
+  void stopped(const StopRecord& r) override { picture_.stopped(r); }
+  bool finish(std::string& err) override;
+  const std::string& document() const { return document_; }
+
+ private:
+  int fd_;
+  std::string name_;
+  Picture picture_;
+  std::string document_;
+};
+
+}  // namespace estmod::report

@@ -1,0 +1,331 @@
+#!/usr/bin/env python3
+"""The picture through the real binary, read by a real XML parser and rendered
+by headless Chromium.
+
+    svg_render.py ESTMOD SOURCE_DIR [--keep DIR]
+
+Every example deck and acceptance deck is run with --svg. Each picture must
+parse (xml.dom.minidom) and render; nothing may be drawn outside the
+document's area (the picture is rendered on a magenta margin that must stay
+magenta), and in each dissolved-oxygen or combined table's panel the
+dissolved-oxygen line's colour must reach down to the height and section
+where the listing's minimum dissolved oxygen maps by the panel's axis, and no
+lower. Decks with a hostile title and decks that stop are run the same way.
+Exits 77 (skipped) when chromium is absent.
+"""
+
+import concurrent.futures
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import xml.dom.minidom
+import zlib
+
+OXYGEN = (0x1F, 0x5F, 0xA8)  # the dissolved-oxygen line and its points
+MAGENTA = (255, 0, 255)
+MARGIN = 40  # pixels of magenta around the document when it is rendered
+
+
+class Image:
+    """The pixels of a decoded PNG: rows of bytes, bpp bytes a pixel."""
+
+    def __init__(self, width, height, bpp, rows):
+        self.width, self.height, self.bpp, self.rows = width, height, bpp, rows
+
+    def pixel(self, x, y):
+        p = x * self.bpp
+        return tuple(self.rows[y][p:p + 3])
+
+    def span_is(self, y, x0, x1, colour):
+        """Whether pixels x0..x1-1 of row y are all this colour."""
+        if x1 <= x0:
+            return True
+        pattern = bytes(colour) + (b"\xff" if self.bpp == 4 else b"")
+        return self.rows[y][x0 * self.bpp:x1 * self.bpp] == pattern * (x1 - x0)
+
+
+def decode_png(data):
+    """An 8-bit RGB or RGBA PNG that is not interlaced (what Chromium writes)."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG")
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        elif kind == b"IEND":
+            break
+    width, height, depth, colour, _, _, interlace = header
+    if depth != 8 or colour not in (2, 6) or interlace != 0:
+        raise ValueError("PNG of depth %d, colour type %d, interlace %d" % (depth, colour, interlace))
+    bpp = 3 if colour == 2 else 4
+    raw = zlib.decompress(idat)
+    stride = width * bpp
+    if len(raw) != height * (stride + 1):
+        raise ValueError("image data of %d bytes for %dx%d" % (len(raw), width, height))
+    high = int.from_bytes(b"\x80" * stride, "big")
+    rows, prev, p = [], bytes(stride), 0
+    for _ in range(height):
+        kind = raw[p]
+        line = raw[p + 1:p + 1 + stride]
+        p += 1 + stride
+        if kind == 2:
+            # Up: each byte plus the byte above, modulo 256, all bytes at once.
+            a, b = int.from_bytes(line, "big"), int.from_bytes(prev, "big")
+            line = (((a & ~high) + (b & ~high)) ^ ((a ^ b) & high)).to_bytes(stride, "big")
+        elif kind != 0:
+            line = bytearray(line)
+            for i in range(stride):
+                a = line[i - bpp] if i >= bpp else 0
+                b = prev[i]
+                c = prev[i - bpp] if i >= bpp else 0
+                if kind == 1:
+                    line[i] = (line[i] + a) & 255
+                elif kind == 3:
+                    line[i] = (line[i] + (a + b) // 2) & 255
+                elif kind == 4:
+                    pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+                    line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+                else:
+                    raise ValueError("filter type %d" % kind)
+            line = bytes(line)
+        rows.append(line)
+        prev = line
+    return Image(width, height, bpp, rows)
+
+
+def near(pixel, colour, tolerance=40):
+    return sum(abs(a - b) for a, b in zip(pixel, colour)) <= tolerance
+
+
+def chromium():
+    for name in ("chromium", "chromium-browser"):
+        path = shutil.which(name)
+        if path:
+            return path
+    return None
+
+
+def render(browser, svg_path, png_path, width, height):
+    profile = tempfile.mkdtemp(prefix="estmod-chromium-")
+    args = [browser, "--headless", "--disable-gpu", "--disable-background-networking",
+            "--disable-component-update", "--disable-sync", "--no-first-run", "--hide-scrollbars",
+            "--force-device-scale-factor=1", "--user-data-dir=" + profile,
+            "--screenshot=" + png_path, "--window-size=%d,%d" % (width, height), "file://" + svg_path]
+    if os.geteuid() == 0:
+        args.insert(2, "--no-sandbox")
+    try:
+        subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120, check=False)
+    finally:
+        shutil.rmtree(profile, ignore_errors=True)
+    with open(png_path, "rb") as f:
+        return decode_png(f.read())
+
+
+def listing_tables(listing):
+    """The dissolved-oxygen and combined tables of a listing: lists of (section, DO)."""
+    tables, current = [], None
+    for line in listing.split("\r\n"):
+        if "SECTION   CHLORIDES    TEMPERATURE    DEFICITSATURATION       DO" in line:
+            current = []
+            tables.append(current)
+            continue
+        if current is None:
+            continue
+        m = re.fullmatch(r" {10}([ \d]{3})((?: {4}.{9}){5})", line)
+        if m:
+            fields = [m.group(2)[k * 13 + 4:k * 13 + 13] for k in range(5)]
+            current.append((int(m.group(1)), fields[4].strip()))
+        elif line.strip() and not line.strip().startswith("(MG/L)"):
+            current = None
+    return tables
+
+
+def classes(node):
+    return (node.getAttribute("class") or "").split()
+
+
+def descendants(node, tag=None):
+    for child in node.childNodes:
+        if child.nodeType == child.ELEMENT_NODE:
+            if tag is None or child.tagName == tag:
+                yield child
+            yield from descendants(child, tag)
+
+
+def text_of(node):
+    return "".join(c.data for c in node.childNodes if c.nodeType == c.TEXT_NODE)
+
+
+def check_deck(binary, browser, deck, work, failures, keep):
+    name = os.path.splitext(os.path.basename(deck))[0]
+    svg = os.path.join(work, name + ".svg")
+    lst = os.path.join(work, name + ".lst")
+    result = subprocess.run([binary, "--svg", svg, deck, lst], capture_output=True, timeout=120)
+    faults = []
+    if not os.path.exists(svg):
+        return ["%s: no picture (status %d)" % (name, result.returncode)]
+    with open(lst, "rb") as f:
+        listing = f.read().decode("latin-1")
+    try:
+        doc = xml.dom.minidom.parse(svg)
+    except Exception as e:  # the parser's own message says where
+        return ["%s: the picture is not well-formed XML: %s" % (name, e)]
+    root = doc.documentElement
+    width, height = float(root.getAttribute("width")), float(root.getAttribute("height"))
+    if root.tagName != "svg" or root.getAttribute("version") != "1.1":
+        faults.append("%s: root is <%s> version %r" % (name, root.tagName, root.getAttribute("version")))
+    for node in descendants(root):
+        if node.tagName in ("script", "image", "foreignObject", "a", "use", "style") or any(
+                a.startswith("xlink") or a == "href" for a in node.attributes.keys()):
+            faults.append("%s: <%s> refers outside or runs code" % (name, node.tagName))
+    stop_lines = [text_of(t) for t in descendants(root, "text") if "stop" in classes(t)]
+    if (result.returncode != 0) != bool(stop_lines) and "listing says why" not in " ".join(stop_lines):
+        faults.append("%s: status %d but stop lines %r" % (name, result.returncode, stop_lines))
+    if result.returncode == 24 and not any("severe (24)" in t for t in stop_lines):
+        faults.append("%s: the stop line does not say severe (24): %r" % (name, stop_lines))
+    tables = listing_tables(listing)
+    panels = [g for g in descendants(root, "g") if "table" in classes(g)]
+    if len(panels) != len(tables):
+        faults.append("%s: %d table panels for the %d tables of the listing" % (name, len(panels), len(tables)))
+
+    # The document on a magenta margin: the original area moved by MARGIN.
+    framed = doc.cloneNode(True)
+    froot = framed.documentElement
+    W, H = int(width) + 2 * MARGIN, int(round(height)) + 2 * MARGIN
+    froot.setAttribute("width", str(W))
+    froot.setAttribute("height", str(H))
+    froot.setAttribute("viewBox", "%d %d %d %d" % (-MARGIN, -MARGIN, W, H))
+    back = framed.createElement("rect")
+    for k, v in (("x", -MARGIN), ("y", -MARGIN), ("width", W), ("height", H), ("fill", "#ff00ff")):
+        back.setAttribute(k, str(v))
+    froot.insertBefore(back, froot.firstChild)
+    framed_path = os.path.join(work, name + ".framed.svg")
+    with open(framed_path, "w", encoding="utf-8") as f:
+        f.write(framed.toxml())
+    png = os.path.join(keep or work, name + ".png")
+    try:
+        img = render(browser, framed_path, png, W, H)
+    except Exception as e:
+        return faults + ["%s: chromium gave no picture: %s" % (name, e)]
+    if (img.width, img.height) != (W, H):
+        return faults + ["%s: rendered %dx%d, not %dx%d" % (name, img.width, img.height, W, H)]
+    x_end, y_end = MARGIN + int(width), MARGIN + int(round(height))
+    outside = [y for y in range(H) if not (
+        img.span_is(y, 0, W, MAGENTA) if y < MARGIN or y >= y_end else
+        img.span_is(y, 0, MARGIN, MAGENTA) and img.span_is(y, x_end, W, MAGENTA))]
+    if outside:
+        faults.append("%s: drawn outside the document in %d pixel rows, the first row %d" %
+                      (name, len(outside), outside[0] - MARGIN))
+    if not all(img.span_is(y, MARGIN, MARGIN + 10, (255, 255, 255)) for y in range(MARGIN, MARGIN + 10)):
+        faults.append("%s: the document's area is not white" % name)
+
+    for k, (panel, table) in enumerate(zip(panels, tables)):
+        plot = next(r for r in descendants(panel, "rect") if "plot" in classes(r))
+        left, top = float(plot.getAttribute("x")), float(plot.getAttribute("y"))
+        right, bottom = left + float(plot.getAttribute("width")), top + float(plot.getAttribute("height"))
+        yticks = [float(text_of(t)) for t in descendants(panel, "text") if "ytick" in classes(t)]
+        xticks = [(int(text_of(t)), float(t.getAttribute("x"))) for t in descendants(panel, "text")
+                  if "xtick" in classes(t)]
+        finite = [(s, float(v)) for s, v in table if re.fullmatch(r"-?\d+\.\d\d", v)]
+        if not finite:
+            continue
+        section, low = min(finite, key=lambda sv: sv[1])
+        # The label names the minimum as the listing prints it (to its two decimals).
+        label = [text_of(t) for t in descendants(panel, "text") if "minimum-label" in classes(t)]
+        m = re.fullmatch(r"Minimum (-?[\d.]+(?:e[-+]\d+)?) mg/L at section (\d+)", label[0]) if label else None
+        if not m or abs(float(m.group(1)) - low) > 0.006 + 0.005 * abs(low) or \
+                int(m.group(2)) not in [s for s, v in finite if v == low]:
+            faults.append("%s table %d: minimum label %r, the listing's minimum %.2f at section %d" %
+                          (name, k + 1, label, low, section))
+        # The axis runs from its lowest tick at the bottom of the frame to its highest at the top.
+        y = bottom - (low - yticks[0]) / (yticks[-1] - yticks[0]) * (bottom - top)
+        if len(xticks) >= 2:
+            (s0, x0), (s1, x1) = xticks[0], xticks[-1]
+            x = x0 + (section - s0) * (x1 - x0) / (s1 - s0)
+        else:
+            x = xticks[0][1]
+        px, py = int(x) + MARGIN, int(y) + MARGIN
+        hit = [(u, v) for v in range(py - 2, py + 3) for u in range(px - 2, px + 3) if near(img.pixel(u, v), OXYGEN)]
+        if not hit:
+            faults.append("%s table %d: no dissolved-oxygen colour at section %d, DO %.2f (pixel %d,%d)" %
+                          (name, k + 1, section, low, px, py))
+        lowest = max((v for v in range(int(top) + MARGIN, int(bottom) + MARGIN)
+                      for u in range(int(left) + MARGIN + 1, int(right) + MARGIN - 1) if near(img.pixel(u, v), OXYGEN)),
+                     default=None)
+        if lowest is None or lowest > py + 6:
+            faults.append("%s table %d: the dissolved-oxygen line reaches row %s, below its minimum at row %d" %
+                          (name, k + 1, lowest, py))
+    return faults
+
+
+def hostile_title_deck(source, work, name, title):
+    """The tidal example with another title."""
+    with open(os.path.join(source, "examples", "tidal.dat"), "rb") as f:
+        cards = f.read().split(b"\n")
+    cards[0] = title.ljust(40)[:40] + cards[0][40:]
+    path = os.path.join(work, name + ".dat")
+    with open(path, "wb") as f:
+        f.write(b"\n".join(cards))
+    return path
+
+
+def stopped_deck(source, work):
+    """The tidal example without its last card: the deck ends where the next run card is read,
+    after the dissolved-oxygen table (status 24)."""
+    with open(os.path.join(source, "examples", "tidal.dat"), "rb") as f:
+        cards = f.read().rstrip(b"\n").split(b"\n")
+    path = os.path.join(work, "stopped-after-table.dat")
+    with open(path, "wb") as f:
+        f.write(b"\n".join(cards[:-1]) + b"\n")
+    return path
+
+
+def main():
+    if len(sys.argv) < 3:
+        print(__doc__)
+        return 2
+    binary, source = sys.argv[1], sys.argv[2]
+    keep = sys.argv[4] if len(sys.argv) > 4 and sys.argv[3] == "--keep" else None
+    browser = chromium()
+    if not browser:
+        print("SKIPPED: chromium is not installed; the picture was not rendered (apt-get install chromium)")
+        return 77
+    work = tempfile.mkdtemp(prefix="estmod-svg-")
+    decks = sorted(os.path.join(source, "examples", f) for f in os.listdir(os.path.join(source, "examples"))
+                   if f.endswith(".dat"))
+    acceptance = os.path.join(source, "tests", "data", "acceptance")
+    decks += sorted(os.path.join(acceptance, f) for f in os.listdir(acceptance) if f.endswith(".dat"))
+    # Markup, control characters, bytes above 127; and the widest title there is.
+    decks.append(hostile_title_deck(source, work, "hostile-title", b"<R&D> \x01\x1b\x7f \xe9\xff\x80 \xc3\xa9 ]]> \"'"))
+    decks.append(hostile_title_deck(source, work, "wide-title", b"\x01" * 20 + b"W" * 20))
+    decks.append(stopped_deck(source, work))
+    faults, with_tables = [], 0
+    with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool:
+        futures = {d: pool.submit(check_deck, binary, browser, d, work, faults, keep) for d in decks}
+        for d, fut in futures.items():
+            faults += fut.result()
+    for d in decks:
+        lst = os.path.join(work, os.path.splitext(os.path.basename(d))[0] + ".lst")
+        if os.path.exists(lst) and listing_tables(open(lst, "rb").read().decode("latin-1")):
+            with_tables += 1
+    shutil.rmtree(work, ignore_errors=True)
+    print("%d decks rendered, %d with dissolved-oxygen tables" % (len(decks), with_tables))
+    for f in faults:
+        print("FAULT: " + f)
+    if with_tables < 11:
+        print("FAULT: only %d decks reached a table" % with_tables)
+        return 1
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
