@@ -26,7 +26,13 @@ namespace estmod::testing {
 namespace {
 
 const std::string kDecks = ESTMOD_TESTDATA "/acceptance/";
+// The sanitizers' runtime alone takes some 20 MiB; the bound is on what a
+// deck can add, far below the hundreds of MiB of a deck kept whole.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kMemoryBoundKib = 48 * 1024;
+#else
 constexpr long kMemoryBoundKib = 16 * 1024;
+#endif
 constexpr double kTimeBoundSeconds = 5.0;
 
 // A deck of five cards that ends normally: no sections, so the system card,
