@@ -4,9 +4,6 @@
 
 #include "estmod/report/kinds.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -39,12 +36,6 @@ std::string csv_number(float v) {
   return std::string(buf, end);
 }
 
-CsvOutput::CsvOutput(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
-
-CsvOutput::~CsvOutput() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 // No field holds a comma, a quote or a line end, so none is quoted. The row
 // is laid out in place: the file of a long deck has tens of thousands.
 void CsvOutput::row(int run, std::string_view table, int section, std::string_view q,
@@ -72,7 +63,7 @@ void CsvOutput::row(int run, std::string_view table, int section, std::string_vi
   }
   *p++ = '\r';
   *p++ = '\n';
-  buffer_.append(line, static_cast<size_t>(p - line));
+  file_.append(std::string_view(line, static_cast<size_t>(p - line)));
 }
 
 void CsvOutput::run_ended(const RunRecord& r) {
@@ -90,32 +81,9 @@ void CsvOutput::run_ended(const RunRecord& r) {
       row(t.run, name, x.section, "dissolved oxygen", "mg/L", x.oxygen);
     }
   }
-  write_out();
+  file_.write_out();
 }
 
-void CsvOutput::write_out() {
-  const char* p = buffer_.data();
-  size_t left = buffer_.size();
-  while (left > 0 && error_ == 0 && fd_ >= 0) {
-    ssize_t n = ::write(fd_, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error_ = n < 0 ? errno : ENOSPC;
-      break;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  buffer_.clear();
-}
-
-bool CsvOutput::finish(std::string& err) {
-  write_out();
-  if (fd_ >= 0 && ::close(fd_) != 0 && error_ == 0) error_ = errno;
-  fd_ = -1;
-  if (error_ == 0) return true;
-  err += "estmod: the CSV file \"" + name_ + "\" could not be written: " + std::strerror(error_) + "\n";
-  return false;
-}
+bool CsvOutput::finish(std::string& err) { return file_.close(err); }
 
 }  // namespace estmod::report

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "estmod/report/outfile.h"
 #include "estmod/report/output.h"
 
 namespace estmod::report {
@@ -23,10 +24,7 @@ class CsvOutput : public Output {
  public:
   // fd: the results file, opened, cut and started with kCsvStart; name: as
   // given, for diagnostics. The CsvOutput closes it.
-  CsvOutput(int fd, std::string name);
-  ~CsvOutput() override;
-  CsvOutput(const CsvOutput&) = delete;
-  CsvOutput& operator=(const CsvOutput&) = delete;
+  CsvOutput(int fd, std::string name) : file_(fd, "the CSV file", std::move(name)) {}
 
   void run_ended(const RunRecord& run) override;
   bool finish(std::string& err) override;
@@ -34,11 +32,7 @@ class CsvOutput : public Output {
  private:
   void row(int run, std::string_view table, int section, std::string_view quantity,
            std::string_view unit, float value);
-  void write_out();
-  int fd_;
-  std::string name_;
-  std::string buffer_;
-  int error_ = 0;  // errno of the first failed write
+  OutFile file_;
 };
 
 }  // namespace estmod::report

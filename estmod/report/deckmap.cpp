@@ -2,12 +2,8 @@
 // field; the end of the program, the cards never read and a count at finish.
 #include "estmod/report/deckmap.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 
 #include "estmod/fieldlist.h"
 
@@ -75,9 +71,8 @@ std::string base_name(const std::string& path) {
 
 }  // namespace
 
-constexpr size_t kWriteAt = 1 << 16;
-
-DeckMap::DeckMap(int fd, std::string name, const std::string& deck_path) : fd_(fd), name_(std::move(name)) {
+DeckMap::DeckMap(int fd, std::string name, const std::string& deck_path)
+    : file_(fd, "the deck map", std::move(name)) {
   line(std::string(kDeckMapHeading) + shown(base_name(deck_path)));
   line("");
   line("Every card in deck order: the routine that read it and what the card holds, then one line");
@@ -85,30 +80,9 @@ DeckMap::DeckMap(int fd, std::string name, const std::string& deck_path) : fd_(f
   line("A blank numeric field, or one past the end of a short card, reads as zero.");
 }
 
-DeckMap::~DeckMap() {
-  if (fd_ >= 0 && name_ != "-") ::close(fd_);
-}
-
 void DeckMap::line(const std::string& s) {
-  buffer_ += s;
-  buffer_ += '\n';
-  if (buffer_.size() >= kWriteAt) write_out();
-}
-
-void DeckMap::write_out() {
-  const char* p = buffer_.data();
-  size_t left = buffer_.size();
-  while (left > 0 && error_ == 0 && fd_ >= 0) {
-    const ssize_t n = ::write(fd_, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error_ = n < 0 ? errno : ENOSPC;
-      break;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  buffer_.clear();
+  file_.append(s);
+  file_.append("\n");
 }
 
 void DeckMap::card(const CardTaken& c) {
@@ -212,12 +186,7 @@ bool DeckMap::finish(std::string& err) {
   line("");
   line(std::to_string(last_card_) + " cards read, " + std::to_string(unread_count_) + " never read" +
        (unread_complete_ ? "" : " in the part looked at"));
-  write_out();
-  if (fd_ >= 0 && name_ != "-" && ::close(fd_) != 0 && error_ == 0) error_ = errno;
-  fd_ = -1;
-  if (error_ == 0) return true;
-  err += "estmod: the deck map \"" + name_ + "\" could not be written: " + std::strerror(error_) + "\n";
-  return false;
+  return file_.close(err);
 }
 
 }  // namespace estmod::report

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "estmod/readtrace.h"
+#include "estmod/report/outfile.h"
 #include "estmod/report/output.h"
 
 namespace estmod::report {
@@ -18,13 +19,10 @@ inline constexpr std::string_view kDeckMapHeading = "ESTMOD deck map of ";
 
 class DeckMap : public Output, public ReadTrace {
  public:
-  // fd: the map's file, opened and cut, closed by the map unless name is
-  // "-" (standard output); name: as given, for diagnostics. The heading
+  // fd: the map's file, opened and cut (for "-", a copy of standard
+  // output), closed by the map; name: as given, for diagnostics. The heading
   // names the deck by the last component of deck_path.
   DeckMap(int fd, std::string name, const std::string& deck_path);
-  ~DeckMap() override;
-  DeckMap(const DeckMap&) = delete;
-  DeckMap& operator=(const DeckMap&) = delete;
 
   // The most cards listed one by one after the end; the rest are counted.
   static constexpr int kUnreadListed = 100;
@@ -40,11 +38,7 @@ class DeckMap : public Output, public ReadTrace {
  private:
   void line(const std::string& s);
   void rest_of_card();
-  void write_out();
-  int fd_;
-  std::string name_;
-  std::string buffer_;
-  int error_ = 0;        // errno of the first failed write
+  OutFile file_;
   int last_card_ = 0;    // the last card read
   std::string last_purpose_;
   std::string card_text_;  // of the card at hand, bounded

@@ -4,12 +4,10 @@
 #include "estmod/report/svg.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
-#include <unistd.h>
 
 #include "estmod/report/axes.h"
 #include "estmod/report/xmltext.h"
@@ -572,28 +570,12 @@ std::string Picture::document() const {
   return std::move(w.out);
 }
 
-SvgOutput::~SvgOutput() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
+// The picture is written whole at the end, so a stop still gives a complete
+// document.
 bool SvgOutput::finish(std::string& err) {
   document_ = picture_.document();
-  if (fd_ < 0) return true;
-  int error = 0;
-  for (size_t done = 0; done < document_.size();) {
-    const ssize_t n = ::write(fd_, document_.data() + done, document_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : ENOSPC;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::close(fd_) != 0 && error == 0) error = errno;
-  fd_ = -1;
-  if (error == 0) return true;
-  err += "estmod: the SVG file \"" + name_ + "\" could not be written: " + std::strerror(error) + "\n";
-  return false;
+  file_.append(document_);
+  return file_.close(err);
 }
 
 }  // namespace estmod::report

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "estmod/report/outfile.h"
 #include "estmod/report/output.h"
 #include "estmod/report/results.h"
 
@@ -62,10 +63,9 @@ class Picture {
 // fuzzer). name: as given, for diagnostics.
 class SvgOutput : public Output {
  public:
-  SvgOutput(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
-  ~SvgOutput() override;
-  SvgOutput(const SvgOutput&) = delete;
-  SvgOutput& operator=(const SvgOutput&) = delete;
+  // fd: the picture's file, opened and cut, or -1 to keep the document in
+  // memory only; name: as given, for diagnostics.
+  SvgOutput(int fd, std::string name) : file_(fd, "the SVG file", std::move(name)) {}
   void network(const NetworkRecord& r) override { picture_.network(r); }
   void run_ended(const RunRecord& r) override { picture_.run_ended(r); }
   void stopped(const StopRecord& r) override { picture_.stopped(r); }
@@ -73,8 +73,7 @@ class SvgOutput : public Output {
   const std::string& document() const { return document_; }
 
  private:
-  int fd_;
-  std::string name_;
+  OutFile file_;
   Picture picture_;
   std::string document_;
 };
