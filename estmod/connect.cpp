@@ -109,7 +109,11 @@ std::optional<Connection> connect_files(const std::vector<std::string>& args, st
     return std::nullopt;
   }
   struct stat deck_stat {};
-  fstat(deck_fd, &deck_stat);
+  if (fstat(deck_fd, &deck_stat) != 0) {  // without it no listing could be told from the deck
+    cannot(err, "read the deck (unit 5)", *deck_name, errno);
+    ::close(deck_fd);
+    return std::nullopt;
+  }
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(deck_fd, buf, sizeof buf);

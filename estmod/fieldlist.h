@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "estmod/arithmetic.h"
 #include "estmod/table.h"
 
 namespace estmod {

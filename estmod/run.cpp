@@ -81,7 +81,7 @@ int execute(Deck& d, Listing& l, std::string& err) {
   reset_state();
   IN = 5;
   IOUT = 6;
-  bind_units(&d, &l);
+  BoundUnits bound(&d, &l);
   const char* active = "the run driver";
   int status = kExitNormal;
   try {
@@ -101,7 +101,6 @@ int execute(Deck& d, Listing& l, std::string& err) {
     err += std::string("estmod: internal error: ") + e.what() + "\n";
     status = kExitInternal;
   }
-  bind_units(nullptr, nullptr);
   return status;
 }
 
