@@ -91,6 +91,7 @@ void bind_units(Deck* d, Listing* l) {
   g_deck = d;
   g_listing = l;
 }
+
 BoundUnits::BoundUnits(Deck* deck, Listing* listing) : outer_deck_(g_deck), outer_listing_(g_listing) {
   bind_units(deck, listing);
 }

@@ -79,6 +79,8 @@ class Listing {
 
 // The units every card read and listing write goes to.
 void bind_units(Deck* deck, Listing* listing);
+Deck& deck();
+Listing& listing();
 
 // Binds the units for its lifetime. However the scope is left, an exception
 // included, the units bound before it are bound again, so that none is left
@@ -94,7 +96,5 @@ class BoundUnits {
   Deck* outer_deck_;
   Listing* outer_listing_;
 };
-Deck& deck();
-Listing& listing();
 
 }  // namespace estmod
