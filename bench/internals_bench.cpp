@@ -37,14 +37,14 @@ using estmod::Out;
 // for the lifetime of one benchmark.
 class NullListing {
  public:
-  NullListing() : listing_(std::make_unique<estmod::Listing>(::open("/dev/null", O_WRONLY))) {
-    estmod::bind_units(nullptr, listing_.get());
-  }
-  ~NullListing() { estmod::bind_units(nullptr, nullptr); }
+  NullListing()
+      : listing_(std::make_unique<estmod::Listing>(::open("/dev/null", O_WRONLY))),
+        bound_(nullptr, listing_.get()) {}
   estmod::Listing& get() { return *listing_; }
 
  private:
   std::unique_ptr<estmod::Listing> listing_;
+  estmod::BoundUnits bound_;
 };
 
 // Deterministic pseudo-random numbers (the same sequence on every machine).

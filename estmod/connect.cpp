@@ -203,14 +203,16 @@ std::optional<Connection> connect_files(const Options& options, std::span<const 
   if (!deck_name) return std::nullopt;
   // Never created: a deck that is not there is a mistyped name.
   int deck_fd = ::open(deck_name->c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat deck_stat {};
-  if (deck_fd >= 0 && fstat(deck_fd, &deck_stat) == 0 && S_ISDIR(deck_stat.st_mode)) {
-    ::close(deck_fd);
-    deck_fd = -1;
-    errno = EISDIR;
-  }
   if (deck_fd < 0) {
     cannot(err, "open the deck (unit 5)", *deck_name, errno);
+    return std::nullopt;
+  }
+  // Without the deck's identity no output could be told from the deck.
+  struct stat deck_stat {};
+  if (fstat(deck_fd, &deck_stat) != 0 || S_ISDIR(deck_stat.st_mode)) {
+    const int e = S_ISDIR(deck_stat.st_mode) ? EISDIR : errno;
+    ::close(deck_fd);
+    cannot(err, e == EISDIR ? "open the deck (unit 5)" : "read the deck (unit 5)", *deck_name, e);
     return std::nullopt;
   }
   char full[PATH_MAX];

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "estmod/arithmetic.h"
+
 namespace estmod {
 
 // The exact decimal value of a finite float: 0.d1d2...dn x 10^exponent,

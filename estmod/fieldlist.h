@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "estmod/arithmetic.h"
 #include "estmod/files.h"
 #include "estmod/label.h"
 #include "estmod/readtrace.h"

@@ -235,6 +235,12 @@ void bind_units(Deck* d, Listing* l) {
   g_deck = d;
   g_listing = l;
 }
+
+BoundUnits::BoundUnits(Deck* deck, Listing* listing) : outer_deck_(g_deck), outer_listing_(g_listing) {
+  bind_units(deck, listing);
+}
+BoundUnits::~BoundUnits() { bind_units(outer_deck_, outer_listing_); }
+
 Deck& deck() { return *g_deck; }
 Listing& listing() { return *g_listing; }
 

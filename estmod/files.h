@@ -136,4 +136,19 @@ void bind_units(Deck* deck, Listing* listing);
 Deck& deck();
 Listing& listing();
 
+// Binds the units for its lifetime. However the scope is left, an exception
+// included, the units bound before it are bound again, so that none is left
+// pointing at a deck or listing that is gone.
+class BoundUnits {
+ public:
+  BoundUnits(Deck* deck, Listing* listing);
+  ~BoundUnits();
+  BoundUnits(const BoundUnits&) = delete;
+  BoundUnits& operator=(const BoundUnits&) = delete;
+
+ private:
+  Deck* outer_deck_;
+  Listing* outer_listing_;
+};
+
 }  // namespace estmod

@@ -166,7 +166,7 @@ int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool 
   notes = Notes{};
   IN = 5;
   IOUT = 6;
-  bind_units(&d, &l);
+  BoundUnits bound(&d, &l);
   const char* active = "the run driver";
   int runs_ended = 0;
   int status = kExitNormal;
@@ -189,7 +189,6 @@ int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool 
     stopped = report::StopRecord{stop.status, stop.message, where, d.cards_read(), runs_ended};
   } catch (const std::bad_alloc&) {
     // Memory ran out: the program's entry point ends it without building a message here.
-    bind_units(nullptr, nullptr);
     throw;
   } catch (const std::exception& e) {
     err += std::string("estmod: internal error: ") + e.what() + "\n";
@@ -200,7 +199,6 @@ int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool 
   }
   // A deck map lists the cards after a stop as never read.
   if (stopped && read_trace() != nullptr) rest_of_deck(d);
-  bind_units(nullptr, nullptr);
   warnings.close();
   for (report::Output* o : outputs) {
     if (stopped) o->stopped(*stopped);

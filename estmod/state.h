@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "estmod/arithmetic.h"
 #include "estmod/table.h"
 
 namespace estmod {

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <stdexcept>
 
 #include "estmod/stop.h"
 #include "tests/support/deck_fixture.h"
@@ -319,6 +320,29 @@ TEST(Listing, FailedWriteIsReportedWithItsReason) {
   l.line(" B");
   EXPECT_FALSE(l.close());
   EXPECT_EQ(l.error(), ENOSPC);
+}
+
+// A routine that throws something other than a stop, through the test
+// fixture as through any scope that binds the units: the units bound before
+// are bound again, not left on the deck and listing that went with the scope.
+TEST(BoundUnits, AnEscapingExceptionRebindsTheOuterUnits) {
+  Deck outer_deck("", "/decks/outer.dat");
+  Listing outer_listing;
+  BoundUnits outer(&outer_deck, &outer_listing);
+  EXPECT_THROW(testing::call_with_deck("C1\n",
+                                       [] {
+                                         listing().line("inner");
+                                         throw std::runtime_error("not a stop");
+                                       }),
+               std::runtime_error);
+  EXPECT_EQ(&deck(), &outer_deck);
+  EXPECT_EQ(&listing(), &outer_listing);
+  listing().line("outer");
+  EXPECT_EQ(outer_listing.memory(), "outer\r\n");
+  {
+    BoundUnits inner(nullptr, nullptr);
+  }
+  EXPECT_EQ(&deck(), &outer_deck);
 }
 
 }  // namespace

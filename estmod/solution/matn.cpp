@@ -163,9 +163,23 @@ constexpr uint32_t kOpen = 0x7fffffffu;
   }
 }
 
+// On x86-64 with the GNU C library the elimination is compiled twice, for
+// AVX2 and for the baseline, and the loader takes the one the processor runs.
+// Both do the same operations in the same order, one rounding each (AVX2 alone
+// brings no fused multiply-add), so their bits are those of the plain loop
+// that every other processor compiles.
+#if defined(__x86_64__) && defined(__GLIBC__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define ESTMOD_ELIMINATE_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef ESTMOD_ELIMINATE_CLONES
+#define ESTMOD_ELIMINATE_CLONES
+#endif
+
 // Steps 1..NSEC of the elimination on the scaled matrix, 1 <= n <= 100.
 // Returns whether every step ran, so that the column interchanges are due.
-__attribute__((target_clones("avx2", "default"))) bool eliminate(int n) {
+ESTMOD_ELIMINATE_CLONES bool eliminate(int n) {
   uint32_t open[kOrder];
   for (int K = 0; K < n; ++K) open[K] = kOpen;
   // Per open row, the largest magnitude over the open columns.

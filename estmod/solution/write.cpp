@@ -1,6 +1,7 @@
 // WRITE: lists the run matrix AC, rows 1 to NSEC, once as formed for the run
 // and once inverted. The driver calls it in pairs around MATN; IMAT tells the
 // two listings apart and WRITE toggles it itself.
+#include <cstring>
 #include <stdexcept>
 
 #include "estmod/decimal.h"

@@ -397,8 +397,8 @@ const char* const kBlocksOfTwoSections[] = {
     "",
     "          **SCALE FACTORS**",
     "",
-    "          SCALE(1) =      1.000    SCALE(2) =      1.000    SCALE(3) =      1.000"
-    "    SCALE(4) =      1.000",
+    ("          SCALE(1) =      1.000    SCALE(2) =      1.000    SCALE(3) =      1.000"
+     "    SCALE(4) =      1.000"),
 };
 
 TEST(DataStops, AreaWithoutNeighbourEndsTheProgramWithItsMessage) {

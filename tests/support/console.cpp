@@ -26,8 +26,7 @@ std::string drain(int fd) {
 }  // namespace
 
 Console::Console(const std::vector<std::string>& args, bool output_on_terminal) {
-  std::vector<std::string> argv_s{ESTMOD_BINARY};
-  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  std::vector<std::string> argv_s = binary_command(ESTMOD_BINARY, args);
   std::vector<char*> argv;
   for (auto& a : argv_s) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -58,7 +58,7 @@ std::string cards(std::initializer_list<std::string_view> list) {
 Capture call_with_deck(const std::string& text, const std::function<void()>& routine) {
   Deck d(text, "/decks/test.dat");
   Listing l;
-  bind_units(&d, &l);
+  BoundUnits bound(&d, &l);
   IN = 5;
   IOUT = 6;
   Capture c;
@@ -69,7 +69,6 @@ Capture call_with_deck(const std::string& text, const std::function<void()>& rou
   }
   c.listing = l.memory();
   c.cards_read = d.cards_read();
-  bind_units(nullptr, nullptr);
   return c;
 }
 

@@ -78,6 +78,9 @@ ProcessResult run_binary(const std::vector<std::string>& args, const std::string
 // The same with the child's address space limited to the given bytes
 // (RLIMIT_AS), so that an allocation beyond it fails.
 ProcessResult run_binary_limited(const std::vector<std::string>& args, size_t address_space);
+// The command line that runs the binary at path with args: path first, or
+// the emulator of a cross-build first and then path.
+std::vector<std::string> binary_command(const std::string& path, const std::vector<std::string>& args);
 // The same as an unprivileged user (nobody), so that file permissions hold
 // also when the tests run as root. Needs root; otherwise the same as run_binary.
 ProcessResult run_binary_unprivileged(const std::vector<std::string>& args);

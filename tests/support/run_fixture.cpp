@@ -23,8 +23,7 @@ constexpr uid_t kNobody = 65534;
 ProcessResult spawn(const std::string& binary, const std::vector<std::string>& args, const std::string& input,
                     bool drop, rlim_t address_space = RLIM_INFINITY) {
   ProcessResult r;
-  std::vector<std::string> argv_s{binary};
-  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  std::vector<std::string> argv_s = binary_command(binary, args);
   std::vector<char*> argv;
   for (auto& a : argv_s) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -89,6 +88,14 @@ ProcessResult spawn(const std::string& binary, const std::vector<std::string>& a
 }
 
 }  // namespace
+
+std::vector<std::string> binary_command(const std::string& path, const std::vector<std::string>& args) {
+  std::vector<std::string> command;
+  if (*ESTMOD_RUNNER != '\0') command.emplace_back(ESTMOD_RUNNER);
+  command.push_back(path);
+  command.insert(command.end(), args.begin(), args.end());
+  return command;
+}
 
 RunResult run_deck(const std::string& text) {
   Deck d(text, "/decks/test.dat");
