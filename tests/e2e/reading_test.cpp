@@ -28,10 +28,12 @@ namespace {
 const std::string kDecks = ESTMOD_TESTDATA "/acceptance/";
 // The sanitizers' runtime alone takes some 20 MiB; the bound is on what a
 // deck can add, far below the hundreds of MiB of a deck kept whole.
+// Under an emulator (the tests of a cross-build) the process measured is the
+// emulator with the program inside it, which takes as much again.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr long kMemoryBoundKib = 48 * 1024;
+const long kMemoryBoundKib = 48 * 1024;
 #else
-constexpr long kMemoryBoundKib = 16 * 1024;
+const long kMemoryBoundKib = *ESTMOD_RUNNER != '\0' ? 48 * 1024 : 16 * 1024;
 #endif
 constexpr double kTimeBoundSeconds = 5.0;
 
@@ -340,6 +342,7 @@ TEST(FedDeck, SmallReadsGiveTheSameRunAsTheWholeText) {
 // of the diagnostics, and a listing of complete lines, the start of the whole
 // listing. Below those limits the process cannot even start.
 TEST(OutOfMemory, AnAllocationThatFailsEndsWithStatus70AndTheListingLinesKept) {
+  if (*ESTMOD_RUNNER != '\0') GTEST_SKIP() << "an address-space limit would bind the emulator, not the program";
 #ifdef ESTMOD_ASAN
   GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
 #else
