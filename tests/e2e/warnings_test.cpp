@@ -165,5 +165,34 @@ TEST(Slips, CardsAfterTheEndAreCountedWithinABound) {
   }
 }
 
+// A deck of many singular runs warns at every run: the first 100 warnings are
+// shown and the rest counted, so the error stream stays bounded.
+TEST(Slips, ManyWarningsAreCountedPastTheFirstHundred) {
+  const std::string singular = read_file(ESTMOD_TESTDATA "/acceptance/singular.dat");
+  const size_t runs_from = singular.find("-1 0\n");
+  const size_t end_card = singular.rfind("   1\n");
+  ASSERT_NE(runs_from, std::string::npos);
+  ASSERT_NE(end_card, std::string::npos);
+  const std::string run = singular.substr(runs_from, end_card - runs_from);
+  std::string deck = singular.substr(0, runs_from);
+  for (int i = 0; i < 150; ++i) deck += run;
+  deck += "   1\n";
+
+  const SlipRun r = run_deck_text(deck);
+  EXPECT_EQ(r.process.status, 0);
+  std::vector<std::string> lines;
+  for (size_t p = 0; p < r.process.err.size();) {
+    const size_t e = r.process.err.find('\n', p);
+    lines.push_back(r.process.err.substr(p, e - p));
+    p = e + 1;
+  }
+  ASSERT_EQ(lines.size(), 101u) << r.process.err;
+  for (size_t i = 0; i < 100; ++i) EXPECT_EQ(lines[i].rfind(kWarning + "run ", 0), 0u) << lines[i];
+  EXPECT_EQ(lines[99].rfind(kWarning + "run 99 (chlorides): the run matrix is singular", 0), 0u) << lines[99];
+  // 150 singular runs and the second run out of its sequence: 51 not shown.
+  EXPECT_EQ(lines[100], kWarning + "51 more warnings were not shown");
+  EXPECT_EQ(run_deck_text(deck, {"--quiet"}).process.err, "");
+}
+
 }  // namespace
 }  // namespace estmod::testing
