@@ -103,11 +103,13 @@ struct Opened {
   ino_t ino = 0;
 };
 
-// Everything opened so far; on refusal every file is closed and every file
-// created here removed, so a refused run leaves the directory as it found it.
+// Everything opened so far, the deck first; on refusal every file is closed
+// and every file created here removed, so a refused run leaves the directory
+// as it found it.
 class Opening {
  public:
   ~Opening() {
+    if (deck >= 0) ::close(deck);
     for (Opened& f : files_) {
       if (f.fd >= 0) ::close(f.fd);
       if (f.created) ::unlink(f.name.c_str());
@@ -115,7 +117,12 @@ class Opening {
   }
   std::vector<Opened>& files() { return files_; }
   // Once the run may go ahead: the descriptors belong to the caller.
-  void keep() { files_.clear(); }
+  void keep() {
+    deck = -1;
+    files_.clear();
+  }
+
+  int deck = -1;
 
  private:
   std::vector<Opened> files_;
@@ -207,18 +214,18 @@ std::optional<Connection> connect_files(const Options& options, std::span<const 
     cannot(err, "open the deck (unit 5)", *deck_name, errno);
     return std::nullopt;
   }
+  Opening opening;
+  opening.deck = deck_fd;
   // Without the deck's identity no output could be told from the deck.
   struct stat deck_stat {};
   if (fstat(deck_fd, &deck_stat) != 0 || S_ISDIR(deck_stat.st_mode)) {
     const int e = S_ISDIR(deck_stat.st_mode) ? EISDIR : errno;
-    ::close(deck_fd);
     cannot(err, e == EISDIR ? "open the deck (unit 5)" : "read the deck (unit 5)", *deck_name, e);
     return std::nullopt;
   }
   char full[PATH_MAX];
   c.deck_path = realpath(deck_name->c_str(), full) != nullptr ? std::string(full) : *deck_name;
 
-  Opening opening;
   for (const OutputKind& kind : kinds) {
     std::string name;
     if (kind.name == nullptr) {

@@ -351,16 +351,7 @@ namespace {
 
 // The deck ended where the statement needed its card `index`: the
 // diagnostic says what that card was to hold.
-[[noreturn]] void end_of_deck(const FieldList& f, const Purpose& p, int index, ReadTrace* trace) {
-  if (trace != nullptr) {
-    CardTaken c;
-    c.number = deck().cards_read() + 1;
-    c.list = &f;
-    c.context = &read_context();
-    c.purpose = &p;
-    c.index = index;
-    trace->missing(c);
-  }
+[[noreturn]] void end_of_deck(const Purpose& p, int index) {
   std::string detail = "the deck ends after card " + std::to_string(deck().cards_read()) +
                        "; another card was needed: " + describe(p, index);
   throw Stop{kExitEndOfFile, "end-of-file during read, unit " + std::to_string(IN) + ", file " + deck().path(),
@@ -405,22 +396,27 @@ In::In(const FieldList& f, const Purpose& purpose) : cur_(f), trace_(read_trace(
   next_card();
 }
 
+CardTaken In::taken(int number, std::string_view text) const {
+  CardTaken c;
+  c.number = number;
+  c.text = text;
+  c.list = &cur_.list();
+  c.context = &read_context();
+  c.purpose = &purpose_;
+  c.index = index_;
+  return c;
+}
+
 void In::next_card() {
   ++index_;
   std::string_view card;
-  if (!deck().next_card(card)) end_of_deck(cur_.list(), purpose_, index_, trace_);
+  if (!deck().next_card(card)) {
+    if (trace_ != nullptr) trace_->missing(taken(deck().cards_read() + 1, {}));
+    end_of_deck(purpose_, index_);
+  }
   size_ = static_cast<int>(card.size());
   if (!card.empty()) std::memcpy(card_, card.data(), card.size());
-  if (trace_ != nullptr) {
-    CardTaken c;
-    c.number = deck().cards_read();
-    c.text = std::string_view(card_, static_cast<size_t>(size_));
-    c.list = &cur_.list();
-    c.context = &read_context();
-    c.purpose = &purpose_;
-    c.index = index_;
-    trace_->card(c);
-  }
+  if (trace_ != nullptr) trace_->card(taken(deck().cards_read(), std::string_view(card_, card.size())));
 }
 
 void In::slash() {

@@ -125,6 +125,7 @@ class In {
   const FieldList::Node& next();
   std::string_view take(int w, int& first, int& last);
   void next_card();  // the next card of the deck into card_, traced when a map is asked for
+  CardTaken taken(int number, std::string_view text) const;  // the card at index_, for the trace
   void traced(const FieldList::Node& n, std::string_view text, int first, int last, const Meaning& m,
               int32_t i, float r, bool failed);
   Cursor cur_;

@@ -29,17 +29,16 @@ const FileOption* file_option(std::string_view name) {
   return nullptr;
 }
 
-bool fail(std::string& err, const std::string& line) {
+std::nullopt_t fail(std::string& err, const std::string& line) {
   err += "estmod: " + line + "; try 'estmod --help'\n";
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace
 
 std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& err) {
   Options o;
-  bool ok = true;
-  for (size_t i = 0; i < args.size() && ok; ++i) {
+  for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--") {
       o.files.insert(o.files.end(), args.begin() + static_cast<long>(i) + 1, args.end());
@@ -61,10 +60,8 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
         if (i + 1 < args.size()) value = args[++i];
         else value = "";
       }
-      if (value->find_first_not_of(" \t\r") == std::string::npos) {
-        ok = fail(err, "option '" + std::string(name) + "' needs a file name");
-        break;
-      }
+      if (value->find_first_not_of(" \t\r") == std::string::npos)
+        return fail(err, "option '" + std::string(name) + "' needs a file name");
       o.*(f->file) = *value;
       continue;
     }
@@ -72,15 +69,10 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     if (name == "-h" || name == "--help") flag = &o.help;
     else if (name == "--version") flag = &o.version;
     else if (name == "--quiet") flag = &o.quiet;
-    if (flag == nullptr) {
-      ok = fail(err, "unknown option '" + std::string(name) + "'");
-    } else if (value) {
-      ok = fail(err, "option '" + std::string(name) + "' takes no value");
-    } else {
-      *flag = true;
-    }
+    if (flag == nullptr) return fail(err, "unknown option '" + std::string(name) + "'");
+    if (value) return fail(err, "option '" + std::string(name) + "' takes no value");
+    *flag = true;
   }
-  if (!ok) return std::nullopt;
   return o;
 }
 

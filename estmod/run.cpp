@@ -45,13 +45,6 @@ constexpr Label kNrev{"NREV", "revision count", "",
 constexpr Label kKrun{"KRUN", "constituent of the run", "", "negative chlorides, 0 or blank BOD, positive DO deficit"};
 constexpr Label kIend{"IEND", "end of the deck", "", "1 or more ends the program; 0, negative or blank makes a run"};
 
-// The constituent of the run at hand, as the deck map names its cards.
-const char* constituent() {
-  if (KRUN < 0) return "chlorides";
-  if (KRUN == 0) return "BOD";
-  return "DO deficit";
-}
-
 // The network's record: its title as punched (TITLE holds columns 1-40 of the
 // system card) and its number of sections.
 report::NetworkRecord network_record() {
@@ -132,11 +125,11 @@ void main_sequence(const char*& active, int& runs_ended, const Outputs& outputs,
     notes.boundaries = {};
     notes.loads = {};
     active = "BCC";
-    set_read_context({"BCC", "run", run, constituent()});
+    set_read_context({"BCC", "run", run, warning::constituent()});
     BCC();
     warn(warning::boundaries_beyond(run, notes.boundaries));
     active = "RATE";
-    set_read_context({"RATE", "run", run, constituent()});
+    set_read_context({"RATE", "run", run, warning::constituent()});
     RATE();
     warn(warning::loads_beyond(run, notes.loads));
     active = "WRITE";

@@ -32,7 +32,7 @@ const char* name(Kind k) {
   return "";
 }
 
-std::string run_prefix(int run) { return kWarning + "run " + str(run) + " (" + name(kind_of(KRUN)) + "): "; }
+std::string run_prefix(int run) { return kWarning + "run " + str(run) + " (" + constituent() + "): "; }
 
 // The stage counter starts at 1 and moves on by the rules of STORE; each stage
 // is made for one kind of run.
@@ -90,6 +90,8 @@ std::string beyond(int run, const BeyondNetwork& e, const char* one, const char*
 }
 
 }  // namespace
+
+const char* constituent() { return name(kind_of(KRUN)); }
 
 std::string unbalanced_flows(const Unbalanced& flows, bool flows_revised) {
   if (flows.count == 0) return "";

@@ -10,6 +10,10 @@
 
 namespace estmod::warning {
 
+// The constituent of the run at hand, by the sign of KRUN: "chlorides",
+// "BOD" or "DO deficit", as the warnings and the deck map name runs.
+const char* constituent();
+
 // After FLOW: the sections it listed as out of balance.
 std::string unbalanced_flows(const Unbalanced& flows, bool flows_revised);
 

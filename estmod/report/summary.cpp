@@ -21,6 +21,7 @@ std::string fixed(float v) {
 void Summary::run_ended(const RunRecord& r) {
   runs_ = r.results.run;
   if (!r.table) return;
+  if (++tables_ > static_cast<long>(kTablesShown)) return;
   Lowest low;
   low.run = r.table->run;
   low.kind = r.table->kind;
@@ -55,6 +56,9 @@ std::string Summary::text(const std::vector<std::string>& files) const {
     else
       s += fixed(low.oxygen) + " mg/L in section " + std::to_string(low.section) + "\n";
   }
+  if (tables_ > static_cast<long>(kTablesShown))
+    s += "estmod: and " + std::to_string(tables_ - static_cast<long>(kTablesShown)) +
+         " more tables after those; the listing holds them all\n";
   return s;
 }
 

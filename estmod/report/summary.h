@@ -1,6 +1,7 @@
 // A few lines for a person at the terminal once the run is over: the files
 // written, how many runs ended, and the lowest dissolved oxygen of each table
-// with the section where it falls.
+// with the section where it falls (the first kTablesShown tables; the
+// others are counted, so that a deck of many runs keeps the summary short).
 #pragma once
 
 #include <string>
@@ -20,6 +21,7 @@ class Summary : public Output {
   std::string text(const std::vector<std::string>& files) const;
 
  private:
+  static constexpr size_t kTablesShown = 10;
   struct Lowest {
     int run = 0;
     TableKind kind = TableKind::DissolvedOxygen;
@@ -27,7 +29,8 @@ class Summary : public Output {
     float oxygen = 0.0f;
   };
   int runs_ = 0;
-  std::vector<Lowest> lowest_;
+  std::vector<Lowest> lowest_;  // of the first kTablesShown tables
+  long tables_ = 0;
   bool stopped_ = false;
   StopRecord stop_;
 };

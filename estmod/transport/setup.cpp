@@ -3,6 +3,7 @@
 // section table, the depths turned into reciprocal metres, and the stop when
 // interfaces lack characteristic lengths.
 #include <cmath>
+
 #include "estmod/fieldlist.h"
 #include "estmod/network_stop.h"
 #include "estmod/routines.h"
