@@ -179,14 +179,15 @@ Deck::Rest Deck::count_rest(size_t max_bytes, RestSink* each) {
 Listing::Listing(int fd) : fd_(fd) {
   struct stat st {};
   cut_ = fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0;
-  make_room(kFlushAt + 4096);
 }
 
 Listing::~Listing() { close(); }
 
-// A file's buffer is written out first; memory only grows.
+// A file's buffer grows with the listing until it would pass kFlushAt, and
+// is written out from then on: a short listing takes no more memory than it
+// needs. Memory only grows.
 void Listing::make_room(size_t n) {
-  if (fd_ >= 0 && size_ > 0) flush();
+  if (fd_ >= 0 && size_ > 0 && size_ + n > kFlushAt) flush();
   if (n <= capacity_ - size_) return;
   size_t capacity = capacity_ == 0 ? 4096 : capacity_;
   while (capacity - size_ < n) capacity *= 2;

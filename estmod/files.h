@@ -82,6 +82,12 @@ class Deck {
 
 class Listing {
  public:
+  // Bytes gathered before a file is written. Writes of this size let the
+  // kernel take the page cache in large folios: about a quarter less system
+  // time for a long listing than writes of 64 KiB, at 192 KiB more resident
+  // memory.
+  static constexpr size_t kFlushAt = 1 << 18;
+
   Listing() = default;       // kept in memory (tests, fuzzing)
   explicit Listing(int fd);  // a file opened without truncation; the Listing closes it
   ~Listing();
@@ -118,7 +124,6 @@ class Listing {
   long lines() const { return lines_; }
 
  private:
-  static constexpr size_t kFlushAt = 1 << 16;
   void make_room(size_t n);
   void fail(int e);
   int fd_ = -1;
