@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/corpus.h"
 #include "tests/support/deck_fixture.h"
 
 namespace estmod::testing {
@@ -302,9 +303,8 @@ std::vector<std::string> decks_in(const std::string& dir) {
 
 std::vector<std::string> every_deck() {
   std::vector<std::string> all;
-  for (const char* dir : {"/acceptance", "/regression", "/regress"})
-    for (const std::string& d : decks_in(ESTMOD_TESTDATA + std::string(dir))) all.push_back(d);
-  for (const std::string& d : decks_in(ESTMOD_SOURCE_DIR "/examples")) all.push_back(d);
+  for (const std::string& d : corpus_decks()) all.push_back(d);
+  for (const std::string& d : decks_in(ESTMOD_TESTDATA "/regress")) all.push_back(d);
   return all;
 }
 
