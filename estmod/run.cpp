@@ -146,6 +146,7 @@ void main_sequence(const char*& active, int& runs_ended, const Outputs& outputs,
       report::RunRecord record = stored_run();
       record.results.run = run;
       if (record.table) record.table->run = run;
+      record.meaningless = !warning::meaningless(run).empty();
       for (report::Output* o : outputs) o->run_ended(record);
     }
     warn(warning::meaningless(run));
@@ -154,8 +155,9 @@ void main_sequence(const char*& active, int& runs_ended, const Outputs& outputs,
 
 }  // namespace
 
-int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool quiet) {
+int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool quiet, const LoadChanges* loads) {
   reset_state();
+  bind_load_changes(loads);
   notes = Notes{};
   IN = 5;
   IOUT = 6;
@@ -190,6 +192,7 @@ int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool 
                                  "the deck was read up to card " + std::to_string(d.cards_read()),
                                  d.cards_read(), runs_ended};
   }
+  bind_load_changes(nullptr);
   // A deck map lists the cards after a stop as never read.
   if (stopped && read_trace() != nullptr) rest_of_deck(d);
   warnings.close();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "estmod/files.h"
+#include "estmod/loadchange.h"
 #include "estmod/report/output.h"
 
 namespace estmod {
@@ -16,7 +17,9 @@ namespace estmod {
 // and of a stop, then finished; one that cannot be finished makes a normal
 // end status 2. The listing is left open: its owner closes it. Memory
 // that runs out (std::bad_alloc) is not caught here: the caller ends the program.
+// loads: the loads of the BOD runs' cards as an analysis changes them; null for the deck's own.
 int execute(Deck& deck, Listing& listing, std::string& err,
-            const std::vector<report::Output*>& outputs = {}, bool quiet = false);
+            const std::vector<report::Output*>& outputs = {}, bool quiet = false,
+            const LoadChanges* loads = nullptr);
 
 }  // namespace estmod

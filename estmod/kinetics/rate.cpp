@@ -6,6 +6,7 @@
 
 #include "estmod/fieldlist.h"
 #include "estmod/files.h"
+#include "estmod/loadchange.h"
 #include "estmod/notes.h"
 #include "estmod/routines.h"
 #include "estmod/state.h"
@@ -137,6 +138,8 @@ void read_loads(Table<float, 100>& load, const FieldList& line) {
     read(kLoadCard, {"load card {1} of the run; a zero section ends the list", NLOAD + 1}, into(WLOAD, kLoad),
          into(LSEC, kLoadSection));
     if (LSEC == 0) return;
+    // The dischargers an allocation changes are the load cards of the BOD runs.
+    if (KRUN == 0) WLOAD = changed_load(WLOAD);
     if (NLOAD == 0) write(kNewPage);
     load(LSEC) = load(LSEC) + WLOAD;
     if (LSEC > NSEC) notes.loads.add(LSEC, deck().cards_read(), 1);
