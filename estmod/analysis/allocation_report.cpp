@@ -40,7 +40,7 @@ class Writer {
   // The load as card c holds it once rewritten.
   std::string load(size_t c, float v) const {
     if (std::isnan(v)) return "none";
-    if (std::isinf(v)) return "no limit";
+    if (std::isinf(v)) return "unlimited";
     return trimmed(load_field(v, field_width(cards_[c])));
   }
 

@@ -58,8 +58,11 @@ std::string load_field(double load, int width) {
     if (n > 0 && n <= width) return std::string(static_cast<size_t>(width - n), ' ') + text;
   }
   // Too large for a point in the columns: the exponent form, as many digits as fit.
+  const long double e = std::floor(std::log10(std::fabs(static_cast<long double>(load))));
   for (int d = width - 7; d >= 0; --d) {
-    const int n = std::snprintf(text, sizeof text, "%.*E", d, load);
+    const long double scale = std::pow(10.0L, d - e);
+    const long double down = std::floor(static_cast<long double>(load) * scale) / scale;
+    const int n = std::snprintf(text, sizeof text, "%.*LE", d, down);
     if (n > 0 && n <= width) return std::string(static_cast<size_t>(width - n), ' ') + text;
   }
   return std::string(static_cast<size_t>(width), '*');
