@@ -56,6 +56,9 @@ class Held : public estmod::report::Output {
   estmod::report::Output* o_;
 };
 
+// The last part of a path: the report names the deck as it is known, not where it lies.
+std::string file_name(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
 // Writes the allocation report to its file; false, with the diagnostic, when it could not be written.
 bool write_report(const estmod::OutputFile& f, const std::string& text, std::string& err) {
   estmod::report::OutFile file(f.fd, "the allocation report", f.name);
@@ -165,7 +168,7 @@ int main(int argc, char** argv) try {
       svg->after(a.after, a.common == estmod::analysis::Bound::NotReachable ? "DO with no discharger load"
                                                                            : "DO after allocation");
     bool written = write_report(c->allocate, estmod::analysis::report_text(a, load_cards.cards(), standard,
-                                                                           c->deck_path), err);
+                                                                           file_name(c->deck_path)), err);
     for (auto& o : owned) written = o->finish(err) && written;
     if (!written && status == estmod::kExitNormal) status = estmod::kExitFiles;
     if (tell) summary.allocation(estmod::analysis::summary_line(a));
