@@ -8,15 +8,7 @@
 
 namespace estmod {
 
-struct LoadChanges {
-  std::vector<std::optional<float>> value;  // value[k]: the k-th load card of the BOD runs, from 0
-};
-
-// Binds the changes for the run's lifetime; null: none.
-void bind_load_changes(const LoadChanges* changes);
-
-// The load of the next load card of a BOD run: the change given for it, or
-// the card's own load.
-float changed_load(float punched);
+// value[k]: the load of the k-th load card of the BOD runs (from 0), lb/day.
+using LoadChanges = std::vector<std::optional<float>>;
 
 }  // namespace estmod

@@ -17,7 +17,6 @@
 #include "estmod/connect.h"
 #include "estmod/files.h"
 #include "estmod/options.h"
-#include "estmod/readtrace.h"
 #include "estmod/report/csv.h"
 #include "estmod/report/deckmap.h"
 #include "estmod/report/kinds.h"
@@ -66,8 +65,6 @@ bool write_report(const estmod::OutputFile& f, const std::string& text, std::str
   return file.close(err);
 }
 
-std::string err;  // the diagnostics, written at the end
-
 // Written without allocating: memory may be what ran out.
 void say(const char* text, size_t n) {
   for (size_t done = 0; done < n;) {
@@ -79,17 +76,14 @@ void say(const char* text, size_t n) {
 
 // The complete lines of the diagnostics so far (a line being built when the
 // exception came is left out), then the line that says why the program ended.
-int fault(const char* why) {
+int fault(const std::string& err, const char* why) {
   say(err.data(), err.rfind('\n') + 1);  // npos + 1 is 0: no complete line
   say(why, std::strlen(why));
   return estmod::kExitInternal;
 }
 
-}  // namespace
-
-// An exception that leaves the body has closed the listing on its way out,
-// so the listing keeps its complete lines.
-int main(int argc, char** argv) try {
+// The program; err gathers the diagnostics, written at the end.
+int run_program(int argc, char** argv, std::string& err) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::optional<Options> options = estmod::parse_options(args, err);
   if (!options) {
@@ -119,6 +113,7 @@ int main(int argc, char** argv) try {
     svg = o.get();
     owned.push_back(std::move(o));
   }
+  if (svg && options->standard) svg->standard(*options->standard);
   // The map is fed by the read trace as well as by the driver.
   estmod::report::DeckMap* map = nullptr;
   if (c->explain.fd >= 0) {
@@ -126,7 +121,6 @@ int main(int argc, char** argv) try {
     map = m.get();
     owned.push_back(std::move(m));
   }
-  if (svg && options->standard) svg->standard(*options->standard);
   const bool allocating = c->allocate.fd >= 0;
   // With an allocation to make, the outputs are finished once it is made.
   std::vector<std::unique_ptr<estmod::report::Output>> held;
@@ -137,22 +131,24 @@ int main(int argc, char** argv) try {
   }
   estmod::analysis::TableCollector own_tables;
   estmod::analysis::LoadCardFinder load_cards;
-  if (allocating) outputs.push_back(&own_tables);
+  estmod::analysis::BothTraces both(map, &load_cards);
+  estmod::ReadTrace* trace = map;
+  if (allocating) {
+    outputs.push_back(&own_tables);
+    trace = map ? static_cast<estmod::ReadTrace*>(&both) : &load_cards;
+  }
   // A person at the terminal is told what the run gave, unless the terminal
   // already shows the listing or the map.
   estmod::report::Summary summary;
   if (options->standard) summary.standard(*options->standard);
   const bool tell = !options->quiet && isatty(STDOUT_FILENO) && !isatty(c->listing.fd) && options->explain != "-";
   if (tell) outputs.push_back(&summary);
-  estmod::analysis::BothTraces both(map, &load_cards);
-  estmod::attach_trace(allocating ? (map ? static_cast<estmod::ReadTrace*>(&both) : &load_cards) : map);
 
   int status;
   {
     estmod::Deck deck(c->deck_fd, c->deck_path);
     estmod::Listing listing(c->listing.fd);
-    status = estmod::execute(deck, listing, err, outputs, options->quiet);
-    estmod::attach_trace(nullptr);
+    status = estmod::execute(deck, listing, err, outputs, options->quiet, trace);
     if (!listing.close()) {
       err += "estmod: the listing (unit 6) \"" + c->listing.name +
              "\" could not be written: " + std::strerror(listing.error()) + "\n";
@@ -161,14 +157,15 @@ int main(int argc, char** argv) try {
   }
   if (allocating) {
     const estmod::analysis::Standard standard{*options->standard, options->margin};
-    const estmod::analysis::Allocation a = estmod::analysis::allocate_deck(
-        c->deck_path, own_tables, status, load_cards.cards(), standard.target());
+    const estmod::analysis::Allocation a =
+        estmod::analysis::allocate_deck(c->deck_path, own_tables, status, load_cards.cards_read(),
+                                        load_cards.cards(), standard.target());
     if (csv) csv->append_rows(estmod::analysis::csv_rows(a, load_cards.cards()));
     if (svg && a.impossible.empty())
       svg->after(a.after, a.common == estmod::analysis::Bound::NotReachable ? "DO with no discharger load"
                                                                            : "DO after allocation");
-    bool written = write_report(c->allocate, estmod::analysis::report_text(a, load_cards.cards(), standard,
-                                                                           file_name(c->deck_path)), err);
+    bool written = write_report(
+        c->allocate, estmod::analysis::report_text(a, load_cards.cards(), standard, file_name(c->deck_path)), err);
     for (auto& o : owned) written = o->finish(err) && written;
     if (!written && status == estmod::kExitNormal) status = estmod::kExitFiles;
     if (tell) summary.allocation(estmod::analysis::summary_line(a));
@@ -183,8 +180,19 @@ int main(int argc, char** argv) try {
     std::fputs(summary.text(files).c_str(), stdout);
   }
   return status;
-} catch (const std::bad_alloc&) {
-  return fault("estmod: internal error: out of memory\n");
-} catch (...) {
-  return fault("estmod: internal error: an unexpected exception ended the program\n");
+}
+
+}  // namespace
+
+// An exception that leaves the program has closed the listing on its way out,
+// so the listing keeps its complete lines.
+int main(int argc, char** argv) {
+  std::string err;
+  try {
+    return run_program(argc, argv, err);
+  } catch (const std::bad_alloc&) {
+    return fault(err, "estmod: internal error: out of memory\n");
+  } catch (...) {
+    return fault(err, "estmod: internal error: an unexpected exception ended the program\n");
+  }
 }

@@ -1,6 +1,6 @@
-// The runs an allocation asks for, made in this process: the deck read again
-// from its file with the dischargers' loads changed, no listing kept, and what
-// they printed handed back as tables. Also what the deck's own run gave.
+// The runs an allocation asks for, made in this process through the library:
+// the deck's cards with the dischargers' loads changed, no listing kept, and
+// what they printed handed back as tables. Also what the deck's own run gave.
 #pragma once
 
 #include <optional>
@@ -31,18 +31,21 @@ class TableCollector : public report::Output {
   std::optional<report::StopRecord> stop_;
 };
 
-class DeckFileRuns : public DeckRuns {
+class LibraryRuns : public DeckRuns {
  public:
-  explicit DeckFileRuns(std::string path) : path_(std::move(path)) {}
+  // deck: the cards the deck's own run read; name: the deck's, for diagnostics.
+  LibraryRuns(std::string deck, std::string name) : deck_(std::move(deck)), name_(std::move(name)) {}
   Trial run(const std::vector<float>& loads) override;
 
  private:
-  std::string path_;
+  std::string deck_;
+  std::string name_;
 };
 
-// The allocation of the deck at path, whose own run gave `own` with exit status
-// `status`, among the load cards found in it, against target mg/L.
-Allocation allocate_deck(const std::string& path, const TableCollector& own, int status,
+// The allocation of the deck at path, whose own run gave `own` with exit
+// status `status` after reading `cards_read` cards, among the load cards
+// found in it, against target mg/L.
+Allocation allocate_deck(const std::string& path, const TableCollector& own, int status, int cards_read,
                          const std::vector<LoadCard>& cards, float target);
 
 }  // namespace estmod::analysis

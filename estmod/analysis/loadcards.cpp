@@ -19,6 +19,7 @@ bool named(const FieldTaken& f, const char* name) {
 }  // namespace
 
 void LoadCardFinder::card(const CardTaken& c) {
+  if (c.number > last_card_) last_card_ = c.number;
   const ReadContext* x = c.context;
   open_ = x != nullptr && x->routine != nullptr && std::strcmp(x->routine, "RATE") == 0 && x->kind != nullptr &&
           std::strcmp(x->kind, "BOD") == 0;

@@ -31,10 +31,12 @@ class LoadCardFinder : public ReadTrace {
   void unread(int, std::string_view) override {}
   void unread_end(bool) override {}
   const std::vector<LoadCard>& cards() const { return cards_; }
+  int cards_read() const { return last_card_; }  // the last card any read took
 
  private:
   std::vector<LoadCard> cards_;
   LoadCard at_;
+  int last_card_ = 0;
   bool open_ = false;  // the card at hand is a load card of a BOD run
 };
 

@@ -164,9 +164,6 @@ bool DeckMap::finish(std::string& err) {
   if (!stopped_) {
     line("  the program ended normally at card " + std::to_string(last_card_) + " (" + last_purpose_ +
          "): IEND in columns 3-4 is 1 or more");
-  } else if (stop_.message.empty()) {
-    line("  the program stopped after card " + std::to_string(last_card_) + " (exit status " +
-         std::to_string(stop_.status) + "): " + stop_.where);
   } else {
     line("  the program stopped after card " + std::to_string(last_card_) + " (exit status " +
          std::to_string(stop_.status) + "): " + stop_.message);
