@@ -117,7 +117,7 @@ std::string usage_text() {
          "      --standard MG/L dissolved-oxygen standard: the terminal summary counts the\n"
          "                      sections below it and the picture draws it\n"
          "      --margin MG/L   margin of safety added to the standard (default 0)\n"
-         "      --allocate FILE write the waste-load allocation of the BOD runs' load cards\n"
+         "      --allocate FILE write the waste-load allocation of the BOD runs' loads\n"
          "                      against standard + margin to FILE (needs --standard)\n"
          "      --quiet         no warnings; diagnostics of stops only\n"
          "      --              ends the options; every later argument is a file name\n"
