@@ -7,6 +7,7 @@
 #include "estmod/fieldlist.h"
 #include "estmod/files.h"
 #include "estmod/program.h"
+#include "estmod/units.h"
 
 namespace estmod {
 namespace {
@@ -30,9 +31,6 @@ const FieldList kDefHead(
     "RATE   BOUND COND LOAD   TOTAL LOAD     PMR         BD'/12X,2('*TEMP CORR*  '),2('  "
     "(MGD*MG/L)',4X),'MG/L/D  *TEMP CORR*')");
 const FieldList kDefLine("(2X,I6,5X,F6.3,7X,F6.3,6X,F12.3,3X,F12.3,2X,F9.3,3X,F9.3)");
-
-// Pounds per day in one MGD x mg/L.
-constexpr float kPounds = 8.34f;
 
 // What the rate and load cards hold. The first card's rates are what the
 // constituent makes of them: chlorides, BOD, deficit (report::Constituent).

@@ -4,6 +4,7 @@
 #include "estmod/fieldlist.h"
 #include "estmod/network_stop.h"
 #include "estmod/program.h"
+#include "estmod/units.h"
 
 namespace estmod {
 namespace {
@@ -195,7 +196,7 @@ void Program::read_sections() {
 // of gallons, for the sections of the network only.
 void Program::convert_units() {
   for (int I = 1; I <= NSEC; ++I) {
-    for (int K = 1; K <= 6; ++K) ARRAY(I, 3 * K) = ARRAY(I, 3 * K) * 0.6463f;
+    for (int K = 1; K <= 6; ++K) ARRAY(I, 3 * K) = ARRAY(I, 3 * K) * kMgdPerCfs;
     VOL(I) = VOL(I) * 7.48f;
   }
 }

@@ -3,6 +3,7 @@
 // prints the new values in the units of the cards.
 #include "estmod/fieldlist.h"
 #include "estmod/program.h"
+#include "estmod/units.h"
 
 namespace estmod {
 namespace {
@@ -45,7 +46,7 @@ void Program::read_set(bool flows) {
     for (int K = 1; K <= 6; ++K) {
       IR += 1;
       if (flows)
-        ARRAY(I, 3 * K) = (REVIS(IR) * SCALE(3)) * 0.6463f;
+        ARRAY(I, 3 * K) = (REVIS(IR) * SCALE(3)) * kMgdPerCfs;
       else
         ARRAY(I, 3 * K - 1) = REVIS(IR) * SCALE(2);
     }
@@ -59,7 +60,7 @@ void Program::print_set(bool flows) {
   Table<float, 6> V{flows ? "Q" : "E"};
   for (int I = 1; I <= NSEC; ++I) {
     for (int K = 1; K <= 6; ++K)
-      V(K) = flows ? ARRAY(I, 3 * K) / (SCALE(3) * 0.6463f) : ARRAY(I, 3 * K - 1) / SCALE(2);
+      V(K) = flows ? ARRAY(I, 3 * K) / (SCALE(3) * kMgdPerCfs) : ARRAY(I, 3 * K - 1) / SCALE(2);
     Out o(listing(), kRevisedLine);
     for (int K = 1; K <= 6; ++K) o << I << IARAY(I, K) << V(K);
     o.done();

@@ -59,9 +59,12 @@ bool blank(std::string_view text) {
 }
 
 // "columns 5-14  ", the columns padded so that the texts after them line up.
+// A field that a comma ends in its first column takes no column: it is shown
+// at the comma, "column  5     ".
 std::string columns(int first, int last) {
-  const std::string c = std::to_string(first) + "-" + std::to_string(last);
-  return "columns " + c + std::string(c.size() < 6 ? 6 - c.size() : 0, ' ');
+  const bool empty = last < first;
+  const std::string c = empty ? std::to_string(first) : std::to_string(first) + "-" + std::to_string(last);
+  return (empty ? "column  " : "columns ") + c + std::string(c.size() < 6 ? 6 - c.size() : 0, ' ');
 }
 
 std::string base_name(const std::string& path) {

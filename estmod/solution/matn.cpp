@@ -172,8 +172,9 @@ constexpr uint32_t kOpen = 0x7fffffffu;
 // AVX2 and for the baseline, and the loader takes the one the processor runs.
 // Both do the same operations in the same order, one rounding each (AVX2 alone
 // brings no fused multiply-add), so their bits are those of the plain loop
-// that every other processor compiles.
-#if defined(__x86_64__) && defined(__GLIBC__) && defined(__has_attribute)
+// that every other processor compiles. A build under ThreadSanitizer takes
+// the plain loop: the loader makes its choice before the sanitizer can run.
+#if defined(__x86_64__) && defined(__GLIBC__) && defined(__has_attribute) && !defined(__SANITIZE_THREAD__)
 #if __has_attribute(target_clones)
 #define ESTMOD_ELIMINATE_CLONES __attribute__((target_clones("avx2", "default")))
 #endif

@@ -7,6 +7,7 @@
 #include "estmod/fieldlist.h"
 #include "estmod/files.h"
 #include "estmod/program.h"
+#include "estmod/units.h"
 
 namespace estmod {
 namespace {
@@ -50,14 +51,14 @@ void Program::boundary_forcing(int I, int K) {
   const float AREA = ARRAY(I, 3 * J - 2);
   const float E = ARRAY(I, 3 * J - 1);
   const float Q = ARRAY(I, 3 * J);
-  EPRIM(J) = ((AREA * E) * 417.1166f) / (length + length);
+  EPRIM(J) = ((AREA * E) * kExchangeMgd) / (length + length);
   ALPHA(J) = 0.5f;
   if (Q != 0.0f && EPRIM(J) / std::fabs(Q) - 0.5f < 0.0f)
     ALPHA(J) = 1.0f - EPRIM(J) / (2.0f * std::fabs(Q));
   if (Q >= 0.0f)
-    FRCBC(I) = (8.34f * BC(K)) * (EPRIM(J) - (1.0f - ALPHA(J)) * Q);
+    FRCBC(I) = (kPounds * BC(K)) * (EPRIM(J) - (1.0f - ALPHA(J)) * Q);
   else
-    FRCBC(I) = (8.34f * BC(K)) * (EPRIM(J) - ALPHA(J) * Q);
+    FRCBC(I) = (kPounds * BC(K)) * (EPRIM(J) - ALPHA(J) * Q);
 }
 
 void Program::BCC() {

@@ -7,6 +7,7 @@
 #include "estmod/fieldlist.h"
 #include "estmod/network_stop.h"
 #include "estmod/program.h"
+#include "estmod/units.h"
 
 namespace estmod {
 namespace {
@@ -42,7 +43,7 @@ void Program::exchange_and_weight(int I, int K, float XLI, float XLJ) {
   const float AREA = ARRAY(I, 3 * K - 2);
   const float E = ARRAY(I, 3 * K - 1);
   const float Q = ARRAY(I, 3 * K);
-  EPRIM(K) = ((AREA * E) * 417.1166f) / (XLJ + XLI);
+  EPRIM(K) = ((AREA * E) * kExchangeMgd) / (XLJ + XLI);
   if (Q >= 0.0f)
     ALPHA(K) = XLJ / (XLI + XLJ);
   else
