@@ -18,6 +18,9 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // A load change made to learn a card's response when its section's cards of
 // that run add up to nothing, lb/day.
 constexpr float kProbeLoad = 1000.0f;
+// Every discharger may cost two runs of the whole deck: beyond this many the
+// allocation is refused rather than left to run for hours.
+constexpr size_t kMostDischargers = 500;
 // Bounds this close to the least one are binding as well (rounding of the tables).
 constexpr double kTie = 1e-6;
 
@@ -225,6 +228,11 @@ Allocation allocate(const std::vector<Discharger>& dischargers, const Tables& be
   }
   if (dischargers.empty()) {
     a.impossible = "the deck's BOD runs have no load cards";
+    return a;
+  }
+  if (dischargers.size() > kMostDischargers) {
+    a.impossible = "the deck's BOD runs have " + std::to_string(dischargers.size()) + " load cards, more than the " +
+                   std::to_string(kMostDischargers) + " an allocation takes";
     return a;
   }
   Planner plan(dischargers, target, runs, punch, a);

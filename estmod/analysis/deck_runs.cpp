@@ -48,6 +48,7 @@ bool read_cards(const std::string& path, int cards, std::string& text, std::stri
 }  // namespace
 
 void TableCollector::run_ended(const report::RunRecord& r) {
+  if (++runs_ > kMostRuns) return;
   if (r.meaningless && meaningless_run_ == 0) meaningless_run_ = r.results.run;
   if (r.table) tables_.push_back(*r.table);
 }
@@ -60,6 +61,9 @@ std::string TableCollector::unusable(int status) const {
     return why + " (status " + std::to_string(stop_->status & 0xff) + ")";
   }
   if (status != 0) return "the run ended with status " + std::to_string(status & 0xff);
+  if (runs_ > kMostRuns)
+    return "the deck makes " + std::to_string(runs_) + " runs, more than the " + std::to_string(kMostRuns) +
+           " an allocation runs again";
   if (meaningless_run_ != 0)
     return "run " + std::to_string(meaningless_run_) +
            " has a singular run matrix or a solution that is not finite, so its results are meaningless";

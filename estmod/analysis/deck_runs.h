@@ -17,6 +17,10 @@ namespace estmod::analysis {
 // its runs was singular or not finite, or the deck stopped.
 class TableCollector : public report::Output {
  public:
+  // Each run of an allocation is the whole deck again, its records kept: a
+  // deck of more runs than this allows none, so memory and time stay bounded.
+  static constexpr long kMostRuns = 1000;
+
   void run_ended(const report::RunRecord& r) override;
   void stopped(const report::StopRecord& s) override { stop_ = s; }
   bool finish(std::string&) override { return true; }
@@ -27,6 +31,7 @@ class TableCollector : public report::Output {
 
  private:
   std::vector<report::OxygenTable> tables_;
+  long runs_ = 0;
   int meaningless_run_ = 0;  // the first such run
   std::optional<report::StopRecord> stop_;
 };

@@ -4,6 +4,7 @@
 // standard on the terminal and the bundled example report kept current.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -126,6 +127,26 @@ TEST(Allocation, BadValuesAreRefusedBeforeAnyFileIsOpened) {
   EXPECT_EQ(run_binary({"--standard", "0", "--margin", "0", kNitrogen, listing}).status, 0);
 }
 
+// The two-section deck with its deficit run made `deficit_runs` times (each
+// prints a table), or its BOD run given `load_cards` cards of 0.1 lb/day.
+std::string two_sections(const std::string& dir, int deficit_runs, int load_cards) {
+  std::vector<std::string> cards;
+  std::istringstream in(read_file(kTwo));
+  for (std::string card; std::getline(in, card);) cards.push_back(card);
+  const auto deficit_run = std::find(cards.begin(), cards.end(), " 1 0");
+  const std::vector<std::string> run(deficit_run, cards.end() - 1);
+  cards.erase(deficit_run, cards.end());
+  for (int k = 0; k < deficit_runs; ++k) cards.insert(cards.end(), run.begin(), run.end());
+  cards.push_back(" 0 1");
+  const auto loads = std::find(cards.begin(), cards.end(), "       50.  1");
+  cards.insert(loads, static_cast<size_t>(load_cards), "       0.1  1");
+  std::string text;
+  for (const std::string& c : cards) text += c + "\n";
+  const std::string path = dir + "/two-" + std::to_string(deficit_runs) + "-" + std::to_string(load_cards) + ".dat";
+  write_file(path, text);
+  return path;
+}
+
 TEST(Allocation, DecksThatAllowNoAllocationSayWhyWithTheRunsStatus) {
   const std::string dir = temp_dir();
   const std::string decks = ESTMOD_TESTDATA "/acceptance/";
@@ -139,6 +160,9 @@ TEST(Allocation, DecksThatAllowNoAllocationSayWhyWithTheRunsStatus) {
       {decks + "singular.dat", 0, "has a singular run matrix or a solution that is not finite"},
       {decks + "misslen.dat", 3, "the deck describes a network that cannot be computed (status 3)"},
       {decks + "load101.dat", 152, "(status 152)"},
+      // Bounded: 1 + 1000 runs; 502 load cards.
+      {two_sections(dir, 1000, 0), 0, "the deck makes 1001 runs, more than the 1000 an allocation runs again"},
+      {two_sections(dir, 1, 500), 0, "the deck's BOD runs have 502 load cards, more than the 500 an allocation takes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.deck);
