@@ -233,17 +233,10 @@ TEST(Allocation, TheNitrogenReportIsCurrent) {
   const std::string kept = read_file(ESTMOD_SOURCE_DIR "/examples/nitrogen.alloc");
   ASSERT_FALSE(kept.empty());
   EXPECT_TRUE(read_file(dir + "/nitrogen.alloc") == kept) << "examples/nitrogen.alloc is not what the program writes";
-  const std::string readme = read_file(ESTMOD_SOURCE_DIR "/README.md");
-  const size_t section = readme.find("## Allocating loads");
-  ASSERT_NE(section, std::string::npos);
   // Every line the README quotes from the report is in it.
-  const size_t open = readme.find("```\n", readme.find("examples/nitrogen.alloc", section));
-  const size_t close = readme.find("```\n", open + 4);
-  ASSERT_NE(close, std::string::npos);
-  std::istringstream quoted(readme.substr(open + 4, close - open - 4));
   int lines = 0;
-  for (std::string line; std::getline(quoted, line);) {
-    if (line.empty() || line == "...") continue;
+  for (const std::string& line : quoted_block(read_file(ESTMOD_SOURCE_DIR "/README.md"), "Allocating loads",
+                                              "examples/nitrogen.alloc")) {
     EXPECT_NE(kept.find(line + "\n"), std::string::npos) << line;
     ++lines;
   }

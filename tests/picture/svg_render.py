@@ -167,6 +167,18 @@ def text_of(node):
     return "".join(c.data for c in node.childNodes if c.nodeType == c.TEXT_NODE)
 
 
+def panel_frame(panel):
+    """A panel's plot area (left, top, right, bottom), its y ticks' values and
+    its x ticks as (section, x)."""
+    plot = next(r for r in descendants(panel, "rect") if "plot" in classes(r))
+    left, top = float(plot.getAttribute("x")), float(plot.getAttribute("y"))
+    right, bottom = left + float(plot.getAttribute("width")), top + float(plot.getAttribute("height"))
+    yticks = [float(text_of(t)) for t in descendants(panel, "text") if "ytick" in classes(t)]
+    xticks = [(int(text_of(t)), float(t.getAttribute("x"))) for t in descendants(panel, "text")
+              if "xtick" in classes(t)]
+    return left, top, right, bottom, yticks, xticks
+
+
 def check_deck(binary, browser, deck, work, failures, keep):
     name = os.path.splitext(os.path.basename(deck))[0]
     svg = os.path.join(work, name + ".svg")
@@ -231,12 +243,7 @@ def check_deck(binary, browser, deck, work, failures, keep):
         faults.append("%s: the document's area is not white" % name)
 
     for k, (panel, table) in enumerate(zip(panels, tables)):
-        plot = next(r for r in descendants(panel, "rect") if "plot" in classes(r))
-        left, top = float(plot.getAttribute("x")), float(plot.getAttribute("y"))
-        right, bottom = left + float(plot.getAttribute("width")), top + float(plot.getAttribute("height"))
-        yticks = [float(text_of(t)) for t in descendants(panel, "text") if "ytick" in classes(t)]
-        xticks = [(int(text_of(t)), float(t.getAttribute("x"))) for t in descendants(panel, "text")
-                  if "xtick" in classes(t)]
+        left, top, right, bottom, yticks, xticks = panel_frame(panel)
         finite = [(s, float(v)) for s, v in table if re.fullmatch(r"-?\d+\.\d\d", v)]
         if not finite:
             continue
@@ -321,12 +328,7 @@ def allocation_picture(binary, browser, source, work, keep):
         return ["allocated: %d panels, %d tables" % (len(panels), len(tables))]
     for panel, table in zip(panels, tables):
         run = int(panel.getAttribute("id").split("-")[1])
-        plot = next(r for r in descendants(panel, "rect") if "plot" in classes(r))
-        left, top = float(plot.getAttribute("x")), float(plot.getAttribute("y"))
-        right, bottom = left + float(plot.getAttribute("width")), top + float(plot.getAttribute("height"))
-        yticks = [float(text_of(t)) for t in descendants(panel, "text") if "ytick" in classes(t)]
-        xticks = [(int(text_of(t)), float(t.getAttribute("x"))) for t in descendants(panel, "text")
-                  if "xtick" in classes(t)]
+        left, top, right, bottom, yticks, xticks = panel_frame(panel)
         to_y = lambda v: bottom - (v - yticks[0]) / (yticks[-1] - yticks[0]) * (bottom - top)
         (s0, x0), (s1, x1) = xticks[0], xticks[-1]
         to_x = lambda s: x0 + (s - s0) * (x1 - x0) / (s1 - s0)
