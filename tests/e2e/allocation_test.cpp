@@ -192,6 +192,17 @@ TEST(Allocation, TheListingAndTheResultsAreTheDecksOwn) {
   ASSERT_GT(csv.size(), plain_csv.size());
   EXPECT_TRUE(csv.compare(0, plain_csv.size(), plain_csv) == 0);
   EXPECT_EQ(csv.substr(plain_csv.size(), 26), "2,allocation,3,current loa");
+  // The deck map read beside the allocation's own reading of the load cards is the plain one.
+  ASSERT_EQ(run_binary({"--explain", dir + "/plain.map", kNitrogen, dir + "/m.lst"}).status, 0);
+  ASSERT_EQ(run_binary({"--standard", "5", "--allocate", dir + "/m.alloc", "--explain", dir + "/m.map", kNitrogen,
+                        dir + "/m.lst"}).status, 0);
+  EXPECT_TRUE(read_file(dir + "/m.map") == read_file(dir + "/plain.map"));
+  // A report that cannot be written: status 2, and the diagnostic names it.
+  if (std::filesystem::exists("/dev/full")) {
+    const ProcessResult full = run_binary({"--standard", "5", "--allocate", "/dev/full", kNitrogen, dir + "/f.lst"});
+    EXPECT_EQ(full.status, 2);
+    EXPECT_NE(full.err.find("the allocation report \"/dev/full\""), std::string::npos) << full.err;
+  }
   // An allocation report is replaced by the next one; a listing is not overwritten by one.
   EXPECT_EQ(run_binary({"--standard", "5", "--allocate", dir + "/r.alloc", kNitrogen, dir + "/r.lst"}).status, 0);
   const ProcessResult refused = run_binary({"--standard", "5", "--allocate", dir + "/plain.lst", kNitrogen,
