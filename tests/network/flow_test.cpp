@@ -77,7 +77,6 @@ TEST_F(FlowCheck, ReportsEverySectionOutOfBalanceAfterOneNewPageLine) {
 TEST_F(FlowCheck, RevisedFlowUnbalancesOnlyTheSectionItWasGivenTo) {
   // Section 1 takes 10 CFS from its boundary and passes it to section 2,
   // which is described only by the mirror copy and sends it out again.
-  start_afresh();
   const Capture network = call_with_deck(
       cards({
           "REVISED FLOW                              2  0  3        1.     1.     1.     1.",

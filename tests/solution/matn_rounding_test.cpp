@@ -69,7 +69,6 @@ TEST_F(MatnRounding, EliminationRoundsEveryProductBeforeTheDifference) {
   constexpr int kPairs = 11;
   const float rhs[2][2] = {{1.0f, 7.0f}, {3.0f, 3.0f}};
 
-  start_afresh();
   NSEC = 2 * kPairs;
   for (int p = 0; p < kPairs; ++p) {
     const int i = 2 * p + 1;

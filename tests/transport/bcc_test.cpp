@@ -35,7 +35,6 @@ class BccForcing : public testing::WithProgram<::testing::TestWithParam<ForcingC
 
 TEST_P(BccForcing, FollowsTheBoundarySlot) {
   const ForcingCase& c = GetParam();
-  start_afresh();
   NSEC = 1;
   KRUN = -1;
   slot(1, 1, 1, c.area, 1.0f, c.q);
@@ -100,7 +99,6 @@ class BccScan : public testing::WithProgram<::testing::TestWithParam<ScanCase>, 
 
 TEST_P(BccScan, ForcesOnlyTheEntriesReachedInOrder) {
   const ScanCase& c = GetParam();
-  start_afresh();
   boundary_sections(9);
   for (int I = 1; I <= 9; ++I) FRCBC(I) = -1.0f;  // rebuilt from zero
   const int pairs = static_cast<int>((std::string(c.card).size() + 11) / 12);

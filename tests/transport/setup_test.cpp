@@ -60,7 +60,6 @@ class SetupInterface : public testing::WithProgram<::testing::TestWithParam<Inte
 
 TEST_P(SetupInterface, GivesExchangeWeightAndMatrixTerms) {
   const InterfaceCase& c = GetParam();
-  start_afresh();
   NSEC = 1;
   H(1) = 10.0f;
   slot(1, 1, c.J, c.area, c.e, c.q);
@@ -300,7 +299,6 @@ TEST_F(Setup, BreaksLongTablesAfter54Lines) {
   const std::string section54 = "         54     20.00      7.48     10.00";
   const std::string section55 = "         55     20.00      7.48     10.00";
 
-  start_afresh();
   boundary_sections(54);
   auto lines = lines_of(call_with_deck("", [&] { SETUP(); }).listing);
   ASSERT_EQ(lines.size(), 124u);
