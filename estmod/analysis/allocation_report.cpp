@@ -112,7 +112,7 @@ class Writer {
     const bool zero = a_.common == Bound::NotReachable;
     s += std::string("\nDissolved oxygen (mg/L) before and ") +
          (zero ? "with no discharger load\n" : "after the allocation\n");
-    s += "   run  table             section      before       after\n";
+    s += std::string("   run  table             section      before") + (zero ? "     no load\n" : "       after\n");
     for (size_t k = 0; k < a_.before.size(); ++k) {
       const report::OxygenTable& t = a_.before[k];
       for (size_t i = 0; i < t.rows.size(); ++i)
