@@ -178,13 +178,15 @@ Listing::Listing(int fd) : fd_(fd) {
 
 Listing::~Listing() { close(); }
 
-// A file's buffer grows with the listing until it would pass kFlushAt, and
-// is written out from then on: a short listing takes no more memory than it
-// needs. Memory only grows.
+// A file's buffer starts at 4 KiB and goes straight to kFlushAt and a page
+// more once the listing passes that (no buffer of a size between is left
+// behind in the heap); it is written out whenever the next lines would pass
+// kFlushAt. A listing in memory doubles its buffer. Memory only grows.
 void Listing::make_room(size_t n) {
   if (fd_ >= 0 && size_ > 0 && size_ + n > kFlushAt) flush();
   if (n <= capacity_ - size_) return;
   size_t capacity = capacity_ == 0 ? 4096 : capacity_;
+  if (fd_ >= 0 && capacity_ != 0 && capacity < kFlushAt + 4096) capacity = kFlushAt + 4096;
   while (capacity - size_ < n) capacity *= 2;
   std::unique_ptr<char[]> data(new char[capacity]);
   if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);

@@ -83,10 +83,10 @@ class Deck {
 class Listing {
  public:
   // Bytes gathered before a file is written. Writes of this size let the
-  // kernel take the page cache in large folios: about a quarter less system
-  // time for a long listing than writes of 64 KiB, at 192 KiB more resident
-  // memory.
-  static constexpr size_t kFlushAt = 1 << 18;
+  // kernel take the page cache in large folios: about a fifth less system
+  // time for a long listing than writes of 64 KiB, at 64 KiB more resident
+  // memory (writes of 256 KiB gain little more).
+  static constexpr size_t kFlushAt = 1 << 17;
 
   Listing() = default;       // kept in memory (tests, fuzzing)
   explicit Listing(int fd);  // a file opened without truncation; the Listing closes it
