@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 
+#include "estmod/deckcheck.h"
 #include "estmod/fieldlist.h"
 #include "estmod/notes.h"
 #include "estmod/readtrace.h"
@@ -30,9 +31,15 @@ struct Warnings {
   std::string& err;
   bool quiet;
   long given = 0;
-  void operator()(const std::string& line) {
-    if (quiet || line.empty()) return;
-    if (++given <= kShown) err += line;
+  // Takes one or more whole lines.
+  void operator()(const std::string& lines) {
+    if (quiet) return;
+    for (size_t at = 0; at < lines.size();) {
+      const size_t end = lines.find('\n', at);
+      const size_t next = end == std::string::npos ? lines.size() : end + 1;
+      if (++given <= kShown) err.append(lines, at, next - at);
+      at = next;
+    }
   }
   void close() const {
     if (given > kShown)
@@ -58,12 +65,12 @@ using Outputs = std::vector<report::Output*>;
 
 // The cards after the last one read, counted within the look-ahead; a deck
 // map is told of each of them as never read.
-Deck::Rest rest_of_deck(Deck& d) {
+Deck::Rest rest_of_deck(Deck& d, ReadTrace* map) {
   struct ToTrace : Deck::RestSink {
     ReadTrace* trace;
     explicit ToTrace(ReadTrace* t) : trace(t) {}
     void card(int number, std::string_view text) override { trace->unread(number, text); }
-  } sink(read_trace());
+  } sink(map);
   const Deck::Rest rest = d.count_rest(kRestLookahead, sink.trace != nullptr ? &sink : nullptr);
   if (sink.trace != nullptr) sink.trace->unread_end(rest.complete);
   return rest;
@@ -77,12 +84,29 @@ void read_count(int set) {
        into(NREV, kNrev));
 }
 
-void main_sequence(const char*& active, int& runs_ended, const Outputs& outputs, Warnings& warn) {
+// The checks on the cards, watching every read beside the map (if one is
+// attached), for the length of one execution.
+struct Checking {
+  ReadTrace* map;
+  DeckCheck check;
+  Checking() : map(read_trace()), check(map) { attach_trace(&check); }
+  ~Checking() { attach_trace(map); }
+  Checking(const Checking&) = delete;
+  Checking& operator=(const Checking&) = delete;
+};
+
+void main_sequence(const char*& active, int& runs_ended, const Outputs& outputs, Warnings& warn,
+                   Checking& checking) {
   static const FieldList kRunCard("(3I2)");
+  DeckCheck& check = checking.check;
   IMAT = 0;
   active = "DATA";
   set_read_context({"DATA"});
   DATA();
+  if (deck().byte_order_mark()) warn(warning::byte_order_mark());
+  warn(check.take());
+  check.check_interfaces(NSEC);
+  warn(check.take());
   if (!outputs.empty()) {
     const report::NetworkRecord network = network_record();
     for (report::Output* o : outputs) o->network(network);
@@ -95,6 +119,7 @@ void main_sequence(const char*& active, int& runs_ended, const Outputs& outputs,
     active = "REVI";
     set_read_context({"REVI", "set", set, NREV == 2 ? "flows" : "dispersions"});
     REVI();
+    warn(check.take());
     active = "the run driver (revision count card)";
     read_count(set);
   }
@@ -114,7 +139,9 @@ void main_sequence(const char*& active, int& runs_ended, const Outputs& outputs,
                     run - 1},
          into(KRUN, kKrun), into(IEND, kIend));
     if (IEND >= 1) {
-      warn(warning::cards_unread(deck().cards_read(), IEND, rest_of_deck(deck())));
+      check.finish(false);
+      warn(check.take());
+      warn(warning::cards_unread(deck().cards_read(), IEND, rest_of_deck(deck(), checking.map)));
       return;
     }
     if (in_sequence) {
@@ -124,13 +151,16 @@ void main_sequence(const char*& active, int& runs_ended, const Outputs& outputs,
     }
     notes.boundaries = {};
     notes.loads = {};
+    check.start_run();
     active = "BCC";
     set_read_context({"BCC", "run", run, warning::constituent()});
     BCC();
+    warn(check.take());
     warn(warning::boundaries_beyond(run, notes.boundaries));
     active = "RATE";
     set_read_context({"RATE", "run", run, warning::constituent()});
     RATE();
+    warn(check.take());
     warn(warning::loads_beyond(run, notes.loads));
     active = "WRITE";
     if (IPRNT >= 1) WRITE();
@@ -149,6 +179,7 @@ void main_sequence(const char*& active, int& runs_ended, const Outputs& outputs,
       for (report::Output* o : outputs) o->run_ended(record);
     }
     warn(warning::meaningless(run));
+    warn(warning::unphysical(run, check.run()));
   }
 }
 
@@ -165,10 +196,17 @@ int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool 
   int status = kExitNormal;
   std::optional<report::StopRecord> stopped;
   Warnings warnings{err, quiet};
+  Checking checking;
   try {
-    main_sequence(active, runs_ended, outputs, warnings);
+    main_sequence(active, runs_ended, outputs, warnings, checking);
   } catch (const Stop& stop) {
     status = stop.status;
+    const bool in_data = std::string_view(active) == "DATA";
+    // A stop in DATA comes before the warnings that follow it; the mark is
+    // said before anything else.
+    if (in_data && d.byte_order_mark()) warnings(warning::byte_order_mark());
+    checking.check.finish(true);
+    warnings(checking.check.take());
     const std::string where =
         stop.detail.empty() ? "the deck was read up to card " + std::to_string(d.cards_read()) : stop.detail;
     if (stop.status == kExitNetwork) {
@@ -178,7 +216,9 @@ int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool 
       err += "estmod: severe (" + std::to_string(stop.status) + "): " + stop.message + "\n";
       err += "estmod: " + where + "\n";
       err += "estmod: active routine: " + std::string(active) + "\n";
+      if (in_data) err += warning::network_read_as(d.cards_read());
     }
+    if (d.cr_line_ends()) err += warning::cr_line_ends();
     stopped = report::StopRecord{stop.status, stop.message, where, d.cards_read(), runs_ended};
   } catch (const std::bad_alloc&) {
     // Memory ran out: the program's entry point ends it without building a message here.
@@ -191,7 +231,7 @@ int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool 
                                  d.cards_read(), runs_ended};
   }
   // A deck map lists the cards after a stop as never read.
-  if (stopped && read_trace() != nullptr) rest_of_deck(d);
+  if (stopped && checking.map != nullptr) rest_of_deck(d, checking.map);
   warnings.close();
   for (report::Output* o : outputs) {
     if (stopped) o->stopped(*stopped);

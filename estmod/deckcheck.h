@@ -1,0 +1,95 @@
+// The checks made on the cards as they are read: values outside the range an
+// engineer would call physical or not finite, text in columns no field reads,
+// a list ended by a card that still carries a value, and the interfaces
+// punched on both sides. It watches the reads as a read trace does and hands
+// every other trace (a deck map) the same calls; its findings are warning
+// lines the driver takes after each routine.
+#pragma once
+
+#include <string>
+
+#include "estmod/plausibility.h"
+#include "estmod/readtrace.h"
+
+namespace estmod {
+
+class DeckCheck : public ReadTrace {
+ public:
+  explicit DeckCheck(ReadTrace* inner) : inner_(inner) {}
+
+  void card(const CardTaken& c) override;
+  void field(const FieldTaken& f) override;
+  void missing(const CardTaken& c) override;
+  void unread(int number, std::string_view text) override {
+    if (inner_ != nullptr) inner_->unread(number, text);
+  }
+  void unread_end(bool complete) override {
+    if (inner_ != nullptr) inner_->unread_end(complete);
+  }
+
+  // The warning lines found since the last call, each with its line end.
+  std::string take();
+
+  // After DATA: interfaces that both sections punch and that disagree.
+  void check_interfaces(int nsec);
+
+  // What the boundary and load cards of the run at hand gave.
+  struct RunCards {
+    int loads = 0;        // load cards with a section
+    int boundaries = 0;   // boundary entries with a section
+    float low = 0.0f;     // the range of their concentrations
+    float high = 0.0f;
+  };
+  void start_run() { run_ = {}; }
+  const RunCards& run() const { return run_; }
+
+  // After the last card: the last card's columns and the lines that count
+  // what was not shown one by one. stopped: the last card was not read to
+  // its end, so its columns are not looked at.
+  void finish(bool stopped);
+
+ private:
+  static constexpr int kShownPerKind = 3;   // value warnings of one quantity
+  static constexpr int kCardsShown = 10;    // cards with unread text, one line each
+  static constexpr int kMaxSections = 100;
+  static constexpr int kSlots = 6;
+
+  void close_card();
+  void value(const FieldTaken& f);
+  void list_end(const FieldTaken& f);
+  void interface_field(const FieldTaken& f);
+  void warn(const std::string& line);
+
+  ReadTrace* inner_;
+  std::string pending_;
+
+  // The card at hand: its number, text and which of its columns a field read.
+  int card_ = 0;
+  ReadContext context_;
+  std::string text_;
+  bool read_[257] = {};
+
+  float scale_[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  int shown_[10] = {};
+  int hidden_[10] = {};
+  int unread_cards_ = 0;       // cards with unread text outside columns 73-80
+  int sequenced_ = 0;          // cards with unread text in columns 73-80 only
+  int sequenced_first_ = 0;
+  std::string sequenced_text_;
+
+  // The last load or boundary value of the card at hand, for the field that
+  // names its section.
+  float held_ = 0.0f;
+  int held_first_ = 0, held_last_ = 0;
+
+  // The interfaces as punched: area, dispersion, flow and neighbour of each slot.
+  struct Slot {
+    float area = 0.0f, e = 0.0f, q = 0.0f;
+    int neighbour = 0;
+  };
+  Slot slots_[kMaxSections][kSlots];
+
+  RunCards run_;
+};
+
+}  // namespace estmod
