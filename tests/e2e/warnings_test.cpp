@@ -20,15 +20,21 @@ struct Case {
 };
 
 const Case kCases[] = {
+    // The 0 meant for columns 3-4 stands in column 5, which no field reads.
     {"shifted", 0,
-     kWarning + "the program ended at card 26, a run card with 1 in columns 3-4; the 8 cards after it were not "
+     kWarning + "card 26, columns 5-5 '0': text that no field of the card reads: check that its fields start in "
+                "the right columns\n" +
+         kWarning + "the program ended at card 26, a run card with 1 in columns 3-4; the 8 cards after it were not "
                 "read: check the columns of card 26\n"},
     {"boundary-neighbour-0", 3,
      kNetwork + "section 1, interface slot 2 (card 2, columns 22-42) has an area of 900 but neighbour 0; the "
                 "listing says why\n"},
     // Section 3 reads its interface cards one card early: card 7 is the first length card.
+    // A length card read as interface cards gives a dispersion of 85.58 before the stop.
     {"missing-interface-card", 3,
-     kNetwork + "section 3, interface slot 4 (card 7, columns 1-21) has an area of 22 but neighbour 0; the "
+     kWarning + "card 7, columns 7-12 '085.58': E(4), dispersion of slot 4 of section 3, is 85.58 mi2/day, "
+                "outside 0 to 50 mi2/day, the plausible range of dispersions: check the value and its columns\n" +
+         kNetwork + "section 3, interface slot 4 (card 7, columns 1-21) has an area of 22 but neighbour 0; the "
                 "listing says why\n"},
     {"interface-without-lengths", 3,
      kNetwork + "2 interface slots have no characteristic length; the first is slot 1 of section 1 toward "
@@ -135,7 +141,8 @@ TEST(Slips, CardsAfterTheEndAreCountedWithinABound) {
   const SlipRun many = run_deck_text(long_tail);
   EXPECT_EQ(many.process.status, 0);
   EXPECT_EQ(many.process.err,
-            kWarning + "the program ended at card 26, a run card with 1 in columns 3-4; at least 13095 cards after "
+            kCases[0].err.substr(0, kCases[0].err.find('\n') + 1) + kWarning +
+                "the program ended at card 26, a run card with 1 in columns 3-4; at least 13095 cards after "
                        "it were not read: check the columns of card 26\n");
   EXPECT_TRUE(many.listing == read_file(kDecks + "shifted.lst"));
 
@@ -187,10 +194,12 @@ TEST(Slips, ManyWarningsAreCountedPastTheFirstHundred) {
     p = e + 1;
   }
   ASSERT_EQ(lines.size(), 101u) << r.process.err;
-  for (size_t i = 0; i < 100; ++i) EXPECT_EQ(lines[i].rfind(kWarning + "run ", 0), 0u) << lines[i];
-  EXPECT_EQ(lines[99].rfind(kWarning + "run 99 (chlorides): the run matrix is singular", 0), 0u) << lines[99];
-  // 150 singular runs and the second run out of its sequence: 51 not shown.
-  EXPECT_EQ(lines[100], kWarning + "51 more warnings were not shown");
+  // The zero volume that makes every run singular comes first.
+  EXPECT_EQ(lines[0].rfind(kWarning + "card 9, columns 31-40 '        0.': VOL(2)", 0), 0u) << lines[0];
+  for (size_t i = 1; i < 100; ++i) EXPECT_EQ(lines[i].rfind(kWarning + "run ", 0), 0u) << lines[i];
+  EXPECT_EQ(lines[99].rfind(kWarning + "run 98 (chlorides): the run matrix is singular", 0), 0u) << lines[99];
+  // The volume, 150 singular runs and the second run out of its sequence: 52 not shown.
+  EXPECT_EQ(lines[100], kWarning + "52 more warnings were not shown");
   EXPECT_EQ(run_deck_text(deck, {"--quiet"}).process.err, "");
 }
 
