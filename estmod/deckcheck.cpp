@@ -111,6 +111,9 @@ void DeckCheck::field(const FieldTaken& f) {
     if (k >= 0 && k < 4) scale_[k] = f.real;
   }
   if (f.type == 'F') value(f);
+  if (std::strcmp(l.name, "NSEC") == 0 && f.integer < 1)
+    warn("card " + str(card_) + ", " + columns(f.first, f.last) + " " + quoted(f.text) + ": NSEC is " +
+         str(f.integer) + ", a network without sections: check that NSEC stands in columns 41-43");
   list_end(f);
   interface_field(f);
 }
@@ -219,8 +222,12 @@ void DeckCheck::check_interfaces(int nsec) {
       auto add = [&](const std::string& s) { differ += (differ.empty() ? "" : ", ") + s; };
       if (a.area != b.area) add("areas " + shortest_text(a.area) + " and " + with_unit(b.area, "ft2"));
       if (a.e != b.e) add("dispersions " + shortest_text(a.e) + " and " + with_unit(b.e, "mi2/day"));
-      const bool opposite = (a.q > 0.0f && b.q < 0.0f) || (a.q < 0.0f && b.q > 0.0f) || (a.q == 0.0f && b.q == 0.0f);
-      if (!opposite) add("flows " + shortest_text(a.q) + " and " + with_unit(b.q, "CFS") + " not of opposite sign");
+      // The flow across an interface leaves one section as it enters the other.
+      const bool same_sign = (a.q > 0.0f && b.q >= 0.0f) || (a.q < 0.0f && b.q <= 0.0f) || (a.q == 0.0f && b.q != 0.0f);
+      if (same_sign)
+        add("flows " + shortest_text(a.q) + " and " + with_unit(b.q, "CFS") + " not of opposite sign");
+      else if (a.q != -b.q)
+        add("flows " + shortest_text(a.q) + " and " + with_unit(b.q, "CFS") + " of different size");
       if (differ.empty()) continue;
       if (++found > kCardsShown) continue;
       warn("the interface between sections " + str(I) + " and " + str(J) + " is punched on both sides, which disagree (" +

@@ -138,6 +138,7 @@ void main_sequence(const char*& active, int& runs_ended, const Outputs& outputs,
     read(kRunCard, {run == 1 ? "run card 1, the first of the deck" : "run card {1}, the run card after run {2}", run,
                     run - 1},
          into(KRUN, kKrun), into(IEND, kIend));
+    warn(check.take());
     if (IEND >= 1) {
       check.finish(false);
       warn(check.take());
