@@ -111,9 +111,6 @@ void DeckCheck::field(const FieldTaken& f) {
     if (k >= 0 && k < 4) scale_[k] = f.real;
   }
   if (f.type == 'F') value(f);
-  if (std::strcmp(l.name, "NSEC") == 0 && f.integer < 1)
-    warn("card " + str(card_) + ", " + columns(f.first, f.last) + " " + quoted(f.text) + ": NSEC is " +
-         str(f.integer) + ", a network without sections: check that NSEC stands in columns 41-43");
   list_end(f);
   interface_field(f);
 }
