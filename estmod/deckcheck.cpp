@@ -45,9 +45,7 @@ std::string with_unit(float v, const char* unit) {
   return shortest_text(v) + (*unit != '\0' ? std::string(" ") + unit : "");
 }
 
-std::string span(const Range& r) {
-  return shortest_text(r.low) + " to " + with_unit(r.high, r.unit);
-}
+std::string span(const Range& r) { return shortest_text(r.low) + " to " + with_unit(r.high, r.unit); }
 
 // The scale factor (1 to 4) a quantity is multiplied by when read, 0 for none.
 int scale_of(Quantity q) {
@@ -69,8 +67,10 @@ int scale_of(Quantity q) {
 bool numeric(std::string_view text) {
   bool digit = false;
   for (char c : text) {
-    if (c >= '0' && c <= '9') digit = true;
-    else if (std::isalpha(static_cast<unsigned char>(c)) && c != 'E' && c != 'e') return false;
+    if (c >= '0' && c <= '9')
+      digit = true;
+    else if (std::isalpha(static_cast<unsigned char>(c)) && c != 'E' && c != 'e')
+      return false;
   }
   return digit;
 }
@@ -79,7 +79,9 @@ bool numeric(std::string_view text) {
 
 void DeckCheck::warn(const std::string& line) { pending_ += kWarning + line + "\n"; }
 
+// Called between read statements: the card at hand has been read to its end.
 std::string DeckCheck::take() {
+  close_card();
   std::string s;
   s.swap(pending_);
   return s;
@@ -141,10 +143,10 @@ void DeckCheck::value(const FieldTaken& f) {
   ++shown_[kind];
   std::string value = with_unit(f.real, r.unit);
   if (k > 0 && scale_[k - 1] != 1.0f)
-    value += " on the card, " + with_unit(used, r.unit) + " after SCALE(" + str(k) + ") = " +
-             shortest_text(scale_[k - 1]);
-  warn(where + named(f.meaning) + ", is " + value + ", outside " + span(r) + ", the plausible range of " +
-       r.quantity + ": check the value and its columns");
+    value +=
+        " on the card, " + with_unit(used, r.unit) + " after SCALE(" + str(k) + ") = " + shortest_text(scale_[k - 1]);
+  warn(where + named(f.meaning) + ", is " + value + ", outside " + span(r) + ", the plausible range of " + r.quantity +
+       ": check the value and its columns");
 }
 
 // A load card or boundary entry whose section is blank or 0 while its value
@@ -173,9 +175,9 @@ void DeckCheck::list_end(const FieldTaken& f) {
   if (held_ == 0.0f) return;
   const std::string at = run_of(context_) + "card " + str(card_) + " ";
   if (load_section)
-    warn(at + "ends the load list (its section, " + columns(f.first, f.last) + ", is blank or 0) but carries a load of " +
-         with_unit(held_, "pounds per day") + " in " + columns(held_first_, held_last_) +
-         ", which was not used: check the columns of card " + str(card_));
+    warn(at + "ends the load list (its section, " + columns(f.first, f.last) +
+         ", is blank or 0) but carries a load of " + with_unit(held_, "pounds per day") + " in " +
+         columns(held_first_, held_last_) + ", which was not used: check the columns of card " + str(card_));
   else
     warn(at + "holds boundary entry " + str(f.meaning.a) + " with section 0 or blank (" + columns(f.first, f.last) +
          ") but a concentration of " + with_unit(held_, "mg/L") + " (" + columns(held_first_, held_last_) +
@@ -202,9 +204,9 @@ void DeckCheck::check_interfaces(int nsec) {
   int found = 0;
   auto side = [](int I, int K, const Slot& s) {
     const int first = interface_first_column(K);
-    return "section " + str(I) + " uses its own, card " + str(interface_card(I, K)) + " " +
-           columns(first, first + 20) + " (area " + with_unit(s.area, "ft2") + ", dispersion " +
-           with_unit(s.e, "mi2/day") + ", flow " + with_unit(s.q, "CFS") + ")";
+    return "section " + str(I) + " uses its own, card " + str(interface_card(I, K)) + " " + columns(first, first + 20) +
+           " (area " + with_unit(s.area, "ft2") + ", dispersion " + with_unit(s.e, "mi2/day") + ", flow " +
+           with_unit(s.q, "CFS") + ")";
   };
   for (int I = 1; I <= sections; ++I) {
     for (int K = 1; K <= kSlots; ++K) {
@@ -227,8 +229,8 @@ void DeckCheck::check_interfaces(int nsec) {
         add("flows " + shortest_text(a.q) + " and " + with_unit(b.q, "CFS") + " of different size");
       if (differ.empty()) continue;
       if (++found > kCardsShown) continue;
-      warn("the interface between sections " + str(I) + " and " + str(J) + " is punched on both sides, which disagree (" +
-           differ + "); " + side(I, K, a) + " and " + side(J, L, b) +
+      warn("the interface between sections " + str(I) + " and " + str(J) +
+           " is punched on both sides, which disagree (" + differ + "); " + side(I, K, a) + " and " + side(J, L, b) +
            ": check both cards; a flow is positive leaving the section whose card it is on");
     }
   }
@@ -255,11 +257,12 @@ void DeckCheck::close_card() {
     if (first == 0) first = col;
     last = col;
   }
-  if (first > 0 && numeric(std::string_view(text_).substr(static_cast<size_t>(first - 1),
-                                                         static_cast<size_t>(last - first + 1)))) {
+  if (first > 0 &&
+      numeric(std::string_view(text_).substr(static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1)))) {
     if (++unread_cards_ <= kCardsShown)
       warn(run_of(context_) + "card " + str(card) + ", " + columns(first, last) + " " +
-           quoted(std::string_view(text_).substr(static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1))) +
+           quoted(
+               std::string_view(text_).substr(static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1))) +
            ": text that no field of the card reads: check that its fields start in the right columns");
   } else if (sequence) {
     if (sequenced_++ == 0) {
@@ -274,8 +277,8 @@ void DeckCheck::finish(bool stopped) {
   close_card();
   if (sequenced_ > 0)
     warn(str(sequenced_) + (sequenced_ == 1 ? " card carries" : " cards carry") +
-         " text in columns 73-80 that no field reads, as sequence numbers do, the first card " +
-         str(sequenced_first_) + " " + quoted(sequenced_text_) + ": the program does not use it");
+         " text in columns 73-80 that no field reads, as sequence numbers do, the first card " + str(sequenced_first_) +
+         " " + quoted(sequenced_text_) + ": the program does not use it");
   sequenced_ = 0;
   if (unread_cards_ > kCardsShown)
     warn(str(unread_cards_ - kCardsShown) + " more cards hold text that no field reads; they were not shown");

@@ -27,7 +27,8 @@ class DeckCheck : public ReadTrace {
     if (inner_ != nullptr) inner_->unread_end(complete);
   }
 
-  // The warning lines found since the last call, each with its line end.
+  // The warning lines found since the last call, each with its line end;
+  // between two read statements only, as it closes the card at hand.
   std::string take();
 
   // After DATA: interfaces that both sections punch and that disagree.
@@ -35,9 +36,9 @@ class DeckCheck : public ReadTrace {
 
   // What the boundary and load cards of the run at hand gave.
   struct RunCards {
-    int loads = 0;        // load cards with a section
-    int boundaries = 0;   // boundary entries with a section
-    float low = 0.0f;     // the range of their concentrations
+    int loads = 0;       // load cards with a section
+    int boundaries = 0;  // boundary entries with a section
+    float low = 0.0f;    // the range of their concentrations
     float high = 0.0f;
   };
   void start_run() { run_ = {}; }
@@ -49,8 +50,8 @@ class DeckCheck : public ReadTrace {
   void finish(bool stopped);
 
  private:
-  static constexpr int kShownPerKind = 3;   // value warnings of one quantity
-  static constexpr int kCardsShown = 10;    // cards with unread text, one line each
+  static constexpr int kShownPerKind = 3;  // value warnings of one quantity
+  static constexpr int kCardsShown = 10;   // cards with unread text, one line each
   static constexpr int kMaxSections = 100;
   static constexpr int kSlots = 6;
 
@@ -72,8 +73,8 @@ class DeckCheck : public ReadTrace {
   float scale_[4] = {1.0f, 1.0f, 1.0f, 1.0f};
   int shown_[10] = {};
   int hidden_[10] = {};
-  int unread_cards_ = 0;       // cards with unread text outside columns 73-80
-  int sequenced_ = 0;          // cards with unread text in columns 73-80 only
+  int unread_cards_ = 0;  // cards with unread text outside columns 73-80
+  int sequenced_ = 0;     // cards with unread text in columns 73-80 only
   int sequenced_first_ = 0;
   std::string sequenced_text_;
 
