@@ -121,16 +121,20 @@ void DeckCheck::value(const FieldTaken& f) {
   const std::string where =
       run_of(context_) + "card " + str(card_) + ", " + columns(f.first, f.last) + " " + quoted(f.text) + ": ";
   if (!std::isfinite(f.real)) {
+    const int kind = static_cast<int>(Quantity::None);  // counts the values that are not finite
+    if (shown_[kind] == kShownPerKind) {
+      ++hidden_[kind];
+      return;
+    }
+    ++shown_[kind];
     warn(where + named(f.meaning) + ", reads as " + (std::isnan(f.real) ? "not-a-number" : "infinity") +
          ": check the value");
     return;
   }
   const Quantity q = quantity_of(*f.meaning.label);
   if (q == Quantity::None) return;
-  // The second value of a list that a blank makes uniform (KA(2), KD(2), T(2)) is a switch there.
-  const char* name = f.meaning.label->name;
-  const size_t n = std::strlen(name);
-  if (n >= 3 && std::strcmp(name + n - 3, "(2)") == 0 && f.real <= 0.0f) return;
+  // A KD(2) below zero is the switch that gives every section KD(1), not a rate.
+  if (std::strcmp(f.meaning.label->name, "KD(2)") == 0 && f.real < 0.0f) return;
   const Range& r = range_of(q);
   const int k = scale_of(q);
   const float used = k > 0 ? f.real * scale_[k - 1] : f.real;
@@ -281,8 +285,13 @@ void DeckCheck::finish(bool stopped) {
          " " + quoted(sequenced_text_) + ": the program does not use it");
   sequenced_ = 0;
   if (unread_cards_ > kCardsShown)
-    warn(str(unread_cards_ - kCardsShown) + " more cards hold text that no field reads; they were not shown");
+    warn(str(unread_cards_ - kCardsShown) + (unread_cards_ - kCardsShown == 1 ? " more card holds" : " more cards hold") +
+         " text that no field reads; they were not shown");
   unread_cards_ = 0;
+  const int infinite = static_cast<int>(Quantity::None);
+  if (hidden_[infinite] > 0)
+    warn(str(hidden_[infinite]) + " more values read as infinity or not-a-number were not shown");
+  hidden_[infinite] = 0;
   for (const RangeEntry* e = ranges_begin(); e != ranges_end(); ++e) {
     const int kind = static_cast<int>(e->quantity);
     if (hidden_[kind] > 0)

@@ -4,6 +4,9 @@
 // this existed (the NAME.lst files beside the decks).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+
 #include "tests/support/deck_fixture.h"
 
 namespace estmod::testing {
@@ -241,6 +244,41 @@ TEST(Slips, ByteOrderMarkIsSkippedAndTheListingIsThatOfTheDeckWithoutIt) {
   std::string later = est3;
   later.insert(later.find('\n') + 1, "\xEF\xBB\xBF");
   EXPECT_EQ(run_deck_text(later).process.status, 64);
+}
+
+// The warnings of the cards are bounded: three values of one quantity, ten
+// cards with numbers no field reads, the rest counted in one line each.
+TEST(Slips, ValueAndColumnWarningsAreShownAFewAtATimeAndTheRestCounted) {
+  std::vector<std::string> cards;
+  std::istringstream in(read_file(ESTMOD_TESTDATA "/acceptance/est3.dat"));
+  for (std::string c; std::getline(in, c);) cards.push_back(c);
+  cards[10] = "     1e999     1e999     1e999";  // the three depths
+  cards[11] = "       -5. 1.3368984       -5.        2.       -5.        3.";  // three temperatures below 0
+  // A number in columns 70-72 of the six interface cards and of six cards of the runs.
+  int numbered = 0;
+  for (size_t i = 1; i < cards.size() && numbered < 12; ++i) {
+    if (i > 6 && i < 12) continue;  // the length, depth and temperature cards read those columns
+    if (i == 16 || i == 21 || (i >= 26 && i <= 29)) continue;  // the rate cards too
+    if (cards[i].size() > 69) continue;
+    cards[i].resize(69, ' ');
+    cards[i] += "999";
+    ++numbered;
+  }
+  ASSERT_EQ(numbered, 12);
+  std::string deck;
+  for (const std::string& c : cards) deck += c + "\n";
+  const SlipRun r = run_deck_text(deck);
+  std::vector<std::string> lines;
+  std::istringstream err(r.process.err);
+  for (std::string l; std::getline(err, l);) lines.push_back(l);
+  auto count = [&](const std::string& part) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  };
+  EXPECT_EQ(count("reads as infinity"), 3) << r.process.err;
+  EXPECT_EQ(count("the plausible range of temperatures"), 3) << r.process.err;
+  EXPECT_EQ(count("text that no field of the card reads"), 10) << r.process.err;
+  EXPECT_EQ(count(kWarning + "2 more cards hold text that no field reads; they were not shown"), 1) << r.process.err;
+  EXPECT_EQ(r.listing.empty(), false);
 }
 
 // Cards after the end are counted as far as 64 KiB of the deck; beyond that
