@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "estmod/decimal.h"
@@ -93,7 +94,9 @@ void DeckCheck::card(const CardTaken& c) {
   card_ = c.number;
   context_ = c.context != nullptr ? *c.context : ReadContext{};
   text_.assign(c.text.data(), c.text.size());
-  std::memset(read_, 0, sizeof read_);
+  if (gaps_) std::memset(read_, 0, sizeof read_);
+  read_to_ = 0;
+  gaps_ = false;
   held_ = 0.0f;
 }
 
@@ -102,24 +105,83 @@ void DeckCheck::missing(const CardTaken& c) {
   close_card();
 }
 
+// What a label makes of its field here, worked out once per label: a read
+// statement gives the same label to every value of a list.
+const DeckCheck::Role& DeckCheck::role_of(const Label* l) {
+  size_t h = (reinterpret_cast<uintptr_t>(l) >> 4) % kRoles;
+  for (size_t n = 0; n < kRoles && roles_[h].label != nullptr; ++n, h = (h + 1) % kRoles)
+    if (roles_[h].label == l) return roles_[h];
+  Role& r = roles_[h].label == nullptr ? roles_[h] : spare_;
+  r.label = l;
+  r.quantity = quantity_of(*l);
+  r.range = r.quantity == Quantity::None ? nullptr : &range_of(r.quantity);
+  r.scale = 0;
+  const char* name = l->name;
+  if (starts(name, "SCALE(") && name[6] >= '1' && name[6] <= '4') {
+    r.part = Part::Scale;
+    r.scale = name[6] - '0';
+  } else if (std::strcmp(name, "WLOAD") == 0 || starts(name, "BC(")) {
+    r.part = Part::ListValue;
+  } else if (std::strcmp(name, "LSEC") == 0) {
+    r.part = Part::LoadSection;
+  } else if (starts(name, "ICOL(")) {
+    r.part = Part::BoundarySection;
+  } else if (starts(name, "AREA(")) {
+    r.part = Part::Area;
+  } else if (starts(name, "E(")) {
+    r.part = Part::Dispersion;
+  } else if (starts(name, "Q(")) {
+    r.part = Part::Flow;
+  } else if (starts(name, "IARAY(")) {
+    r.part = Part::Neighbour;
+  } else {
+    r.part = Part::Other;
+  }
+  // A KD(2) below zero is the switch that gives every section KD(1), not a rate.
+  r.switch_below_zero = std::strcmp(name, "KD(2)") == 0;
+  return r;
+}
+
 void DeckCheck::field(const FieldTaken& f) {
   if (inner_ != nullptr) inner_->field(f);
   const int last = f.last + (f.comma ? 1 : 0);
-  for (int col = f.first; col <= last && col < 257; ++col) read_[col] = true;
-  if (f.failed || f.meaning.label == nullptr) return;
-  const Label& l = *f.meaning.label;
-  if (starts(l.name, "SCALE(") && f.type == 'F') {
-    const int k = l.name[6] - '1';
-    if (k >= 0 && k < 4) scale_[k] = f.real;
+  if (f.first == read_to_ + 1 && !gaps_) {
+    if (last > read_to_) read_to_ = last;
+  } else {
+    gaps_ = true;
+    for (int col = f.first; col <= last && col < 257; ++col) read_[col] = true;
   }
-  if (f.type == 'F') value(f);
-  list_end(f);
-  interface_field(f);
+  if (f.failed || f.meaning.label == nullptr) return;
+  const Role& r = role_of(f.meaning.label);
+  if (f.type == 'F') value(f, r);
+  switch (r.part) {
+    case Part::Scale:
+      if (f.type == 'F') scale_[r.scale - 1] = f.real;
+      break;
+    case Part::ListValue:
+      held_ = f.real;
+      held_first_ = f.first;
+      held_last_ = f.last;
+      break;
+    case Part::LoadSection:
+    case Part::BoundarySection:
+      list_end(f, r.part == Part::LoadSection);
+      break;
+    case Part::Area:
+    case Part::Dispersion:
+    case Part::Flow:
+    case Part::Neighbour:
+      interface_field(f, r.part);
+      break;
+    case Part::Other:
+      break;
+  }
 }
 
-void DeckCheck::value(const FieldTaken& f) {
-  const std::string where =
-      run_of(context_) + "card " + str(card_) + ", " + columns(f.first, f.last) + " " + quoted(f.text) + ": ";
+void DeckCheck::value(const FieldTaken& f, const Role& role) {
+  auto where = [&] {
+    return run_of(context_) + "card " + str(card_) + ", " + columns(f.first, f.last) + " " + quoted(f.text) + ": ";
+  };
   if (!std::isfinite(f.real)) {
     const int kind = static_cast<int>(Quantity::None);  // counts the values that are not finite
     if (shown_[kind] == kShownPerKind) {
@@ -127,15 +189,13 @@ void DeckCheck::value(const FieldTaken& f) {
       return;
     }
     ++shown_[kind];
-    warn(where + named(f.meaning) + ", reads as " + (std::isnan(f.real) ? "not-a-number" : "infinity") +
+    warn(where() + named(f.meaning) + ", reads as " + (std::isnan(f.real) ? "not-a-number" : "infinity") +
          ": check the value");
     return;
   }
-  const Quantity q = quantity_of(*f.meaning.label);
-  if (q == Quantity::None) return;
-  // A KD(2) below zero is the switch that gives every section KD(1), not a rate.
-  if (std::strcmp(f.meaning.label->name, "KD(2)") == 0 && f.real < 0.0f) return;
-  const Range& r = range_of(q);
+  const Quantity q = role.quantity;
+  if (q == Quantity::None || (role.switch_below_zero && f.real < 0.0f)) return;
+  const Range& r = *role.range;
   const int k = scale_of(q);
   const float used = k > 0 ? f.real * scale_[k - 1] : f.real;
   if (plausible(r, used)) return;
@@ -149,23 +209,13 @@ void DeckCheck::value(const FieldTaken& f) {
   if (k > 0 && scale_[k - 1] != 1.0f)
     value +=
         " on the card, " + with_unit(used, r.unit) + " after SCALE(" + str(k) + ") = " + shortest_text(scale_[k - 1]);
-  warn(where + named(f.meaning) + ", is " + value + ", outside " + span(r) + ", the plausible range of " + r.quantity +
-       ": check the value and its columns");
+  warn(where() + named(f.meaning) + ", is " + value + ", outside " + span(r) + ", the plausible range of " +
+       r.quantity + ": check the value and its columns");
 }
 
 // A load card or boundary entry whose section is blank or 0 while its value
 // is not: the value is never used.
-void DeckCheck::list_end(const FieldTaken& f) {
-  const char* name = f.meaning.label->name;
-  const bool load = std::strcmp(name, "WLOAD") == 0;
-  if (load || starts(name, "BC(")) {
-    held_ = f.real;
-    held_first_ = f.first;
-    held_last_ = f.last;
-    return;
-  }
-  const bool load_section = std::strcmp(name, "LSEC") == 0;
-  if (!load_section && !starts(name, "ICOL(")) return;
+void DeckCheck::list_end(const FieldTaken& f, bool load_section) {
   if (f.integer != 0) {
     if (load_section) {
       ++run_.loads;
@@ -188,18 +238,17 @@ void DeckCheck::list_end(const FieldTaken& f) {
          "), which was not used, nor any entry after it: check the columns of card " + str(card_));
 }
 
-void DeckCheck::interface_field(const FieldTaken& f) {
-  const char* name = f.meaning.label->name;
+void DeckCheck::interface_field(const FieldTaken& f, Part part) {
   const int K = f.meaning.a, I = f.meaning.b;
   if (K < 1 || K > kSlots || I < 1 || I > kMaxSections) return;
   Slot& s = slots_[I - 1][K - 1];
-  if (starts(name, "AREA("))
+  if (part == Part::Area)
     s.area = f.real;
-  else if (starts(name, "E("))
+  else if (part == Part::Dispersion)
     s.e = f.real;
-  else if (starts(name, "Q("))
+  else if (part == Part::Flow)
     s.q = f.real;
-  else if (starts(name, "IARAY("))
+  else
     s.neighbour = f.integer;
 }
 
@@ -251,9 +300,9 @@ void DeckCheck::close_card() {
   if (text_.find('\r') != std::string::npos) return;  // a deck of CR line ends: said at the stop
   int first = 0, last = 0;
   bool sequence = false;
-  for (size_t i = 0; i < text_.size(); ++i) {
+  for (size_t i = static_cast<size_t>(read_to_); i < text_.size(); ++i) {
     const int col = static_cast<int>(i) + 1;
-    if (text_[i] == ' ' || (col < 257 && read_[col])) continue;
+    if (text_[i] == ' ' || (gaps_ && col < 257 && read_[col])) continue;
     if (col >= 73 && col <= 80) {
       sequence = true;
       continue;
@@ -285,7 +334,8 @@ void DeckCheck::finish(bool stopped) {
          " " + quoted(sequenced_text_) + ": the program does not use it");
   sequenced_ = 0;
   if (unread_cards_ > kCardsShown)
-    warn(str(unread_cards_ - kCardsShown) + (unread_cards_ - kCardsShown == 1 ? " more card holds" : " more cards hold") +
+    warn(str(unread_cards_ - kCardsShown) +
+         (unread_cards_ - kCardsShown == 1 ? " more card holds" : " more cards hold") +
          " text that no field reads; they were not shown");
   unread_cards_ = 0;
   const int infinite = static_cast<int>(Quantity::None);

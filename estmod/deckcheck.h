@@ -55,10 +55,23 @@ class DeckCheck : public ReadTrace {
   static constexpr int kMaxSections = 100;
   static constexpr int kSlots = 6;
 
+  // The part a field plays in the checks, by its label.
+  enum class Part { Other, Scale, ListValue, LoadSection, BoundarySection, Area, Dispersion, Flow, Neighbour };
+  struct Role {
+    const Label* label = nullptr;
+    Quantity quantity = Quantity::None;
+    const Range* range = nullptr;  // of the quantity, when it has one
+    Part part = Part::Other;
+    int scale = 0;                   // SCALE(scale) for Part::Scale
+    bool switch_below_zero = false;  // a value below zero is a switch, not a quantity
+  };
+  static constexpr size_t kRoles = 128;  // more than the program has labels
+
+  const Role& role_of(const Label* l);
   void close_card();
-  void value(const FieldTaken& f);
-  void list_end(const FieldTaken& f);
-  void interface_field(const FieldTaken& f);
+  void value(const FieldTaken& f, const Role& role);
+  void list_end(const FieldTaken& f, bool load_section);
+  void interface_field(const FieldTaken& f, Part part);
   void warn(const std::string& line);
 
   ReadTrace* inner_;
@@ -68,6 +81,10 @@ class DeckCheck : public ReadTrace {
   int card_ = 0;
   ReadContext context_;
   std::string text_;
+  // Fields are mostly read left to right with no gap: columns 1 to read_to_
+  // were all read; the columns of any field after a gap are marked one by one.
+  int read_to_ = 0;
+  bool gaps_ = false;
   bool read_[257] = {};
 
   float scale_[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -91,6 +108,9 @@ class DeckCheck : public ReadTrace {
   Slot slots_[kMaxSections][kSlots];
 
   RunCards run_;
+
+  Role roles_[kRoles];
+  Role spare_;  // for a label past a full table
 };
 
 }  // namespace estmod

@@ -47,9 +47,4 @@ const Range& range_of(Quantity q) {
 const RangeEntry* ranges_begin() { return kRanges; }
 const RangeEntry* ranges_end() { return kRanges + sizeof kRanges / sizeof kRanges[0]; }
 
-bool plausible(const Range& r, float value) {
-  if (value == 0.0f && r.zero_allowed) return true;
-  return value >= r.low && value <= r.high;
-}
-
 }  // namespace estmod

@@ -32,6 +32,9 @@ const RangeEntry* ranges_begin();
 const RangeEntry* ranges_end();
 
 // Inside the range (zero counts as inside where the range allows it).
-bool plausible(const Range& r, float value);
+inline bool plausible(const Range& r, float value) {
+  if (value == 0.0f && r.zero_allowed) return true;
+  return value >= r.low && value <= r.high;
+}
 
 }  // namespace estmod
