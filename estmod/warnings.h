@@ -8,33 +8,34 @@
 #include "estmod/deckcheck.h"
 #include "estmod/files.h"
 #include "estmod/notes.h"
+#include "estmod/state.h"
 
 namespace estmod::warning {
 
-// The constituent of the run at hand, by the sign of KRUN: "chlorides",
-// "BOD" or "DO deficit", as the warnings and the deck map name runs.
-const char* constituent();
+// The constituent of a run by the sign of its KRUN: "chlorides", "BOD" or
+// "DO deficit", as the warnings and the deck map name runs.
+const char* constituent(int krun);
 
 // After FLOW: the sections it listed as out of balance.
 std::string unbalanced_flows(const Unbalanced& flows, bool flows_revised);
 
 // After BCC and after RATE of a run: entries for sections above NSEC.
-std::string boundaries_beyond(int run, const BeyondNetwork& entries);
-std::string loads_beyond(int run, const BeyondNetwork& loads);
+std::string boundaries_beyond(const State& s, int run, const BeyondNetwork& entries);
+std::string loads_beyond(const State& s, int run, const BeyondNetwork& loads);
 
 // Before a run: its kind (KRUN) against the stage (IPASS) of the sequence
 // that JCON sets. card: the run card.
-std::string out_of_sequence(int run, int card);
+std::string out_of_sequence(const State& s, int run, int card);
 
 // After STORE: a singular run matrix or a solution that is not finite.
-std::string meaningless(int run);
+std::string meaningless(const State& s, int run);
 
 // After STORE of a chloride or BOD run: concentrations below zero, or, for
 // chlorides without loads, outside the range of the boundary concentrations.
-std::string unphysical(int run, const DeckCheck::RunCards& cards);
+std::string unphysical(const State& s, int run, const DeckCheck::RunCards& cards);
 
 // A stop while DATA reads the network: how many sections card 1 gave.
-std::string network_read_as(int cards_read);
+std::string network_read_as(const State& s, int cards_read);
 
 // The deck's own form: a byte-order mark that was skipped; lines ended by CR alone.
 std::string byte_order_mark();
