@@ -116,13 +116,14 @@ std::string meaningless(const State& s, int run) {
 
 // Without loads, a chloride run can only mix what the boundaries bring in;
 // a section above the highest of them, or any section below zero, means a
-// transport that is not physical, most often a flow of the wrong sign.
+// transport that is not physical, most often a flow of the wrong sign. The
+// run's solution is B: a combined table leaves the total deficit in XK1.
 std::string unphysical(const State& s, int run, const DeckCheck::RunCards& cards) {
   if (s.KRUN > 0 || s.NOPIV > 0) return "";
   float largest = 0.0f;
   for (int I = 1; I <= s.NSEC; ++I) {
-    if (!std::isfinite(s.XK1(I))) return "";  // said by meaningless()
-    largest = std::fmax(largest, std::fabs(s.XK1(I)));
+    if (!std::isfinite(s.B(I))) return "";  // said by meaningless()
+    largest = std::fmax(largest, std::fabs(s.B(I)));
   }
   // Rounding leaves values a little beyond the bounds; a slip leaves them far.
   const bool bounded = s.KRUN < 0 && cards.loads == 0;
@@ -131,7 +132,7 @@ std::string unphysical(const State& s, int run, const DeckCheck::RunCards& cards
   int below = 0, above = 0, worst = 0;
   float distance = 0.0f;
   for (int I = 1; I <= s.NSEC; ++I) {
-    const float v = s.XK1(I);
+    const float v = s.B(I);
     float d = 0.0f;
     if (v < -slack_low) {
       d = -v;
@@ -154,7 +155,7 @@ std::string unphysical(const State& s, int run, const DeckCheck::RunCards& cards
     line += plural(above, "section", "sections") + " of a run without loads " + (above == 1 ? "is" : "are") +
             " above the highest boundary concentration, " + shortest_text(cards.high) + " mg/L";
   line += std::string(", as no ") + constituent(s.KRUN) + " can be; the " + (count == 1 ? "value" : "farthest") + " is " +
-          shortest_text(s.XK1(worst)) + " mg/L in section " + str(worst) +
+          shortest_text(s.B(worst)) + " mg/L in section " + str(worst) +
           ": check the flows and their signs on the interface cards, and the boundary entries";
   return line + "\n";
 }
