@@ -6,10 +6,12 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "estmod/decimal.h"
 #include "estmod/network_stop.h"
+#include "estmod/units.h"
 
 namespace estmod {
 namespace {
@@ -126,14 +128,6 @@ const DeckCheck::Role& DeckCheck::role_of(const Label* l) {
     r.part = Part::LoadSection;
   } else if (starts(name, "ICOL(")) {
     r.part = Part::BoundarySection;
-  } else if (starts(name, "AREA(")) {
-    r.part = Part::Area;
-  } else if (starts(name, "E(")) {
-    r.part = Part::Dispersion;
-  } else if (starts(name, "Q(")) {
-    r.part = Part::Flow;
-  } else if (starts(name, "IARAY(")) {
-    r.part = Part::Neighbour;
   } else {
     r.part = Part::Other;
   }
@@ -166,12 +160,6 @@ void DeckCheck::field(const FieldTaken& f) {
     case Part::LoadSection:
     case Part::BoundarySection:
       list_end(f, r.part == Part::LoadSection);
-      break;
-    case Part::Area:
-    case Part::Dispersion:
-    case Part::Flow:
-    case Part::Neighbour:
-      interface_field(f, r.part);
       break;
     case Part::Other:
       break;
@@ -238,53 +226,49 @@ void DeckCheck::list_end(const FieldTaken& f, bool load_section) {
          "), which was not used, nor any entry after it: check the columns of card " + str(card_));
 }
 
-void DeckCheck::interface_field(const FieldTaken& f, Part part) {
-  const int K = f.meaning.a, I = f.meaning.b;
-  if (K < 1 || K > kSlots || I < 1 || I > kMaxSections) return;
-  Slot& s = slots_[I - 1][K - 1];
-  if (part == Part::Area)
-    s.area = f.real;
-  else if (part == Part::Dispersion)
-    s.e = f.real;
-  else if (part == Part::Flow)
-    s.q = f.real;
-  else
-    s.neighbour = f.integer;
-}
-
-void DeckCheck::check_interfaces(int nsec) {
-  const int sections = nsec < kMaxSections ? nsec : kMaxSections;
+// After DATA the table of interfaces holds both sides of every interface
+// that both sections punch (the copy goes only to a section that lacks it);
+// a copy agrees with its original, so any disagreement is between two cards.
+void DeckCheck::check_interfaces(const State& st) {
   int found = 0;
-  auto side = [](int I, int K, const Slot& s) {
+  // The values as punched: DATA has scaled them and turned the flows into MGD.
+  auto punched = [&](int I, int k, int scale) {
+    float v = st.ARRAY(I, k) / st.SCALE(scale);
+    if (scale == 3) v = v / kMgdPerCfs;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", static_cast<double>(v));
+    return std::string(text);
+  };
+  auto side = [&](int I, int K) {
     const int first = interface_first_column(K);
     return "section " + str(I) + " uses its own, card " + str(interface_card(I, K)) + " " + columns(first, first + 20) +
-           " (area " + with_unit(s.area, "ft2") + ", dispersion " + with_unit(s.e, "mi2/day") + ", flow " +
-           with_unit(s.q, "CFS") + ")";
+           " (area " + punched(I, 3 * K - 2, 1) + " ft2, dispersion " + punched(I, 3 * K - 1, 2) + " mi2/day, flow " +
+           punched(I, 3 * K, 3) + " CFS)";
   };
-  for (int I = 1; I <= sections; ++I) {
-    for (int K = 1; K <= kSlots; ++K) {
-      const Slot& a = slots_[I - 1][K - 1];
-      const int J = a.neighbour;
-      if (J <= I || J > sections) continue;
-      int L = 1;
-      while (L <= kSlots && slots_[J - 1][L - 1].neighbour != I) ++L;
-      if (L > kSlots) continue;
-      const Slot& b = slots_[J - 1][L - 1];
-      std::string differ;
-      auto add = [&](const std::string& s) { differ += (differ.empty() ? "" : ", ") + s; };
-      if (a.area != b.area) add("areas " + shortest_text(a.area) + " and " + with_unit(b.area, "ft2"));
-      if (a.e != b.e) add("dispersions " + shortest_text(a.e) + " and " + with_unit(b.e, "mi2/day"));
-      // The flow across an interface leaves one section as it enters the other.
-      const bool same_sign = (a.q > 0.0f && b.q >= 0.0f) || (a.q < 0.0f && b.q <= 0.0f) || (a.q == 0.0f && b.q != 0.0f);
-      if (same_sign)
-        add("flows " + shortest_text(a.q) + " and " + with_unit(b.q, "CFS") + " not of opposite sign");
-      else if (a.q != -b.q)
-        add("flows " + shortest_text(a.q) + " and " + with_unit(b.q, "CFS") + " of different size");
-      if (differ.empty()) continue;
-      if (++found > kCardsShown) continue;
-      warn("the interface between sections " + str(I) + " and " + str(J) +
-           " is punched on both sides, which disagree (" + differ + "); " + side(I, K, a) + " and " + side(J, L, b) +
-           ": check both cards; a flow is positive leaving the section whose card it is on");
+  for (int I = 1; I <= st.NSEC; ++I) {
+    for (int K = 1; K <= 6; ++K) {
+      const int J = st.IARAY(I, K);
+      if (J <= I || J > st.NSEC) continue;
+      for (int L = 1; L <= 6; ++L) {
+        if (st.IARAY(J, L) != I) continue;
+        const float area = st.ARRAY(I, 3 * K - 2), e = st.ARRAY(I, 3 * K - 1), q = st.ARRAY(I, 3 * K);
+        const float area_j = st.ARRAY(J, 3 * L - 2), e_j = st.ARRAY(J, 3 * L - 1), q_j = st.ARRAY(J, 3 * L);
+        std::string differ;
+        auto add = [&](const std::string& d) { differ += (differ.empty() ? "" : ", ") + d; };
+        if (area != area_j) add("areas " + punched(I, 3 * K - 2, 1) + " and " + punched(J, 3 * L - 2, 1) + " ft2");
+        if (e != e_j) add("dispersions " + punched(I, 3 * K - 1, 2) + " and " + punched(J, 3 * L - 1, 2) + " mi2/day");
+        // The flow across an interface leaves one section as it enters the other.
+        const bool same_sign = (q > 0.0f && q_j >= 0.0f) || (q < 0.0f && q_j <= 0.0f) || (q == 0.0f && q_j != 0.0f);
+        if (same_sign)
+          add("flows " + punched(I, 3 * K, 3) + " and " + punched(J, 3 * L, 3) + " CFS not of opposite sign");
+        else if (q != -q_j)
+          add("flows " + punched(I, 3 * K, 3) + " and " + punched(J, 3 * L, 3) + " CFS of different size");
+        if (differ.empty()) continue;
+        if (++found > kCardsShown) continue;
+        warn("the interface between sections " + str(I) + " and " + str(J) +
+             " is punched on both sides, which disagree (" + differ + "); " + side(I, K) + " and " + side(J, L) +
+             ": check both cards; a flow is positive leaving the section whose card it is on");
+      }
     }
   }
   if (found > kCardsShown)

@@ -6,10 +6,12 @@
 // lines the driver takes after each routine.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "estmod/plausibility.h"
 #include "estmod/readtrace.h"
+#include "estmod/state.h"
 
 namespace estmod {
 
@@ -32,7 +34,7 @@ class DeckCheck : public ReadTrace {
   std::string take();
 
   // After DATA: interfaces that both sections punch and that disagree.
-  void check_interfaces(int nsec);
+  void check_interfaces(const State& s);
 
   // What the boundary and load cards of the run at hand gave.
   struct RunCards {
@@ -52,26 +54,23 @@ class DeckCheck : public ReadTrace {
  private:
   static constexpr int kShownPerKind = 3;  // value warnings of one quantity
   static constexpr int kCardsShown = 10;   // cards with unread text, one line each
-  static constexpr int kMaxSections = 100;
-  static constexpr int kSlots = 6;
 
   // The part a field plays in the checks, by its label.
-  enum class Part { Other, Scale, ListValue, LoadSection, BoundarySection, Area, Dispersion, Flow, Neighbour };
+  enum class Part : uint8_t { Other, Scale, ListValue, LoadSection, BoundarySection };
   struct Role {
     const Label* label = nullptr;
-    Quantity quantity = Quantity::None;
     const Range* range = nullptr;  // of the quantity, when it has one
+    Quantity quantity = Quantity::None;
     Part part = Part::Other;
-    int scale = 0;                   // SCALE(scale) for Part::Scale
+    uint8_t scale = 0;               // SCALE(scale) for Part::Scale
     bool switch_below_zero = false;  // a value below zero is a switch, not a quantity
   };
-  static constexpr size_t kRoles = 128;  // more than the program has labels
+  static constexpr size_t kRoles = 96;  // more than the program has labels
 
   const Role& role_of(const Label* l);
   void close_card();
   void value(const FieldTaken& f, const Role& role);
   void list_end(const FieldTaken& f, bool load_section);
-  void interface_field(const FieldTaken& f, Part part);
   void warn(const std::string& line);
 
   ReadTrace* inner_;
@@ -99,13 +98,6 @@ class DeckCheck : public ReadTrace {
   // names its section.
   float held_ = 0.0f;
   int held_first_ = 0, held_last_ = 0;
-
-  // The interfaces as punched: area, dispersion, flow and neighbour of each slot.
-  struct Slot {
-    float area = 0.0f, e = 0.0f, q = 0.0f;
-    int neighbour = 0;
-  };
-  Slot slots_[kMaxSections][kSlots];
 
   RunCards run_;
 

@@ -3,6 +3,8 @@
 // value against its range. The deck reference states the same ranges.
 #pragma once
 
+#include <cstdint>
+
 #include "estmod/label.h"
 
 namespace estmod {
@@ -15,7 +17,7 @@ struct Range {
   bool zero_allowed;  // 0 (or a blank field) means "none" and is not checked
 };
 
-enum class Quantity { None, Rate, Theta, Temperature, Depth, Volume, Area, Dispersion, Length, Load };
+enum class Quantity : uint8_t { None, Rate, Theta, Temperature, Depth, Volume, Area, Dispersion, Length, Load };
 
 // The quantity a field holds, by its label; None for a number no range applies to.
 Quantity quantity_of(const Label& label);

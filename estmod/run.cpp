@@ -93,7 +93,7 @@ void main_sequence(Program& p, const char*& active, int& runs_ended, const Outpu
   p.DATA();
   if (p.deck().byte_order_mark()) warn(warning::byte_order_mark());
   warn(check.take());
-  check.check_interfaces(p.NSEC);
+  check.check_interfaces(p);
   warn(check.take());
   if (!outputs.empty()) {
     const report::NetworkRecord network = network_record(p);
