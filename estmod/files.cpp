@@ -81,6 +81,23 @@ std::string_view Deck::ended(const char* p, size_t len) {
 // than the columns kept tells whether a carriage return in the last column
 // kept ends the line.
 bool Deck::next_card(std::string_view& card) {
+  if (!take_card(card)) return false;
+  if (cards_read_ == 1) first_card(card);
+  return true;
+}
+
+// A byte-order mark before card 1 is no part of it; a carriage return inside
+// card 1 means the deck's lines end in CR alone and the whole deck is this card.
+void Deck::first_card(std::string_view& card) {
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  if (card.substr(0, kMark.size()) == kMark) {
+    card.remove_prefix(kMark.size());
+    byte_order_mark_ = true;
+  }
+  cr_line_ends_ = card.find('\r') != std::string_view::npos;
+}
+
+bool Deck::take_card(std::string_view& card) {
   if (done_) return false;
   if (line_open_ && !skip_line()) return false;
   if (p_ == end_ && !more()) return false;

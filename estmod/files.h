@@ -40,6 +40,10 @@ class Deck {
   // file that fails stops the run (status 2, the deck and the reason named).
   bool next_card(std::string_view& card);
   int cards_read() const { return cards_read_; }
+  // Card 1 began with a UTF-8 byte-order mark, which was dropped from it.
+  bool byte_order_mark() const { return byte_order_mark_; }
+  // Card 1 holds a carriage return before its end: the deck's lines end in CR alone.
+  bool cr_line_ends() const { return cr_line_ends_; }
 
   const std::string& path() const { return path_; }
 
@@ -62,6 +66,8 @@ class Deck {
   Rest count_rest(size_t max_bytes, RestSink* each = nullptr);
 
  private:
+  bool take_card(std::string_view& card);
+  void first_card(std::string_view& card);
   ssize_t fill(size_t want);
   bool more();       // fill(), a failed read a stop; false at the end of the deck
   bool skip_line();  // past the next line feed; false when the deck ends first
@@ -78,6 +84,8 @@ class Deck {
   bool done_ = false;                // count_rest() has run
   char card_[kColumns + 1];          // a card that spans two reads, gathered
   int cards_read_ = 0;
+  bool byte_order_mark_ = false;
+  bool cr_line_ends_ = false;
 };
 
 class Listing {
