@@ -60,9 +60,8 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
         if (i + 1 < args.size()) value = args[++i];
         else value = "";
       }
-      if (value->find_first_not_of(" \t\r") == std::string::npos)
-        return fail(err, "option '" + std::string(name) + "' needs a file name");
-      o.*(f->file) = *value;
+      o.*(f->file) = trim_blanks(*value);
+      if ((o.*(f->file)).empty()) return fail(err, "option '" + std::string(name) + "' needs a file name");
       continue;
     }
     bool* flag = nullptr;
@@ -74,6 +73,14 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     *flag = true;
   }
   return o;
+}
+
+std::string trim_blanks(const std::string& s) {
+  size_t a = 0, b = s.size();
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  while (a < b && blank(s[a])) ++a;
+  while (b > a && blank(s[b - 1])) --b;
+  return s.substr(a, b - a);
 }
 
 std::string usage_text() {

@@ -29,10 +29,13 @@ struct Warnings {
   static constexpr long kShown = 100;
   std::string& err;
   bool quiet;
+  const std::vector<report::Output*>& outputs;  // told of each line shown
   long given = 0;
   void operator()(const std::string& line) {
     if (quiet || line.empty()) return;
-    if (++given <= kShown) err += line;
+    if (++given > kShown) return;
+    err += line;
+    for (report::Output* o : outputs) o->warned(line);
   }
   void close() const {
     if (given > kShown)
@@ -164,7 +167,7 @@ int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool 
   int runs_ended = 0;
   int status = kExitNormal;
   std::optional<report::StopRecord> stopped;
-  Warnings warnings{err, quiet};
+  Warnings warnings{err, quiet, outputs};
   try {
     main_sequence(active, runs_ended, outputs, warnings);
   } catch (const Stop& stop) {

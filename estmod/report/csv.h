@@ -28,6 +28,7 @@ class CsvOutput : public Output {
 
   void run_ended(const RunRecord& run) override;
   bool finish(std::string& err) override;
+  bool whole() const override { return !file_.failed(); }
 
  private:
   void row(int run, std::string_view table, int section, std::string_view quantity,

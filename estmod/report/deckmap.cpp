@@ -74,10 +74,7 @@ std::string base_name(const std::string& path) {
 DeckMap::DeckMap(int fd, std::string name, const std::string& deck_path)
     : file_(fd, "the deck map", std::move(name)) {
   line(std::string(kDeckMapHeading) + shown(base_name(deck_path)));
-  line("");
-  line("Every card in deck order: the routine that read it and what the card holds, then one line");
-  line("per field read: its columns, its text on the card, the value as read and what it means.");
-  line("A blank numeric field, or one past the end of a short card, reads as zero.");
+  for (std::string_view intro : kDeckMapIntro) line(std::string(intro));
 }
 
 void DeckMap::line(const std::string& s) {

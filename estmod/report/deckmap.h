@@ -16,6 +16,13 @@ namespace estmod::report {
 
 // The first line of every map begins with this.
 inline constexpr std::string_view kDeckMapHeading = "ESTMOD deck map of ";
+// The lines after the heading that say how to read the map.
+inline constexpr std::string_view kDeckMapIntro[] = {
+    "",
+    "Every card in deck order: the routine that read it and what the card holds, then one line",
+    "per field read: its columns, its text on the card, the value as read and what it means.",
+    "A blank numeric field, or one past the end of a short card, reads as zero.",
+};
 
 class DeckMap : public Output, public ReadTrace {
  public:
@@ -34,6 +41,7 @@ class DeckMap : public Output, public ReadTrace {
   void unread_end(bool complete) override { unread_complete_ = complete; }
   void stopped(const StopRecord&) override;
   bool finish(std::string& err) override;
+  bool whole() const override { return !file_.failed(); }
 
  private:
   void line(const std::string& s);

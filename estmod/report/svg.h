@@ -70,6 +70,7 @@ class SvgOutput : public Output {
   void run_ended(const RunRecord& r) override { picture_.run_ended(r); }
   void stopped(const StopRecord& r) override { picture_.stopped(r); }
   bool finish(std::string& err) override;
+  bool whole() const override { return !file_.failed(); }
   const std::string& document() const { return document_; }
 
  private:
