@@ -12,6 +12,7 @@
 
 #include "estmod/decimal.h"
 #include "estmod/files.h"
+#include "estmod/shown.h"
 #include "estmod/state.h"
 #include "estmod/stop.h"
 
@@ -354,7 +355,7 @@ namespace {
 [[noreturn]] void end_of_deck(const Purpose& p, int index) {
   std::string detail = "the deck ends after card " + std::to_string(deck().cards_read()) +
                        "; another card was needed: " + describe(p, index);
-  throw Stop{kExitEndOfFile, "end-of-file during read, unit " + std::to_string(IN) + ", file " + deck().path(),
+  throw Stop{kExitEndOfFile, "end-of-file during read, unit " + std::to_string(IN) + ", file " + shown_name(deck().path()),
              detail};
 }
 
@@ -386,7 +387,7 @@ constexpr size_t kShown = 40;
                        "-" + std::to_string(last) + " (" + what_of(m) + "): \"" + shown + "\"" +
                        (cut ? " (cut after " + std::to_string(kShown) + " characters)" : "") +
                        " is not a number for " + desc;
-  throw Stop{kExitConversion, "input conversion error, unit " + std::to_string(IN) + ", file " + deck().path(),
+  throw Stop{kExitConversion, "input conversion error, unit " + std::to_string(IN) + ", file " + shown_name(deck().path()),
              detail};
 }
 

@@ -105,7 +105,8 @@ std::string usage_text() {
          " 24  the deck ended while a card was still needed\n"
          " 64  a field that is not a number\n"
          "152  an index beyond a table (diagnostic 408)\n"
-         " 70  a fault of the program itself\n";
+         " 70  a fault of the program itself\n"
+         "129  interrupted by SIGHUP (130 SIGINT, 143 SIGTERM); no output file replaced\n";
 }
 
 std::string version_text() { return "estmod " ESTMOD_VERSION "\n"; }
