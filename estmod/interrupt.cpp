@@ -22,7 +22,7 @@ const char* signal_name(int s) {
   return "a signal";
 }
 
-constexpr size_t kStack = 64 * 1024;
+constexpr size_t kStack = 256 * 1024;
 
 }  // namespace
 

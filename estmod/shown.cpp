@@ -5,13 +5,13 @@
 
 namespace estmod {
 
-std::string shown_name(std::string_view name) {
+std::string escaped(std::string_view text, bool ascii) {
   std::string s;
-  for (char c : name) {
+  for (char c : text) {
     const unsigned char u = static_cast<unsigned char>(c);
     if (c == '\t') {
       s += "\\t";
-    } else if (u < 32 || u == 127) {
+    } else if (u < 32 || u == 127 || (ascii && (u > 127 || c == '\\'))) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "\\x%02X", u);
       s += hex;
@@ -21,5 +21,7 @@ std::string shown_name(std::string_view name) {
   }
   return s;
 }
+
+std::string shown_name(std::string_view name) { return escaped(name, false); }
 
 }  // namespace estmod

@@ -10,4 +10,8 @@ namespace estmod {
 
 std::string shown_name(std::string_view name);
 
+// The same escapes; with ascii, also the backslash and every byte above 126,
+// so that the text is plain ASCII that reads back as the bytes it shows.
+std::string escaped(std::string_view text, bool ascii);
+
 }  // namespace estmod

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "estmod/fieldlist.h"
+#include "estmod/shown.h"
 
 namespace estmod::report {
 namespace {
@@ -13,27 +14,9 @@ namespace {
 constexpr size_t kShownColumns = 100;  // of a card's text; the rest is elided
 
 // Text as it may stand in a plain-text file: control characters and bytes
-// outside ASCII as \xNN, a tab as \t.
+// outside ASCII as \xNN, a tab as \t; past limit characters, "...".
 std::string shown(std::string_view text, size_t limit = kShownColumns) {
-  std::string s;
-  size_t n = 0;
-  for (char c : text) {
-    if (n++ == limit) {
-      s += "...";
-      break;
-    }
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (c == '\t') {
-      s += "\\t";
-    } else if (u < 32 || u >= 127 || c == '\\') {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", u);
-      s += hex;
-    } else {
-      s += c;
-    }
-  }
-  return s;
+  return escaped(text.substr(0, limit), true) + (text.size() > limit ? "..." : "");
 }
 
 // The shortest text that reads back as the same float, with a point when it

@@ -23,21 +23,13 @@ bool is_svg(Lines& file);
 bool is_map(Lines& file);
 
 // The same tests on a text in memory.
-inline bool is_listing(std::string_view text) {
-  Lines l(text);
-  return is_listing(l);
+inline bool holds(bool (*kind)(Lines&), std::string_view text) {
+  Lines lines(text);
+  return kind(lines);
 }
-inline bool is_csv(std::string_view text) {
-  Lines l(text);
-  return is_csv(l);
-}
-inline bool is_svg(std::string_view text) {
-  Lines l(text);
-  return is_svg(l);
-}
-inline bool is_map(std::string_view text) {
-  Lines l(text);
-  return is_map(l);
-}
+inline bool is_listing(std::string_view text) { return holds(is_listing, text); }
+inline bool is_csv(std::string_view text) { return holds(is_csv, text); }
+inline bool is_svg(std::string_view text) { return holds(is_svg, text); }
+inline bool is_map(std::string_view text) { return holds(is_map, text); }
 
 }  // namespace estmod::report

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -91,15 +92,13 @@ std::string long_deck(const std::string& dir) {
   return path;
 }
 
-// Waits until the run has made a temporary in dir, or has ended; false when it ended first.
-bool wait_for_temporary(const std::string& dir, pid_t pid) {
+// Waits until the run has made a temporary in dir, or has ended: then its
+// exit status as finish() gives it, else nothing (finish() is still to come).
+std::optional<int> wait_for_temporary(const std::string& dir, pid_t pid) {
   for (;;) {
-    if (!temporaries(dir).empty()) return true;
+    if (!temporaries(dir).empty()) return std::nullopt;
     int status;
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      // Ended already: its status is given back for finish().
-      return false;
-    }
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
 }
@@ -201,11 +200,12 @@ TEST(Replacement, ASignalLeavesThePreviousOutputsAsTheyWere) {
     const std::vector<std::string> before = outputs();
     const int sig = signals[trial % 3];
     const pid_t pid = start(args(deck), -1, -1, dir + "/err");
-    if (wait_for_temporary(dir, pid)) {
+    std::optional<int> ended = wait_for_temporary(dir, pid);
+    if (!ended) {
       std::this_thread::sleep_for(std::chrono::microseconds(rng() % 40000));
       kill(pid, sig);
     }
-    const int status = finish(pid);
+    const int status = ended ? *ended : finish(pid);
     const std::string err = read_file(dir + "/err");
     EXPECT_TRUE(temporaries(dir).empty());
     if (status == 0) {
@@ -234,9 +234,9 @@ TEST(Replacement, TwoRunsOnOneListingLeaveOneWholeListing) {
   const std::string long_listing = read_file(dir + "/long.lst");
   for (int trial = 0; trial < 2; ++trial) {
     const pid_t pid = start({deck, dir + "/out.lst"}, -1, -1, dir + "/err");
-    wait_for_temporary(dir, pid);
+    const std::optional<int> ended = wait_for_temporary(dir, pid);
     EXPECT_EQ(run_binary({kExamples + "tidal.dat", dir + "/out.lst"}).status, 0);
-    EXPECT_EQ(finish(pid), 0);
+    EXPECT_EQ(ended ? *ended : finish(pid), 0);
     const std::string out = read_file(dir + "/out.lst");
     EXPECT_TRUE(out == long_listing || out == read_file(kExamples + "tidal.lst")) << out.size() << " bytes";
     EXPECT_TRUE(temporaries(dir).empty());
