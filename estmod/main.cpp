@@ -15,7 +15,6 @@
 #include "estmod/files.h"
 #include "estmod/interrupt.h"
 #include "estmod/options.h"
-#include "estmod/readtrace.h"
 #include "estmod/report/csv.h"
 #include "estmod/report/deckmap.h"
 #include "estmod/report/kinds.h"
@@ -40,8 +39,6 @@ const estmod::OutputKind kOutputKinds[] = {
     {&Options::explain, &Connection::explain, "the deck map", "a deck map", estmod::report::is_map},
 };
 
-std::string err;  // the diagnostics, written at the end
-
 // Written without allocating: memory may be what ran out.
 void say(const char* text, size_t n) {
   for (size_t done = 0; done < n;) {
@@ -54,7 +51,7 @@ void say(const char* text, size_t n) {
 // The complete lines of the diagnostics so far (a line being built when the
 // exception came is left out), then the line that says why the program ended.
 // The listing, closed on the way out with its complete lines, is put in place.
-int fault(estmod::Replacements& files, const estmod::OutputFile& listing, const char* why) {
+int fault(const std::string& err, estmod::Replacements& files, const estmod::OutputFile& listing, const char* why) {
   if (listing.replaces) files.commit_one(listing.temporary);
   files.abandon();
   say(err.data(), err.rfind('\n') + 1);  // npos + 1 is 0: no complete line
@@ -70,9 +67,11 @@ struct HeldWarnings : estmod::report::Output {
   estmod::Interruption& interruption;
 };
 
-// An exception that leaves it has closed the listing on its way out, so the
-// listing keeps its complete lines; listing_file is then its file.
-int run(int argc, char** argv, estmod::Replacements& files, estmod::OutputFile& listing_file) {
+// The program; err gathers the diagnostics, written at the end. An exception
+// that leaves it has closed the listing on its way out, so the listing keeps
+// its complete lines; listing_file is then its file.
+int run_program(int argc, char** argv, std::string& err, estmod::Replacements& files,
+                estmod::OutputFile& listing_file) {
   estmod::Interruption interruption(files);
   std::vector<std::string> args(argv + 1, argv + argc);
   std::optional<Options> options = estmod::parse_options(args, err);
@@ -114,15 +113,13 @@ int run(int argc, char** argv, estmod::Replacements& files, estmod::OutputFile& 
   estmod::report::Summary summary;
   const bool tell = !options->quiet && isatty(STDOUT_FILENO) && !isatty(c->listing.fd) && options->explain != "-";
   if (tell) outputs.push_back(&summary);
-  estmod::attach_trace(map);
 
   int status;
   bool listing_whole;
   {
     estmod::Deck deck(c->deck_fd, c->deck_path);
     estmod::Listing listing(c->listing.fd);
-    status = estmod::execute(deck, listing, err, outputs, options->quiet);
-    estmod::attach_trace(nullptr);
+    status = estmod::execute(deck, listing, err, outputs, options->quiet, map);
     listing_whole = listing.close();
     if (!listing_whole) {
       err += "estmod: the listing (unit 6) \"" + estmod::shown_name(c->listing.name) +
@@ -149,13 +146,14 @@ int run(int argc, char** argv, estmod::Replacements& files, estmod::OutputFile& 
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string err;
   estmod::Replacements files;
   estmod::OutputFile listing_file;
   try {
-    return run(argc, argv, files, listing_file);
+    return run_program(argc, argv, err, files, listing_file);
   } catch (const std::bad_alloc&) {
-    return fault(files, listing_file, "estmod: internal error: out of memory\n");
+    return fault(err, files, listing_file, "estmod: internal error: out of memory\n");
   } catch (...) {
-    return fault(files, listing_file, "estmod: internal error: an unexpected exception ended the program\n");
+    return fault(err, files, listing_file, "estmod: internal error: an unexpected exception ended the program\n");
   }
 }

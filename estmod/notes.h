@@ -42,6 +42,4 @@ struct Notes {
   BeyondNetwork loads;         // RATE, the current run
 };
 
-inline Notes notes;
-
 }  // namespace estmod

@@ -50,7 +50,7 @@ std::string Summary::text(const std::vector<std::string>& written, const std::ve
   if (!written.empty()) s += "estmod: wrote " + listed(written) + "\n";
   if (!failed.empty()) s += "estmod: could not write " + listed(failed) + "\n";
   s += "estmod: " + std::to_string(runs_) + (runs_ == 1 ? " run" : " runs") + " ended";
-  if (stopped_ && stop_.message.empty())
+  if (stopped_ && stop_.listing_explains)
     s += ", then the deck stopped; the listing says why";
   else if (stopped_)
     s += ", then the deck stopped (status " + std::to_string(stop_.status & 0xff) + ")";

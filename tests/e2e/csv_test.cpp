@@ -75,9 +75,7 @@ std::vector<Row> read_back(const std::string& path) {
 template <typename... Values>
 std::string field_line(const FieldList& f, const Values&... values) {
   Listing memory;
-  bind_units(nullptr, &memory);
-  write(f, values...);
-  bind_units(nullptr, nullptr);
+  write(memory, f, values...);
   std::vector<std::string> lines = lines_of(std::string(memory.memory()));
   return lines.empty() ? "" : lines.back();
 }

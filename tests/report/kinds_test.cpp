@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "estmod/report/kinds.h"
+#include "tests/support/corpus.h"
 #include "tests/support/deck_fixture.h"
 
 namespace estmod::testing {
@@ -17,12 +18,11 @@ using report::is_listing;
 using report::is_map;
 using report::is_svg;
 
+// The corpus and the bundled map of the explain tests.
 std::vector<std::filesystem::path> data_files(const std::string& extension) {
-  std::vector<std::filesystem::path> files;
-  for (const char* dir : {ESTMOD_TESTDATA "/acceptance", ESTMOD_TESTDATA "/regression", ESTMOD_TESTDATA "/explain",
-                          ESTMOD_SOURCE_DIR "/examples"})
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-      if (e.path().extension() == extension) files.push_back(e.path());
+  std::vector<std::filesystem::path> files = corpus_files(extension);
+  for (const auto& e : std::filesystem::directory_iterator(ESTMOD_TESTDATA "/explain"))
+    if (e.path().extension() == extension) files.push_back(e.path());
   return files;
 }
 
