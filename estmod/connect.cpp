@@ -300,6 +300,11 @@ std::optional<Connection> connect_files(const Options& options, std::span<const 
 
   std::optional<std::string> deck_name = file_name(args, next, 5, err);
   if (!deck_name) return std::nullopt;
+  // A standard descriptor the program was started without is no deck, though /dev/null now stands there.
+  if (const int own = own_descriptor(*deck_name); own >= 0 && own < 3 && closed[own]) {
+    cannot(err, "open the deck (unit 5)", *deck_name, EBADF);
+    return std::nullopt;
+  }
   // Never created: a deck that is not there is a mistyped name.
   int deck_fd = ::open(deck_name->c_str(), O_RDONLY | O_CLOEXEC);
   if (deck_fd < 0) {

@@ -381,6 +381,10 @@ TEST(WrittenThrough, ClosedStandardOutputIsNamedAsSuch) {
   EXPECT_EQ(read_file(dir + "/err"), "estmod: cannot write the deck map to standard output: it is closed\n");
   EXPECT_EQ(read_file(dir + "/deck.dat"), read_file(kExamples + "tidal.dat"));
   EXPECT_FALSE(std::filesystem::exists(dir + "/o.lst"));
+  // Standard input closed, and given as the deck.
+  ASSERT_EQ(shell(dir, "E /dev/stdin o.lst <&- 2>err; echo $? >status"), 0);
+  EXPECT_EQ(read_file(dir + "/status"), "2\n");
+  EXPECT_EQ(read_file(dir + "/err"), "estmod: cannot open the deck (unit 5) \"/dev/stdin\": Bad file descriptor\n");
 }
 
 TEST(WrittenThrough, OptionValuesAreTrimmedLikeFileNames) {
