@@ -68,7 +68,7 @@ Deck::Rest rest_of_deck(Deck& d, ReadTrace* trace) {
     void card(int number, std::string_view text) override { trace->unread(number, text); }
   } sink(trace);
   const Deck::Rest rest = d.count_rest(kRestLookahead, sink.trace != nullptr ? &sink : nullptr);
-  if (sink.trace != nullptr) sink.trace->unread_end(rest.complete);
+  if (sink.trace != nullptr) sink.trace->unread_end(rest.complete, rest.pending);
   return rest;
 }
 

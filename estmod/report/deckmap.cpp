@@ -161,7 +161,8 @@ bool DeckMap::finish(std::string& err) {
   if (!unread_complete_) {
     line("");
     line("the rest of the deck");
-    line("  not looked at: after the last card read, the deck is looked at only so far");
+    line(unread_pending_ ? "  not looked at: the deck, a pipe or terminal, held nothing more at that time"
+                         : "  not looked at: after the last card read, the deck is looked at only so far");
   }
   line("");
   line(std::to_string(last_card_) + " cards read, " + std::to_string(unread_count_) + " never read" +

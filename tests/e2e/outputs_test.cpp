@@ -284,14 +284,15 @@ TEST(WrittenThrough, AReaderThatGoesFailsOnlyItsOutput) {
 }
 
 // A deck on a pipe that its writer keeps open after the end card: the run
-// ends at once with its listing whole, and the warning says what was not looked at.
+// ends at once with its listing and map whole, and the warning and the map
+// say what was not looked at.
 TEST(WrittenThrough, APipeDeckLeftOpenEndsTheRunAtOnce) {
   const std::string dir = temp_dir();
   int in[2];
   ASSERT_EQ(pipe(in), 0);
   const std::string deck = read_file(kExamples + "tidal.dat");
   ASSERT_EQ(write(in[1], deck.data(), deck.size()), static_cast<ssize_t>(deck.size()));
-  const pid_t pid = start({"/dev/stdin", dir + "/o.lst"}, in[0], -1, dir + "/err");
+  const pid_t pid = start({"--explain", dir + "/o.map", "/dev/stdin", dir + "/o.lst"}, in[0], -1, dir + "/err");
   close(in[0]);
   // The writer stays until the run has ended (a guard ends the test if it never does).
   int status = -1;
@@ -311,6 +312,11 @@ TEST(WrittenThrough, APipeDeckLeftOpenEndsTheRunAtOnce) {
             "estmod: warning: the program ended at card 44, a run card with 1 in columns 3-4; the deck, a pipe or "
             "terminal, was still open and held nothing more at that time: what may come after card 44 was not "
             "looked at\n");
+  const std::string map = read_file(dir + "/o.map");
+  EXPECT_NE(map.find("\nthe rest of the deck\n  not looked at: the deck, a pipe or terminal, held nothing more at "
+                     "that time\n\n44 cards read, 0 never read in the part looked at\n"),
+            std::string::npos)
+      << map;
 }
 
 // A standard output left non-blocking by the shell: writes that would block are waited out.
