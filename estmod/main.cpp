@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "estmod/analysis/allocation_report.h"
+#include "estmod/analysis/deck_runs.h"
+#include "estmod/analysis/loadcards.h"
 #include "estmod/connect.h"
 #include "estmod/files.h"
 #include "estmod/interrupt.h"
@@ -37,7 +40,33 @@ const estmod::OutputKind kOutputKinds[] = {
      estmod::report::kCsvStart},
     {&Options::svg, &Connection::svg, "the SVG file", "an SVG picture", estmod::report::is_svg},
     {&Options::explain, &Connection::explain, "the deck map", "a deck map", estmod::report::is_map},
+    {&Options::allocate, &Connection::allocate, "the allocation report", "an allocation report",
+     estmod::analysis::is_report, estmod::analysis::kReportStart},
 };
+
+// An output told of the run as it goes, whose finish waits until the
+// allocation has been made and given to it.
+class Held : public estmod::report::Output {
+ public:
+  explicit Held(estmod::report::Output* o) : o_(o) {}
+  void network(const estmod::report::NetworkRecord& r) override { o_->network(r); }
+  void run_ended(const estmod::report::RunRecord& r) override { o_->run_ended(r); }
+  void stopped(const estmod::report::StopRecord& r) override { o_->stopped(r); }
+  bool finish(std::string&) override { return true; }
+
+ private:
+  estmod::report::Output* o_;
+};
+
+// The last part of a path: the report names the deck as it is known, not where it lies.
+std::string file_name(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// Writes the allocation report to its file; false, with the diagnostic, when it could not be written.
+bool write_report(const estmod::OutputFile& f, const std::string& text, std::string& err) {
+  estmod::report::OutFile file(f.fd, "the allocation report", f.name);
+  file.append(std::string_view(text).substr(estmod::analysis::kReportStart.size()));
+  return file.close(err);
+}
 
 // Written without allocating: memory may be what ran out.
 void say(const char* text, size_t n) {
@@ -92,10 +121,21 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
 
   std::vector<std::unique_ptr<estmod::report::Output>> owned;
   std::vector<std::pair<const estmod::OutputFile*, estmod::report::Output*>> beside;
-  if (c->csv.fd >= 0) owned.push_back(std::make_unique<estmod::report::CsvOutput>(c->csv.fd, c->csv.name));
-  if (c->csv.fd >= 0) beside.emplace_back(&c->csv, owned.back().get());
-  if (c->svg.fd >= 0) owned.push_back(std::make_unique<estmod::report::SvgOutput>(c->svg.fd, c->svg.name));
-  if (c->svg.fd >= 0) beside.emplace_back(&c->svg, owned.back().get());
+  estmod::report::CsvOutput* csv = nullptr;
+  estmod::report::SvgOutput* svg = nullptr;
+  if (c->csv.fd >= 0) {
+    auto o = std::make_unique<estmod::report::CsvOutput>(c->csv.fd, c->csv.name);
+    csv = o.get();
+    owned.push_back(std::move(o));
+    beside.emplace_back(&c->csv, csv);
+  }
+  if (c->svg.fd >= 0) {
+    auto o = std::make_unique<estmod::report::SvgOutput>(c->svg.fd, c->svg.name);
+    svg = o.get();
+    owned.push_back(std::move(o));
+    beside.emplace_back(&c->svg, svg);
+  }
+  if (svg && options->standard) svg->standard(*options->standard);
   // The map is fed by the read trace as well as by the driver.
   estmod::report::DeckMap* map = nullptr;
   if (c->explain.fd >= 0) {
@@ -104,13 +144,28 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
     owned.push_back(std::move(m));
     beside.emplace_back(&c->explain, map);
   }
+  const bool allocating = c->allocate.fd >= 0;
+  // With an allocation to make, the outputs are finished once it is made.
+  std::vector<std::unique_ptr<estmod::report::Output>> held;
   std::vector<estmod::report::Output*> outputs;
-  for (auto& o : owned) outputs.push_back(o.get());
-  HeldWarnings held(interruption);
-  outputs.push_back(&held);
+  for (auto& o : owned) {
+    if (allocating) held.push_back(std::make_unique<Held>(o.get()));
+    outputs.push_back(allocating ? held.back().get() : o.get());
+  }
+  HeldWarnings warnings(interruption);
+  outputs.push_back(&warnings);
+  estmod::analysis::TableCollector own_tables;
+  estmod::analysis::LoadCardFinder load_cards;
+  estmod::analysis::BothTraces both(map, &load_cards);
+  estmod::ReadTrace* trace = map;
+  if (allocating) {
+    outputs.push_back(&own_tables);
+    trace = map ? static_cast<estmod::ReadTrace*>(&both) : &load_cards;
+  }
   // A person at the terminal is told what the run gave, unless the terminal
   // already shows the listing or the map.
   estmod::report::Summary summary;
+  if (options->standard) summary.standard(*options->standard);
   const bool tell = !options->quiet && isatty(STDOUT_FILENO) && !isatty(c->listing.fd) && options->explain != "-";
   if (tell) outputs.push_back(&summary);
 
@@ -119,7 +174,7 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
   {
     estmod::Deck deck(c->deck_fd, c->deck_path);
     estmod::Listing listing(c->listing.fd);
-    status = estmod::execute(deck, listing, err, outputs, options->quiet, map);
+    status = estmod::execute(deck, listing, err, outputs, options->quiet, trace);
     listing_whole = listing.close();
     if (!listing_whole) {
       err += "estmod: the listing (unit 6) \"" + estmod::shown_name(c->listing.name) +
@@ -127,9 +182,27 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
       if (status == estmod::kExitNormal) status = estmod::kExitFiles;
     }
   }
+  bool report_whole = false;
+  if (allocating) {
+    const estmod::analysis::Standard standard{*options->standard, options->margin};
+    const estmod::analysis::Allocation a =
+        estmod::analysis::allocate_deck(c->deck_path, own_tables, status, load_cards.cards_read(),
+                                        load_cards.cards(), standard.target());
+    if (csv) csv->append_rows(estmod::analysis::csv_rows(a, load_cards.cards()));
+    if (svg && a.impossible.empty())
+      svg->after(a.after, a.common == estmod::analysis::Bound::NotReachable ? "DO with no discharger load"
+                                                                           : "DO after allocation");
+    report_whole = write_report(
+        c->allocate, estmod::analysis::report_text(a, load_cards.cards(), standard, file_name(c->deck_path)), err);
+    bool written = report_whole;
+    for (auto& o : owned) written = o->finish(err) && written;
+    if (!written && status == estmod::kExitNormal) status = estmod::kExitFiles;
+    if (tell) summary.allocation(estmod::analysis::summary_line(a));
+  }
   // Each file written whole replaces the one before; one that failed leaves it.
   std::vector<std::pair<const estmod::OutputFile*, bool>> placed{{&c->listing, listing_whole}};
   for (const auto& [file, output] : beside) placed.emplace_back(file, output->whole());
+  if (allocating) placed.emplace_back(&c->allocate, report_whole);
   if (!estmod::put_in_place(files, placed, err) && status == estmod::kExitNormal) status = estmod::kExitFiles;
   listing_file = {};
   std::fputs(err.c_str(), stderr);

@@ -146,22 +146,26 @@ void main_sequence(Program& p, const char*& active, int& runs_ended, const Outpu
     runs_ended = run;
     // STORE hands its record to the driver, which numbers it.
     report::RunRecord record = p.take_stored_run();
+    const std::string meaningless = warning::meaningless(p, run);
     if (!outputs.empty()) {
       record.results.run = run;
       if (record.table) record.table->run = run;
+      record.meaningless = !meaningless.empty();
       for (report::Output* o : outputs) o->run_ended(record);
     }
-    warn(warning::meaningless(p, run));
+    warn(meaningless);
   }
 }
 
 }  // namespace
 
-int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool quiet, ReadTrace* trace) {
+int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool quiet, ReadTrace* trace,
+            const LoadChanges* loads) {
   // The model state: about 130 KB of tables, whose size does not depend on the deck.
   Program p;
   p.connect(d, l);
   p.attach_trace(trace);
+  p.change_loads(loads);
   const char* active = "the run driver";
   int runs_ended = 0;
   int status = kExitNormal;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "estmod/files.h"
+#include "estmod/loadchange.h"
 #include "estmod/readtrace.h"
 #include "estmod/report/output.h"
 
@@ -18,8 +19,10 @@ namespace estmod {
 // cannot be finished makes a normal end status 2. The trace, if any, is told
 // of every card read and never read. The listing is left open: its owner
 // closes it. Memory that runs out (std::bad_alloc) is not caught here: the
-// caller ends the program, and nothing of the run is left behind.
+// caller ends the program, and nothing of the run is left behind. loads: the
+// loads of the BOD runs' cards as an analysis changes them; null for the deck's own.
 int execute(Deck& deck, Listing& listing, std::string& err,
-            const std::vector<report::Output*>& outputs = {}, bool quiet = false, ReadTrace* trace = nullptr);
+            const std::vector<report::Output*>& outputs = {}, bool quiet = false, ReadTrace* trace = nullptr,
+            const LoadChanges* loads = nullptr);
 
 }  // namespace estmod

@@ -4,6 +4,7 @@
 // others are counted, so that a deck of many runs keeps the summary short).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,12 @@ class Summary : public Output {
   // written, and those that could not be (the error stream says why).
   std::string text(const std::vector<std::string>& written, const std::vector<std::string>& failed = {}) const;
 
+  // With a dissolved-oxygen standard, each table's line also counts the
+  // sections below it. Set before the run.
+  void standard(float mg_per_l) { standard_ = mg_per_l; }
+  // A line added at the end (the allocation's finding).
+  void allocation(std::string line) { allocation_ = std::move(line); }
+
  private:
   static constexpr size_t kTablesShown = 10;
   struct Lowest {
@@ -28,7 +35,11 @@ class Summary : public Output {
     TableKind kind = TableKind::DissolvedOxygen;
     int section = 0;  // 0: no section holds a finite value
     float oxygen = 0.0f;
+    int below = 0;  // sections below the standard
   };
+  std::string below_standard(const Lowest& low) const;
+  std::optional<float> standard_;
+  std::string allocation_;
   int runs_ = 0;
   std::vector<Lowest> lowest_;  // of the first kTablesShown tables
   long tables_ = 0;

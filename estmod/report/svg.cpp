@@ -40,6 +40,8 @@ const char* const kSaturation = "#2e8b57";
 const char* const kDeficitFill = "#d5e4f4";
 const char* const kMinimum = "#c62828";
 const char* const kStopColour = "#8a1c1c";
+const char* const kAfter = "#e07800";
+const char* const kStandard = "#b0004a";
 
 struct Series {
   const char* name;
@@ -322,7 +324,33 @@ void results_panel(Writer& w, double top, const Picture::Panel& p) {
   w.out += "</g>\n";
 }
 
-void table_panel(Writer& w, double top, const Picture::Panel& p) {
+// The dissolved oxygen of the allocation's run for the table of the panel;
+// empty when there is none.
+std::vector<double> after_of(const Picture::Allocated& x, const Picture::Panel& p) {
+  std::vector<double> v;
+  for (const OxygenTable& t : x.after)
+    if (t.run == p.run && t.kind == p.kind && t.rows.size() == p.rows.size())
+      for (const OxygenRow& r : t.rows) v.push_back(r.oxygen);
+  return v;
+}
+
+// The standard across the plot with its value, and a mark under each section
+// whose dissolved oxygen is below it.
+void standard_line(Writer& w, const Frame& f, float standard, const std::vector<double>& oxygen) {
+  const double band = (kPlotRight - kPlotLeft) / f.sections;
+  w.out += std::string("<g class=\"below-standard\" fill=\"") + kStandard + "\">\n";
+  for (size_t i = 0; i < oxygen.size(); ++i)
+    if (oxygen[i] < standard)
+      w.rect(f.x(static_cast<int>(i) + 1) - band * 0.4, f.bottom - 7, band * 0.8, 6, "");
+  w.out += "</g>\n";
+  const double y = f.y(standard);
+  w.line(kPlotLeft, y, kPlotRight, y,
+         std::string("class=\"standard\" stroke=\"") + kStandard + "\" stroke-width=\"1.6\" stroke-dasharray=\"2 3\"");
+  w.text(kPlotRight - 4, y - 5, "Standard " + value_label(standard) + " mg/L",
+         std::string("class=\"standard-label\" font-size=\"12\" fill=\"") + kStandard + "\" text-anchor=\"end\"");
+}
+
+void table_panel(Writer& w, double top, const Picture::Panel& p, const Picture::Allocated& x) {
   std::vector<double> oxygen, saturation, both;
   for (const OxygenRow& r : p.rows) {
     oxygen.push_back(r.oxygen);
@@ -330,6 +358,9 @@ void table_panel(Writer& w, double top, const Picture::Panel& p) {
   }
   both = oxygen;
   both.insert(both.end(), saturation.begin(), saturation.end());
+  const std::vector<double> after = after_of(x, p);
+  both.insert(both.end(), after.begin(), after.end());
+  if (x.standard) both.push_back(*x.standard);
   Frame f{top + kPlotTop, top + kPlotTop + kTablePlot, static_cast<int>(p.rows.size()), value_axis(both)};
   const std::string run = std::to_string(p.run);
   w.out += "<g class=\"panel table\" id=\"table-" + run + "\">\n";
@@ -347,6 +378,7 @@ void table_panel(Writer& w, double top, const Picture::Panel& p) {
   legend.line(kSaturation, "Saturation", true);
   legend.fill(kDeficitFill, p.kind == TableKind::Combined ? "Total deficit" : "Deficit");
   legend.ring(kMinimum, "Minimum DO");
+  if (!after.empty()) legend.line(kAfter, x.after_name.c_str(), false, true);
   axes(w, f, "Dissolved oxygen (mg/L)");
 
   // The deficit: the band between saturation and dissolved oxygen, one
@@ -386,6 +418,8 @@ void table_panel(Writer& w, double top, const Picture::Panel& p) {
     w.out += "<path class=\"saturation\" d=\"" + sat + "\" fill=\"none\" stroke=\"" + kSaturation +
              "\" stroke-width=\"1.8\" stroke-dasharray=\"6 4\"/>\n";
   series(w, f, oxygen, kOxygen, "oxygen");
+  if (!after.empty()) series(w, f, after, kAfter, "oxygen-after");
+  if (x.standard) standard_line(w, f, *x.standard, oxygen);
 
   // The minimum dissolved oxygen, at its first section if it recurs.
   int at = -1;
@@ -553,7 +587,7 @@ std::string Picture::document() const {
   double top = kHeading;
   for (const Panel* p : panels) {
     if (p->is_table)
-      table_panel(w, top, *p);
+      table_panel(w, top, *p, allocated_);
     else
       results_panel(w, top, *p);
     top += panel_height(*p);

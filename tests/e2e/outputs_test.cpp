@@ -106,8 +106,9 @@ std::optional<int> wait_for_temporary(const std::string& dir, pid_t pid) {
 // ---- No deck is taken for an output ----------------------------------------
 
 // Decks that look like each output as far as a deck that runs can: the title
-// of a map, the header of a results file, the declaration and closing tag of
-// a picture. Each runs; each is refused, and left as it was, as every output.
+// of a map or of an allocation report, the header of a results file, the
+// declaration and closing tag of a picture. Each runs; each is refused, and
+// left as it was, as every output.
 TEST(CraftedDecks, RunAndSurviveEveryOutputOption) {
   const std::string dir = temp_dir();
   const std::string tidal = read_file(kExamples + "tidal.dat");
@@ -119,6 +120,7 @@ TEST(CraftedDecks, RunAndSurviveEveryOutputOption) {
       {"map", std::string("ESTMOD deck map of v.dat").append(16, ' ') + rest},
       {"csv", "run,table,section,quantity,unit,value\n\n\n\n 0 1\n"},
       {"svg", std::string("<?xml version=\"1.0\"?><svg>").append(13, ' ') + rest + "</svg>\n"},
+      {"allocation", std::string("ESTMOD waste-load allocation").append(12, ' ') + rest},
   };
   write_file(dir + "/real.dat", tidal);
   for (const auto& d : decks) {
@@ -127,11 +129,12 @@ TEST(CraftedDecks, RunAndSurviveEveryOutputOption) {
     const ProcessResult runs = run_binary({dir + "/v.dat", dir + "/v.lst"});
     EXPECT_EQ(runs.status, 0) << runs.err;
     std::filesystem::remove(dir + "/v.lst");
-    for (const char* option : {"--csv", "--svg", "--explain", ""}) {
+    for (const char* option : {"--csv", "--svg", "--explain", "--allocate", ""}) {
       SCOPED_TRACE(option);
       const auto before = snapshot(dir);
-      const ProcessResult p = *option != '\0' ? run_binary({option, dir + "/v.dat", dir + "/real.dat", dir + "/o.lst"})
-                                              : run_binary({dir + "/real.dat", dir + "/v.dat"});
+      const ProcessResult p =
+          *option != '\0' ? run_binary({"--standard", "5", option, dir + "/v.dat", dir + "/real.dat", dir + "/o.lst"})
+                          : run_binary({dir + "/real.dat", dir + "/v.dat"});
       EXPECT_EQ(p.status, 2);
       EXPECT_NE(p.err.find("v.dat\" exists and is not "), std::string::npos) << p.err;
       EXPECT_TRUE(snapshot(dir) == before);

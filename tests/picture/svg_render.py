@@ -26,6 +26,8 @@ import xml.dom.minidom
 import zlib
 
 OXYGEN = (0x1F, 0x5F, 0xA8)  # the dissolved-oxygen line and its points
+AFTER = (0xE0, 0x78, 0x00)  # the dissolved oxygen after an allocation
+STANDARD = (0xB0, 0x00, 0x4A)  # the standard's line and the marks of the sections below it
 MAGENTA = (255, 0, 255)
 MARGIN = 40  # pixels of magenta around the document when it is rendered
 
@@ -165,6 +167,18 @@ def text_of(node):
     return "".join(c.data for c in node.childNodes if c.nodeType == c.TEXT_NODE)
 
 
+def panel_frame(panel):
+    """A panel's plot area (left, top, right, bottom), its y ticks' values and
+    its x ticks as (section, x)."""
+    plot = next(r for r in descendants(panel, "rect") if "plot" in classes(r))
+    left, top = float(plot.getAttribute("x")), float(plot.getAttribute("y"))
+    right, bottom = left + float(plot.getAttribute("width")), top + float(plot.getAttribute("height"))
+    yticks = [float(text_of(t)) for t in descendants(panel, "text") if "ytick" in classes(t)]
+    xticks = [(int(text_of(t)), float(t.getAttribute("x"))) for t in descendants(panel, "text")
+              if "xtick" in classes(t)]
+    return left, top, right, bottom, yticks, xticks
+
+
 def check_deck(binary, browser, deck, work, failures, keep):
     name = os.path.splitext(os.path.basename(deck))[0]
     svg = os.path.join(work, name + ".svg")
@@ -229,12 +243,7 @@ def check_deck(binary, browser, deck, work, failures, keep):
         faults.append("%s: the document's area is not white" % name)
 
     for k, (panel, table) in enumerate(zip(panels, tables)):
-        plot = next(r for r in descendants(panel, "rect") if "plot" in classes(r))
-        left, top = float(plot.getAttribute("x")), float(plot.getAttribute("y"))
-        right, bottom = left + float(plot.getAttribute("width")), top + float(plot.getAttribute("height"))
-        yticks = [float(text_of(t)) for t in descendants(panel, "text") if "ytick" in classes(t)]
-        xticks = [(int(text_of(t)), float(t.getAttribute("x"))) for t in descendants(panel, "text")
-                  if "xtick" in classes(t)]
+        left, top, right, bottom, yticks, xticks = panel_frame(panel)
         finite = [(s, float(v)) for s, v in table if re.fullmatch(r"-?\d+\.\d\d", v)]
         if not finite:
             continue
@@ -289,6 +298,78 @@ def stopped_deck(source, work):
     return path
 
 
+def allocation_picture(binary, browser, source, work, keep):
+    """The nitrogen example against a standard of 5.3 mg/L with a margin of 0.1:
+    in both table panels the standard is a labelled line at 5.3 by the panel's
+    axis, each section the listing shows below it is marked, and the profile
+    after the allocation is drawn in its own colour, named in the legend,
+    reaching down to the report's lowest DO at the binding section."""
+    svg, lst, alloc, csv_path = (os.path.join(work, "allocated." + e) for e in ("svg", "lst", "alloc", "csv"))
+    deck = os.path.join(source, "examples", "nitrogen.dat")
+    result = subprocess.run([binary, "--standard", "5.3", "--margin", "0.1", "--allocate", alloc, "--svg", svg,
+                             "--csv", csv_path, deck, lst], capture_output=True, timeout=120)
+    if result.returncode != 0:
+        return ["allocated: status %d" % result.returncode]
+    import csv
+    with open(csv_path, newline="") as f:
+        rows = [r for r in csv.DictReader(f) if r["table"] == "allocation"]
+    low_row = next(r for r in rows if r["quantity"] == "lowest dissolved oxygen after allocation")
+    low_after, low_section, low_run = float(low_row["value"]), int(low_row["section"]), int(low_row["run"])
+    with open(lst, "rb") as f:
+        tables = listing_tables(f.read().decode("latin-1"))
+    doc = xml.dom.minidom.parse(svg)
+    root = doc.documentElement
+    width, height = int(float(root.getAttribute("width"))), int(round(float(root.getAttribute("height"))))
+    png = os.path.join(keep or work, "allocated.png")
+    img = render(browser, svg, png, width, height)
+    faults = []
+    panels = [g for g in descendants(root, "g") if "table" in classes(g)]
+    if len(panels) != 2 or len(tables) != 2:
+        return ["allocated: %d panels, %d tables" % (len(panels), len(tables))]
+    for panel, table in zip(panels, tables):
+        run = int(panel.getAttribute("id").split("-")[1])
+        left, top, right, bottom, yticks, xticks = panel_frame(panel)
+        to_y = lambda v: bottom - (v - yticks[0]) / (yticks[-1] - yticks[0]) * (bottom - top)
+        (s0, x0), (s1, x1) = xticks[0], xticks[-1]
+        to_x = lambda s: x0 + (s - s0) * (x1 - x0) / (s1 - s0)
+        texts = [text_of(t) for t in descendants(panel, "text")]
+        if "DO after allocation" not in texts:
+            faults.append("allocated run %d: the legend does not name the DO after allocation" % run)
+        if "Standard 5.30 mg/L" not in texts:
+            faults.append("allocated run %d: no label 'Standard 5.30 mg/L' among %r" % (run, texts))
+        # The standard's line: its colour across the plot at the height of 5 mg/L.
+        y = int(round(to_y(5.3)))
+        columns = [u for u in range(int(left) + 2, int(right) - 2) if any(near(img.pixel(u, v), STANDARD)
+                                                                          for v in (y - 1, y, y + 1))]
+        if len(columns) < (right - left) * 0.3:
+            faults.append("allocated run %d: the standard's colour in %d columns at row %d" % (run, len(columns), y))
+        # A mark at the foot of the plot under every section below the standard, and none elsewhere.
+        below = {s for s, v in table if float(v) < 5.3}
+        for s, v in table:
+            u = int(round(to_x(s)))
+            marked = near(img.pixel(u, int(bottom) - 4), STANDARD)
+            if marked != (s in below):
+                faults.append("allocated run %d: section %d (DO %s) marked %s" % (run, s, v, marked))
+        # The profile after: its colour reaches the lowest DO after the allocation, and no lower.
+        after = [u for u in range(int(left) + 1, int(right) - 1) for v in range(int(top), int(bottom))
+                 if near(img.pixel(u, v), AFTER, 30)]
+        if not after:
+            faults.append("allocated run %d: no colour of the DO after allocation" % run)
+        if run == low_run:
+            px, py = int(to_x(low_section)), int(to_y(low_after))
+            hit = [(u, v) for v in range(py - 2, py + 3) for u in range(px - 2, px + 3)
+                   if near(img.pixel(u, v), AFTER, 60)]
+            lowest = max((v for v in range(int(top), int(bottom)) for u in range(int(left) + 1, int(right) - 1)
+                          if near(img.pixel(u, v), AFTER, 30)), default=None)
+            if not hit or lowest is None or lowest > py + 5:
+                faults.append("allocated run %d: the DO after allocation at section %d %.4f: hit %r, lowest row %s,"
+                              " expected row %d" % (run, low_section, low_after, hit[:1], lowest, py))
+    if len(below_marks := [r for g in descendants(root, "g") if "below-standard" in classes(g)
+                           for r in descendants(g, "rect")]) != sum(1 for t in tables for s, v in t if float(v) < 5.3):
+        faults.append("allocated: %d marks for the sections below the standard" % len(below_marks))
+    return faults
+
+
 def main():
     if len(sys.argv) < 3:
         print(__doc__)
@@ -313,6 +394,7 @@ def main():
         futures = {d: pool.submit(check_deck, binary, browser, d, work, faults, keep) for d in decks}
         for d, fut in futures.items():
             faults += fut.result()
+    faults += allocation_picture(binary, browser, source, work, keep)
     for d in decks:
         lst = os.path.join(work, os.path.splitext(os.path.basename(d))[0] + ".lst")
         if os.path.exists(lst) and listing_tables(open(lst, "rb").read().decode("latin-1")):
