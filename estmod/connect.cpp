@@ -224,7 +224,8 @@ bool open_output(Opened& o, const OutputKind& kind, Replacements& files, const b
     }
     // A new file, made where the name (or the link it is) leads.
     const std::string target = final_target(name);
-    o.target = target.empty() ? "" : full_path(target);
+    if (target.ends_with('/')) errno = EISDIR;  // a directory's name: no file can be made there
+    o.target = target.empty() || target.ends_with('/') ? "" : full_path(target);
     if (o.target.empty()) {
       cannot(err, std::string("open or create ") + o.what, name, errno);
       return false;

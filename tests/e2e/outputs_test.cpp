@@ -361,6 +361,7 @@ TEST(WrittenThrough, OnePipeOneOutputNoBlockDeviceNoFifoWithoutReader) {
        "estmod: cannot write the SVG file \"" + dir + "/fifo\": it is a FIFO that no program is reading\n"},
       {{"--csv", dir + "/x\x1b]0;t\x07\t/r.csv", tidal, dir + "/o.lst"},
        "estmod: cannot open or create the CSV file \"" + dir + "/x\\x1B]0;t\\x07\\t/r.csv\": No such file or directory\n"},
+      {{tidal, dir + "/new/"}, "estmod: cannot open or create the listing (unit 6) \"" + dir + "/new/\": Is a directory\n"},
       {{tidal, dir + "/none\n\x1b[2J/o.lst"},
        "estmod: cannot open or create the listing (unit 6) \"" + dir +
            "/none\\x0A\\x1B[2J/o.lst\": No such file or directory\n"},
