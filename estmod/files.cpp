@@ -3,12 +3,14 @@
 // buffer fills and at every end.
 #include "estmod/files.h"
 
-#include <sys/stat.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "estmod/fdio.h"
+#include "estmod/shown.h"
 #include "estmod/stop.h"
 
 namespace estmod {
@@ -47,7 +49,7 @@ bool Deck::more() {
   const ssize_t n = fill(kBufferSize);
   if (n < 0) {
     const int e = errno;
-    throw Stop{kExitFiles, "cannot read the deck (unit 5) \"" + path_ + "\": " + std::strerror(e), ""};
+    throw Stop{kExitFiles, "cannot read the deck (unit 5) \"" + shown_name(path_) + "\": " + std::strerror(e), ""};
   }
   return n > 0;
 }
@@ -175,6 +177,13 @@ Deck::Rest Deck::count_rest(size_t max_bytes, RestSink* each) {
       if (kept <= kColumns) ++kept;
     }
     if (p_ < end_ || (left == 0 && !at_end_)) return r;  // the bound came first
+    // A pipe, FIFO or terminal gives only what it already holds: the program
+    // never waits past its end card for a writer that keeps the deck open.
+    struct pollfd ready = {fd_, POLLIN, 0};
+    if (!at_end_ && fd_ >= 0 && ::poll(&ready, 1, 0) == 0) {
+      r.pending = true;
+      return r;
+    }
     const ssize_t n = at_end_ ? 0 : fill(left);
     if (n < 0) return r;
     if (n == 0) {
@@ -185,14 +194,8 @@ Deck::Rest Deck::count_rest(size_t max_bytes, RestSink* each) {
   }
 }
 
-// Only a regular file that already holds something needs cutting; a terminal,
-// pipe or device takes the lines as they come. (Cutting an empty file would
-// still cost the file system a flush at close.)
-Listing::Listing(int fd) : fd_(fd) {
-  struct stat st {};
-  cut_ = fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0;
-  make_room(kFlushAt + 4096);
-}
+// The file is new (a temporary) or written through as it stands: nothing to cut.
+Listing::Listing(int fd) : fd_(fd) { make_room(kFlushAt + 4096); }
 
 Listing::~Listing() { close(); }
 
@@ -210,21 +213,8 @@ void Listing::make_room(size_t n) {
 
 bool Listing::flush() {
   if (fd_ < 0 || size_ == 0) return !failed_;
-  if (!cut_) {
-    if (ftruncate(fd_, 0) != 0 || lseek(fd_, 0, SEEK_SET) != 0) fail(errno);
-    cut_ = true;
-  }
-  const char* p = data_.get();
-  size_t left = size_;
-  while (left > 0 && !failed_) {
-    ssize_t n = ::write(fd_, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      fail(n < 0 ? errno : ENOSPC);
-      break;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
+  if (!failed_) {
+    if (const int e = write_all(fd_, data_.get(), size_); e != 0) fail(e);
   }
   size_ = 0;
   return !failed_;

@@ -52,9 +52,12 @@ class Deck {
   // complete: the end of the deck was reached within them (else cards is a
   // lower bound; a read that fails also leaves it incomplete). No card is
   // read after this.
+  // A deck on a pipe, FIFO or terminal is looked at only as far as it already
+  // holds bytes (pending: it held no more, and had not ended).
   struct Rest {
     long cards = 0;
     bool complete = false;
+    bool pending = false;
   };
   // Told of every card count_rest() passes over, blank ones too: its number in
   // the deck and its first kColumns columns, valid during the call only.
@@ -91,7 +94,7 @@ class Deck {
 class Listing {
  public:
   Listing() = default;       // kept in memory (tests, fuzzing)
-  explicit Listing(int fd);  // a file opened without truncation; the Listing closes it
+  explicit Listing(int fd);  // a new file, or one written through; the Listing closes it
   // A listing that keeps nothing: its writers skip their formatting, and a
   // line given to it is dropped.
   struct KeepNothing {};
@@ -122,9 +125,7 @@ class Listing {
     lines_ += count;
     if (size_ >= kFlushAt && fd_ >= 0) flush();
   }
-  // Writes out the buffer. The first write into a regular file that held
-  // something cuts it to what this run writes. Returns false once the file
-  // could not be written.
+  // Writes out the buffer. Returns false once the file could not be written.
   bool flush();
   bool close();
   int error() const { return error_; }  // errno of the failed write or close
@@ -138,7 +139,6 @@ class Listing {
   void fail(int e);
   int fd_ = -1;
   bool keeps_ = true;
-  bool cut_ = false;  // set once the file needs no more cutting
   bool failed_ = false;
   int error_ = 0;
   long lines_ = 0;

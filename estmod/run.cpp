@@ -28,14 +28,19 @@ struct Warnings {
   static constexpr long kShown = 100;
   std::string& err;
   bool quiet;
+  const std::vector<report::Output*>& outputs;  // told of each line shown
   long given = 0;
-  // Takes one or more whole lines.
+  // Takes one or more whole lines; each line shown is told to the outputs.
   void operator()(const std::string& lines) {
     if (quiet) return;
     for (size_t at = 0; at < lines.size();) {
       const size_t end = lines.find('\n', at);
       const size_t next = end == std::string::npos ? lines.size() : end + 1;
-      if (++given <= kShown) err.append(lines, at, next - at);
+      if (++given <= kShown) {
+        const std::string line = lines.substr(at, next - at);
+        err += line;
+        for (report::Output* o : outputs) o->warned(line);
+      }
       at = next;
     }
   }
@@ -73,7 +78,7 @@ Deck::Rest rest_of_deck(Deck& d, ReadTrace* trace) {
     void card(int number, std::string_view text) override { trace->unread(number, text); }
   } sink(trace);
   const Deck::Rest rest = d.count_rest(kRestLookahead, sink.trace != nullptr ? &sink : nullptr);
-  if (sink.trace != nullptr) sink.trace->unread_end(rest.complete);
+  if (sink.trace != nullptr) sink.trace->unread_end(rest.complete, rest.pending);
   return rest;
 }
 
@@ -191,7 +196,7 @@ int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool 
   int runs_ended = 0;
   int status = kExitNormal;
   std::optional<report::StopRecord> stopped;
-  Warnings warnings{err, quiet};
+  Warnings warnings{err, quiet, outputs};
   try {
     main_sequence(p, active, runs_ended, outputs, warnings, check, trace);
   } catch (const Stop& stop) {

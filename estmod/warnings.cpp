@@ -179,7 +179,14 @@ std::string cr_line_ends() {
 std::string cards_unread(int card, int iend, Deck::Rest rest) {
   if (rest.cards == 0 && rest.complete) return "";
   std::string after;
-  if (!rest.complete)
+  if (rest.pending && rest.cards == 0)
+    return kWarning + "the program ended at card " + str(card) + ", a run card with " + str(iend) +
+           " in columns 3-4; the deck, a pipe or terminal, was still open and held nothing more at that time:" +
+           " what may come after card " + str(card) + " was not looked at\n";
+  if (rest.pending)
+    after = "at least " + str(rest.cards) + " cards after it were not read (the deck, a pipe or terminal, " +
+            "was looked at only as far as it held cards at that time)";
+  else if (!rest.complete)
     after = "at least " + str(rest.cards) + " cards after it were not read";
   else if (rest.cards == 1)
     after = "the card after it was not read";

@@ -435,7 +435,7 @@ TEST(Driver, MemoryRunningOutLeavesNothingOfTheRunBehind) {
     void field(const FieldTaken&) override { ++calls; }
     void missing(const CardTaken&) override { ++calls; }
     void unread(int, std::string_view) override { ++calls; }
-    void unread_end(bool) override { ++calls; }
+    void unread_end(bool, bool) override { ++calls; }
   };
   const std::string deck = read_file(ESTMOD_SOURCE_DIR "/examples/tidal.dat");
   auto trace = std::make_unique<ThrowingTrace>();
