@@ -60,6 +60,8 @@ std::string describe(const Meaning& m) {
   return s;
 }
 
+std::string name_of(const Meaning& m) { return m.label == nullptr ? "" : fill(m.label->name, m.a, m.b); }
+
 std::string what_of(const Meaning& m) { return m.label == nullptr ? "" : fill(m.label->what, m.a, m.b); }
 
 std::string describe(const Purpose& p, int index) {

@@ -28,6 +28,8 @@ struct Meaning {
 
 // "Q(1): flow through slot 1 of section 2, ft3/s, before SCALE(3)"
 std::string describe(const Meaning& m);
+// "Q(1)", the name with its numbers; "" for a label without a name.
+std::string name_of(const Meaning& m);
 // "flow through slot 1 of section 2", for a diagnostic.
 std::string what_of(const Meaning& m);
 

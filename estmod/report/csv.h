@@ -28,6 +28,7 @@ class CsvOutput : public Output {
 
   void run_ended(const RunRecord& run) override;
   bool finish(std::string& err) override;
+  bool whole() const override { return !file_.failed(); }
   // Rows made elsewhere (the allocation table), whole lines in the file's columns.
   void append_rows(std::string_view rows) { file_.append(rows); }
 
