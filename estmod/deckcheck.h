@@ -25,8 +25,8 @@ class DeckCheck : public ReadTrace {
   void unread(int number, std::string_view text) override {
     if (inner_ != nullptr) inner_->unread(number, text);
   }
-  void unread_end(bool complete) override {
-    if (inner_ != nullptr) inner_->unread_end(complete);
+  void unread_end(bool complete, bool pending) override {
+    if (inner_ != nullptr) inner_->unread_end(complete, pending);
   }
 
   // The warning lines found since the last call, each with its line end;
