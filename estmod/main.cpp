@@ -2,6 +2,8 @@
 // outputs asked for, runs the deck, closes the listing, puts the outputs in
 // place, writes the diagnostics and returns the exit status. Whatever
 // escapes (memory exhausted, a fault of the program) ends with status 70.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -88,6 +90,15 @@ int fault(const std::string& err, estmod::Replacements& files, const estmod::Out
   return estmod::kExitInternal;
 }
 
+// A descriptor whose reads and writes end by themselves: a regular file (a
+// temporary is one), or the null device.
+bool never_blocks(int fd, bool temporary) {
+  if (fd < 0 || temporary) return true;
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return false;
+  return S_ISREG(st.st_mode) || (S_ISCHR(st.st_mode) && major(st.st_rdev) == 1 && minor(st.st_rdev) == 3);
+}
+
 // The warnings said again if the run is interrupted.
 struct HeldWarnings : estmod::report::Output {
   explicit HeldWarnings(estmod::Interruption& i) : interruption(i) {}
@@ -112,6 +123,11 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
     std::fputs((options->help ? estmod::usage_text() : estmod::version_text()).c_str(), stdout);
     return std::fflush(stdout) == 0 ? estmod::kExitNormal : estmod::kExitFiles;
   }
+  // Opening a deck that is no regular file, or asking for a name, may wait.
+  struct stat deck_stat {};
+  if (options->files.empty() || stat(estmod::trim_blanks(options->files[0]).c_str(), &deck_stat) != 0 ||
+      !S_ISREG(deck_stat.st_mode) || options->files.size() < 2)
+    interruption.watch();
   std::optional<Connection> c = estmod::connect_files(*options, kOutputKinds, files, err);
   if (!c) {
     std::fputs(err.c_str(), stderr);
@@ -145,6 +161,12 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
     beside.emplace_back(&c->explain, map);
   }
   const bool allocating = c->allocate.fd >= 0;
+  // An allocation runs the model again and again; a pipe, a terminal or a
+  // device may block a write.
+  if (allocating || !never_blocks(c->deck_fd, false) || !never_blocks(c->listing.fd, c->listing.replaces) ||
+      !never_blocks(c->csv.fd, c->csv.replaces) || !never_blocks(c->svg.fd, c->svg.replaces) ||
+      !never_blocks(c->explain.fd, c->explain.replaces))
+    interruption.watch();
   // With an allocation to make, the outputs are finished once it is made.
   std::vector<std::unique_ptr<estmod::report::Output>> held;
   std::vector<estmod::report::Output*> outputs;
@@ -174,6 +196,7 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
   {
     estmod::Deck deck(c->deck_fd, c->deck_path);
     estmod::Listing listing(c->listing.fd);
+    listing.watch(&interruption);
     status = estmod::execute(deck, listing, err, outputs, options->quiet, trace);
     listing_whole = listing.close();
     if (!listing_whole) {
@@ -203,6 +226,7 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
   std::vector<std::pair<const estmod::OutputFile*, bool>> placed{{&c->listing, listing_whole}};
   for (const auto& [file, output] : beside) placed.emplace_back(file, output->whole());
   if (allocating) placed.emplace_back(&c->allocate, report_whole);
+  interruption.take_pending();
   if (!estmod::put_in_place(files, placed, err) && status == estmod::kExitNormal) status = estmod::kExitFiles;
   listing_file = {};
   std::fputs(err.c_str(), stderr);
