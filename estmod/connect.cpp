@@ -196,7 +196,7 @@ std::string trim_blanks(const std::string& s) {
 }
 
 std::optional<Connection> connect_files(const Options& options, std::span<const OutputKind> kinds,
-                                        std::string& err) {
+                                        std::string& err, std::span<const InputFile> inputs) {
   const std::vector<std::string>& args = options.files;
   if (args.size() > 2) {
     err += "estmod: " + std::to_string(args.size()) +
@@ -266,6 +266,12 @@ std::optional<Connection> connect_files(const Options& options, std::span<const 
     if (st.st_dev == deck_stat.st_dev && st.st_ino == deck_stat.st_ino) {
       err += std::string("estmod: ") + kind.what + " \"" + name + "\" is the deck (unit 5) \"" + *deck_name +
              "\" itself; nothing was written and the deck is left as it was\n";
+      return std::nullopt;
+    }
+    for (const InputFile& in : inputs) {
+      if (in.dev != o.dev || in.ino != o.ino) continue;
+      err += std::string("estmod: ") + kind.what + " \"" + name + "\" is " + in.what + " \"" + in.name +
+             "\" itself; nothing was written\n";
       return std::nullopt;
     }
     for (const Opened& other : opening.files()) {

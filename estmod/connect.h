@@ -4,6 +4,8 @@
 // anything is written.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <span>
 #include <string>
@@ -46,14 +48,23 @@ struct OutputKind {
   std::string_view start = {};
 };
 
+// A file the run reads beside the deck (the survey), already read: no output
+// may be it.
+struct InputFile {
+  const char* what;  // "the survey"
+  std::string name;  // as given
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+
 // Opens the deck (never creating it), then every output of kinds: an output
-// that cannot be opened or created, that is the deck or another output, or
+// that cannot be opened or created, that is the deck, an input or another output, or
 // that is an existing non-empty regular file of another kind refuses the run.
 // Then returns nothing, after appending a diagnostic to err, with every file
 // left as it was (a file created here is removed again). Otherwise the outputs
 // are cut, each to the start of its kind, and the connection returned.
 std::optional<Connection> connect_files(const Options& options, std::span<const OutputKind> kinds,
-                                        std::string& err);
+                                        std::string& err, std::span<const InputFile> inputs = {});
 
 // Leading and trailing blanks (spaces, tabs, a carriage return) removed.
 std::string trim_blanks(const std::string& s);

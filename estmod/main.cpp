@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "estmod/analysis/survey.h"
 #include "estmod/connect.h"
 #include "estmod/files.h"
 #include "estmod/options.h"
@@ -71,7 +72,18 @@ int main(int argc, char** argv) try {
     std::fputs((options->help ? estmod::usage_text() : estmod::version_text()).c_str(), stdout);
     return std::fflush(stdout) == 0 ? estmod::kExitNormal : estmod::kExitFiles;
   }
-  std::optional<Connection> c = estmod::connect_files(*options, kOutputKinds, err);
+  // The survey is read whole before any file is touched: a bad one leaves every file as it was.
+  std::optional<estmod::analysis::Survey> survey;
+  std::vector<estmod::InputFile> inputs;
+  if (!options->observed.empty()) {
+    survey = estmod::analysis::Survey::read(options->observed, err);
+    if (!survey) {
+      std::fputs(err.c_str(), stderr);
+      return estmod::kExitFiles;
+    }
+    if (survey->regular()) inputs.push_back({"the survey", options->observed, survey->device(), survey->inode()});
+  }
+  std::optional<Connection> c = estmod::connect_files(*options, kOutputKinds, err, inputs);
   if (!c) {
     std::fputs(err.c_str(), stderr);
     return estmod::kExitFiles;
@@ -100,7 +112,7 @@ int main(int argc, char** argv) try {
   {
     estmod::Deck deck(c->deck_fd, c->deck_path);
     estmod::Listing listing(c->listing.fd);
-    status = estmod::execute(deck, listing, err, outputs, options->quiet);
+    status = estmod::execute(deck, listing, err, outputs, options->quiet, survey ? &*survey : nullptr);
     estmod::attach_trace(nullptr);
     if (!listing.close()) {
       err += "estmod: the listing (unit 6) \"" + c->listing.name +

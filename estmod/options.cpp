@@ -21,6 +21,7 @@ constexpr FileOption kFileOptions[] = {
     {"--csv", &Options::csv},
     {"--svg", &Options::svg},
     {"--explain", &Options::explain},
+    {"--observed", &Options::observed},
 };
 
 const FileOption* file_option(std::string_view name) {
@@ -88,6 +89,9 @@ std::string usage_text() {
          "      --svg FILE      draw every run and dissolved-oxygen table in FILE as SVG\n"
          "      --explain FILE  write what every card and column of the deck means to FILE\n"
          "                      ('-' for standard output)\n"
+         "      --observed FILE\n"
+         "                      hold the results against the survey in FILE, a CSV file\n"
+         "                      with the columns section, quantity and value\n"
          "      --quiet         no warnings; diagnostics of stops only\n"
          "      --              ends the options; every later argument is a file name\n"
          "\n"

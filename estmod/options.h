@@ -15,6 +15,7 @@ struct Options {
   std::string csv;       // --csv FILE; empty when not asked for
   std::string svg;       // --svg FILE
   std::string explain;   // --explain FILE ("-": standard output)
+  std::string observed;  // --observed FILE: a survey to hold the runs against
   std::vector<std::string> files;  // the file-name arguments, in order
 };
 

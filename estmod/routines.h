@@ -22,4 +22,8 @@ void STORE();  // results of a run and the dissolved-oxygen tables
 // table after it, if any. The run numbers are the driver's to fill in.
 const report::RunRecord& stored_run();
 
+// Whether the run at hand is past the dissolved-oxygen table that kept the
+// carbonaceous deficit (stage 4 on): its BOD and deficit are nitrogenous.
+bool in_nitrogenous_pair();
+
 }  // namespace estmod

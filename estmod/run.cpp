@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 
+#include "estmod/analysis/survey.h"
 #include "estmod/fieldlist.h"
 #include "estmod/notes.h"
 #include "estmod/readtrace.h"
@@ -47,14 +48,37 @@ constexpr Label kIend{"IEND", "end of the deck", "", "1 or more ends the program
 
 // The network's record: its title as punched (TITLE holds columns 1-40 of the
 // system card) and its number of sections.
-report::NetworkRecord network_record() {
+// whole false: only the system card was read, so the title is all there is.
+report::NetworkRecord network_record(bool whole) {
   report::NetworkRecord n;
   for (int I = 1; I <= 10; ++I) n.title.append(TITLE(I).c.data(), TITLE(I).c.size());
-  n.sections = NSEC;
+  n.sections = whole ? NSEC : 0;
+  n.whole = whole;
   return n;
 }
 
 using Outputs = std::vector<report::Output*>;
+
+// What the outputs and the survey are told as the deck goes on.
+struct Told {
+  bool network = false;  // the whole network
+  analysis::Holding* holding = nullptr;  // the runs kept for a survey; null without one
+};
+
+// The run as the deck map names it: as the warnings do, but the runs of the
+// nitrogenous pair by their own names.
+const char* run_kind() {
+  if (KRUN >= 0 && in_nitrogenous_pair()) return KRUN == 0 ? "nitrogenous BOD" : "nitrogenous deficit";
+  return warning::constituent();
+}
+
+// The sections of the network that a load card of the run named.
+std::vector<int> loaded_sections() {
+  std::vector<int> s;
+  for (int I = 1; I <= NSEC && I <= static_cast<int>(notes.loaded.section.size()); ++I)
+    if (notes.loaded.section[static_cast<size_t>(I) - 1]) s.push_back(I);
+  return s;
+}
 
 // The cards after the last one read, counted within the look-ahead; a deck
 // map is told of each of them as never read.
@@ -77,14 +101,15 @@ void read_count(int set) {
        into(NREV, kNrev));
 }
 
-void main_sequence(const char*& active, int& runs_ended, const Outputs& outputs, Warnings& warn) {
+void main_sequence(const char*& active, int& runs_ended, const Outputs& outputs, Warnings& warn, Told& told) {
   static const FieldList kRunCard("(3I2)");
   IMAT = 0;
   active = "DATA";
   set_read_context({"DATA"});
   DATA();
+  told.network = true;
   if (!outputs.empty()) {
-    const report::NetworkRecord network = network_record();
+    const report::NetworkRecord network = network_record(true);
     for (report::Output* o : outputs) o->network(network);
   }
   active = "the run driver (revision count card)";
@@ -124,12 +149,13 @@ void main_sequence(const char*& active, int& runs_ended, const Outputs& outputs,
     }
     notes.boundaries = {};
     notes.loads = {};
+    notes.loaded = {};
     active = "BCC";
-    set_read_context({"BCC", "run", run, warning::constituent()});
+    set_read_context({"BCC", "run", run, run_kind()});
     BCC();
     warn(warning::boundaries_beyond(run, notes.boundaries));
     active = "RATE";
-    set_read_context({"RATE", "run", run, warning::constituent()});
+    set_read_context({"RATE", "run", run, run_kind()});
     RATE();
     warn(warning::loads_beyond(run, notes.loads));
     active = "WRITE";
@@ -142,11 +168,13 @@ void main_sequence(const char*& active, int& runs_ended, const Outputs& outputs,
     active = "STORE";
     STORE();
     runs_ended = run;
-    if (!outputs.empty()) {
+    if (!outputs.empty() || told.holding != nullptr) {
       report::RunRecord record = stored_run();
       record.results.run = run;
+      record.results.loaded = loaded_sections();
       if (record.table) record.table->run = run;
       for (report::Output* o : outputs) o->run_ended(record);
+      if (told.holding != nullptr) told.holding->keep(record);
     }
     warn(warning::meaningless(run));
   }
@@ -154,7 +182,8 @@ void main_sequence(const char*& active, int& runs_ended, const Outputs& outputs,
 
 }  // namespace
 
-int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool quiet) {
+int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool quiet,
+            const analysis::Survey* survey) {
   reset_state();
   notes = Notes{};
   IN = 5;
@@ -165,8 +194,11 @@ int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool 
   int status = kExitNormal;
   std::optional<report::StopRecord> stopped;
   Warnings warnings{err, quiet};
+  analysis::Holding holding;
+  Told told;
+  if (survey != nullptr) told.holding = &holding;
   try {
-    main_sequence(active, runs_ended, outputs, warnings);
+    main_sequence(active, runs_ended, outputs, warnings, told);
   } catch (const Stop& stop) {
     status = stop.status;
     const std::string where =
@@ -192,6 +224,18 @@ int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool 
   }
   // A deck map lists the cards after a stop as never read.
   if (stopped && read_trace() != nullptr) rest_of_deck(d);
+  // A deck that stopped inside DATA after its system card still has its title.
+  if (stopped && !told.network && notes.system_card) {
+    const report::NetworkRecord network = network_record(false);
+    for (report::Output* o : outputs) o->network(network);
+  }
+  if (survey != nullptr) {
+    const int sections = told.network ? NSEC : 0;
+    warnings(survey->beyond_warning(sections));
+    warnings(holding.never_computed(*survey));
+    const report::SurveyRecord held = holding.hold(*survey, sections);
+    for (report::Output* o : outputs) o->observed(held);
+  }
   warnings.close();
   for (report::Output* o : outputs) {
     if (stopped) o->stopped(*stopped);

@@ -10,13 +10,20 @@
 
 namespace estmod {
 
+namespace analysis {
+class Survey;
+}
+
 // Runs the deck into the listing from a fresh model state. Diagnostics and,
 // unless quiet, warnings for the standard error stream are appended to err. Returns the
 // exit status. Each output is told of the network, of every run that ended
 // and of a stop, then finished; one that cannot be finished makes a normal
 // end status 2. The listing is left open: its owner closes it. Memory
 // that runs out (std::bad_alloc) is not caught here: the caller ends the program.
+// A survey, when given, is held against the runs that ended and the outputs
+// are told of it before they are finished.
 int execute(Deck& deck, Listing& listing, std::string& err,
-            const std::vector<report::Output*>& outputs = {}, bool quiet = false);
+            const std::vector<report::Output*>& outputs = {}, bool quiet = false,
+            const analysis::Survey* survey = nullptr);
 
 }  // namespace estmod

@@ -3,6 +3,7 @@
 // only one side describes, converts to model units and prints the network.
 #include "estmod/fieldlist.h"
 #include "estmod/network_stop.h"
+#include "estmod/notes.h"
 #include "estmod/routines.h"
 #include "estmod/state.h"
 
@@ -69,6 +70,7 @@ void read_system_card() {
   in >> into(NSEC, kNsec) >> into(IPRNT, kIprnt) >> into(JCON, kJcon);
   for (int I = 1; I <= 4; ++I) in >> into(SCALE(I), kScale[I - 1]);
   in.done();
+  notes.system_card = true;
 
   Out o(kSystem);
   for (int I = 1; I <= 10; ++I) o << TITLE(I);

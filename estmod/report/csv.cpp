@@ -9,19 +9,6 @@
 #include <cstring>
 
 namespace estmod::report {
-namespace {
-
-std::string_view quantity(Constituent c) {
-  switch (c) {
-    case Constituent::Chlorides: return "chlorides";
-    case Constituent::BOD: return "BOD";
-    case Constituent::Deficit: return "deficit";
-  }
-  return "";
-}
-
-}  // namespace
-
 bool is_csv_head(std::string_view text) {
   if (!text.starts_with(kCsvHeader)) return false;
   text.remove_prefix(kCsvHeader.size());
@@ -69,14 +56,16 @@ void CsvOutput::row(int run, std::string_view table, int section, std::string_vi
 void CsvOutput::run_ended(const RunRecord& r) {
   const RunResults& res = r.results;
   for (size_t i = 0; i < res.values.size(); ++i)
-    row(res.run, "results", static_cast<int>(i) + 1, quantity(res.constituent), "mg/L", res.values[i]);
+    row(res.run, "results", static_cast<int>(i) + 1, quantity_name(res.constituent, res.nitrogenous), "mg/L",
+        res.values[i]);
   if (r.table) {
     const OxygenTable& t = *r.table;
-    const std::string_view name = t.kind == TableKind::Combined ? "combined" : "dissolved oxygen";
+    const bool combined = t.kind == TableKind::Combined;
+    const std::string_view name = combined ? "combined" : "dissolved oxygen";
     for (const OxygenRow& x : t.rows) {
       row(t.run, name, x.section, "chlorides", "mg/L", x.chlorides);
       row(t.run, name, x.section, "temperature", "C", x.temperature);
-      row(t.run, name, x.section, "deficit", "mg/L", x.deficit);
+      row(t.run, name, x.section, combined ? "total deficit" : "deficit", "mg/L", x.deficit);
       row(t.run, name, x.section, "saturation", "mg/L", x.saturation);
       row(t.run, name, x.section, "dissolved oxygen", "mg/L", x.oxygen);
     }

@@ -47,14 +47,18 @@ struct Series {
   const char* colour;
 };
 
-Series series_of(Constituent c) {
+Series series_of(Constituent c, bool nitrogenous) {
   switch (c) {
     case Constituent::Chlorides: return {"Chlorides", "#00838f"};
-    case Constituent::BOD: return {"BOD", "#a0522d"};
+    case Constituent::BOD: return {nitrogenous ? "Nitrogenous BOD" : "BOD", "#a0522d"};
     case Constituent::Deficit: break;
   }
-  return {"DO deficit", "#6a3d9a"};
+  return {nitrogenous ? "Nitrogenous deficit" : "DO deficit", "#6a3d9a"};
 }
+
+const char* const kLoad = "#444444";
+const char* const kObserved = "#e65100";
+const char* const kObservedDeficit = "#c2185b";
 
 int index_of(Constituent c) { return static_cast<int>(c); }
 
@@ -201,6 +205,17 @@ class Legend {
     w_.circle(x_ + 11, y_ - 4, 6, std::string("fill=\"none\" stroke=\"") + colour + "\" stroke-width=\"2\"");
     label(name);
   }
+  void load(const char* name) {
+    w_.out += "<path d=\"M";
+    put_point(w_.out, x_ + 6, y_ + 1);
+    w_.out += " L";
+    put_point(w_.out, x_ + 16, y_ + 1);
+    w_.out += " L";
+    put_point(w_.out, x_ + 11, y_ - 8);
+    w_.out += std::string(" Z\" fill=\"") + kLoad + "\"/>\n";
+    label(name);
+  }
+  void observed(const char* colour, const char* name, bool diamond);
 
  private:
   void label(const char* name) {
@@ -211,6 +226,53 @@ class Legend {
   double y_;
   double x_ = kPlotLeft;
 };
+
+// An observation's marker at (x, y): a square, or a diamond for a deficit.
+void observed_marker(Writer& w, double x, double y, const char* colour, bool diamond) {
+  w.out += "<path class=\"observed-mean\" d=\"M";
+  if (diamond) {
+    put_point(w.out, x, y - 6);
+    w.out += " L";
+    put_point(w.out, x + 6, y);
+    w.out += " L";
+    put_point(w.out, x, y + 6);
+    w.out += " L";
+    put_point(w.out, x - 6, y);
+  } else {
+    put_point(w.out, x - 4.5, y - 4.5);
+    w.out += " L";
+    put_point(w.out, x + 4.5, y - 4.5);
+    w.out += " L";
+    put_point(w.out, x + 4.5, y + 4.5);
+    w.out += " L";
+    put_point(w.out, x - 4.5, y + 4.5);
+  }
+  w.out += std::string(" Z\" fill=\"") + colour + "\" stroke=\"#ffffff\" stroke-width=\"0.8\"/>\n";
+}
+
+// A bar from y1 to y2 with short caps at its ends.
+void observed_bar(Writer& w, double x, double y1, double y2, const char* colour) {
+  std::string d = "M";
+  put_point(d, x - 4, y1);
+  d += " L";
+  put_point(d, x + 4, y1);
+  d += " M";
+  put_point(d, x, y1);
+  d += " L";
+  put_point(d, x, y2);
+  d += " M";
+  put_point(d, x - 4, y2);
+  d += " L";
+  put_point(d, x + 4, y2);
+  w.out += "<path class=\"observed-range\" d=\"" + d + "\" fill=\"none\" stroke=\"" + colour +
+           "\" stroke-width=\"1.6\"/>\n";
+}
+
+void Legend::observed(const char* colour, const char* name, bool diamond) {
+  observed_bar(w_, x_ + 11, y_ - 11, y_ + 3, colour);
+  observed_marker(w_, x_ + 11, y_ - 4, colour, diamond);
+  label(name);
+}
 
 void axes(Writer& w, const Frame& f, const std::string& quantity) {
   w.rect(kPlotLeft, f.top, kPlotRight - kPlotLeft, f.bottom - f.top,
@@ -301,14 +363,84 @@ void finite_note(Writer& w, const Frame& f, std::initializer_list<Missing> missi
   w.text(kPlotLeft, f.bottom + 54, note, "class=\"nonfinite\" font-size=\"12\" fill=\"#a33\"");
 }
 
+// The quantity of a survey held against this run's results block, if any.
+const ObservedQuantity* observed_on(const std::vector<ObservedQuantity>& observed, const Picture::Panel& p) {
+  if (p.constituent == Constituent::Deficit) return nullptr;  // observed deficits are drawn on the table
+  const Observable want = p.constituent == Constituent::Chlorides ? Observable::Chlorides
+                          : p.nitrogenous                         ? Observable::NitrogenousBOD
+                                                                  : Observable::BOD;
+  for (const ObservedQuantity& q : observed)
+    if (q.quantity == want && q.run == p.run && q.held()) return &q;
+  return nullptr;
+}
+
+const ObservedQuantity* observed_on_table(const std::vector<ObservedQuantity>& observed, Observable want, int run) {
+  for (const ObservedQuantity& q : observed)
+    if (q.quantity == want && q.run == run && q.held()) return &q;
+  return nullptr;
+}
+
+// The observations of one quantity at the heights `at` gives them on the
+// panel (NaN: not drawn): each section's bar from the lowest to the highest
+// and its marker at the mean. Their extremes join the values the axis is chosen from.
+template <typename At>
+void observed_range(std::vector<double>& values, const ObservedQuantity* q, At at) {
+  if (q == nullptr) return;
+  for (const ObservedSection& s : q->sections) {
+    values.push_back(at(s.section, s.lowest));
+    values.push_back(at(s.section, s.highest));
+  }
+}
+
+// shift: pixels right of the section, so that two quantities at one section are both seen.
+template <typename At>
+void observed_series(Writer& w, const Frame& f, const ObservedQuantity* q, const char* colour, bool diamond, At at,
+                     const ObservedQuantity* beside = nullptr) {
+  if (q == nullptr) return;
+  w.out += std::string("<g class=\"observed\" data-quantity=\"") + std::string(observable_name(q->quantity)) + "\">\n";
+  for (const ObservedSection& s : q->sections) {
+    const double mean = at(s.section, s.mean), low = at(s.section, s.lowest), high = at(s.section, s.highest);
+    if (s.section > f.sections || !std::isfinite(mean) || !std::isfinite(low) || !std::isfinite(high)) continue;
+    bool shared = false;
+    if (beside != nullptr)
+      for (const ObservedSection& b : beside->sections) shared = shared || b.section == s.section;
+    const double x = f.x(s.section) + (shared ? 9 : 0);
+    observed_bar(w, x, f.y(low), f.y(high), colour);
+    observed_marker(w, x, f.y(mean), colour, diamond);
+  }
+  w.out += "</g>\n";
+}
+
+// The sections a load card of the run names, marked on the section axis.
+void load_marks(Writer& w, const Frame& f, const std::vector<int>& loaded) {
+  if (loaded.empty()) return;
+  w.out += std::string("<g class=\"loads\" fill=\"") + kLoad + "\">\n";
+  for (int s : loaded) {
+    if (s < 1 || s > f.sections) continue;
+    const double x = f.x(s);
+    w.out += "<path d=\"M";
+    put_point(w.out, x - 5, f.bottom);
+    w.out += " L";
+    put_point(w.out, x + 5, f.bottom);
+    w.out += " L";
+    put_point(w.out, x, f.bottom - 9);
+    w.out += " Z\"/>\n";
+  }
+  w.out += "</g>\n";
+}
+
 void panel_title(Writer& w, double top, const std::string& title) {
   w.text(kPlotLeft - 60, top + 20, title, "font-size=\"15\" font-weight=\"bold\" fill=\"#1a1a1a\"");
 }
 
-void results_panel(Writer& w, double top, const Picture::Panel& p) {
-  const Series s = series_of(p.constituent);
+void results_panel(Writer& w, double top, const Picture::Panel& p, const std::vector<ObservedQuantity>& observed) {
+  const Series s = series_of(p.constituent, p.nitrogenous);
   std::vector<double> v(p.values.begin(), p.values.end());
-  Frame f{top + kPlotTop, top + kPlotTop + kResultsPlot, static_cast<int>(v.size()), value_axis(v)};
+  const ObservedQuantity* q = observed_on(observed, p);
+  const auto as_observed = [](int, double value) { return value; };
+  std::vector<double> range = v;
+  observed_range(range, q, as_observed);
+  Frame f{top + kPlotTop, top + kPlotTop + kResultsPlot, static_cast<int>(v.size()), value_axis(range)};
   w.out += "<g class=\"panel results\" id=\"run-" + std::to_string(p.run) + "\">\n";
   panel_title(w, top, "Run " + std::to_string(p.run) + ": " + s.name + " (mg/L)");
   if (f.sections == 0) {
@@ -316,14 +448,19 @@ void results_panel(Writer& w, double top, const Picture::Panel& p) {
     w.out += "</g>\n";
     return;
   }
-  Legend(w, top + 40).line(s.colour, s.name, false, true);
+  Legend legend(w, top + 40);
+  legend.line(s.colour, s.name, false, true);
+  if (!p.loaded.empty()) legend.load("load card");
+  if (q != nullptr) legend.observed(kObserved, "observed", false);
   axes(w, f, std::string(s.name) + " (mg/L)");
+  load_marks(w, f, p.loaded);
   series(w, f, v, s.colour, "values");
+  observed_series(w, f, q, kObserved, false, as_observed);
   finite_note(w, f, {{"value", not_finite(v)}});
   w.out += "</g>\n";
 }
 
-void table_panel(Writer& w, double top, const Picture::Panel& p) {
+void table_panel(Writer& w, double top, const Picture::Panel& p, const std::vector<ObservedQuantity>& observed) {
   std::vector<double> oxygen, saturation, both;
   for (const OxygenRow& r : p.rows) {
     oxygen.push_back(r.oxygen);
@@ -331,6 +468,16 @@ void table_panel(Writer& w, double top, const Picture::Panel& p) {
   }
   both = oxygen;
   both.insert(both.end(), saturation.begin(), saturation.end());
+  // Observed dissolved oxygen as it is; an observed deficit below the saturation, as the table's deficit is.
+  const ObservedQuantity* observed_oxygen = observed_on_table(observed, Observable::DissolvedOxygen, p.run);
+  const ObservedQuantity* observed_deficit = observed_on_table(observed, Observable::Deficit, p.run);
+  const auto as_observed = [](int, double value) { return value; };
+  const auto below_saturation = [&saturation](int section, double deficit) {
+    const size_t i = static_cast<size_t>(section) - 1;
+    return i < saturation.size() ? saturation[i] - deficit : std::nan("");
+  };
+  observed_range(both, observed_oxygen, as_observed);
+  observed_range(both, observed_deficit, below_saturation);
   Frame f{top + kPlotTop, top + kPlotTop + kTablePlot, static_cast<int>(p.rows.size()), value_axis(both)};
   const std::string run = std::to_string(p.run);
   w.out += "<g class=\"panel table\" id=\"table-" + run + "\">\n";
@@ -348,6 +495,8 @@ void table_panel(Writer& w, double top, const Picture::Panel& p) {
   legend.line(kSaturation, "Saturation", true);
   legend.fill(kDeficitFill, p.kind == TableKind::Combined ? "Total deficit" : "Deficit");
   legend.ring(kMinimum, "Minimum DO");
+  if (observed_oxygen != nullptr) legend.observed(kObserved, "observed", false);
+  if (observed_deficit != nullptr) legend.observed(kObservedDeficit, "observed deficit", true);
   axes(w, f, "Dissolved oxygen (mg/L)");
 
   // The deficit: the band between saturation and dissolved oxygen, one
@@ -404,6 +553,8 @@ void table_panel(Writer& w, double top, const Picture::Panel& p) {
            std::string("class=\"minimum-label\" font-size=\"12\" font-weight=\"bold\" fill=\"") + kMinimum + "\"" +
                (left ? " text-anchor=\"end\"" : ""));
   }
+  observed_series(w, f, observed_deficit, kObservedDeficit, true, below_saturation, observed_oxygen);
+  observed_series(w, f, observed_oxygen, kObserved, false, as_observed);
   finite_note(w, f, {{"dissolved oxygen", not_finite(oxygen)}, {"saturation", not_finite(saturation)}});
   w.out += "</g>\n";
 }
@@ -469,7 +620,9 @@ void Picture::run_ended(const RunRecord& r) {
   Panel results;
   results.run = r.results.run;
   results.constituent = r.results.constituent;
+  results.nitrogenous = r.results.nitrogenous;
   results.values = r.results.values;
+  results.loaded = r.results.loaded;
   add(std::move(results));
   if (r.table) {
     Panel table;
@@ -542,10 +695,10 @@ std::string Picture::document() const {
            "class=\"deck-title\" font-size=\"" + fitted(20, 1.0, shown_chars(shown)) +
                "\" font-weight=\"bold\" fill=\"#1a1a1a\"");
   else
-    w.text(kMargin, 36, network_ ? "(deck without a title)" : "(the deck stopped before its network was read)",
+    w.text(kMargin, 36, network_ ? "(deck without a title)" : "(the deck stopped before its system card was read)",
            "class=\"deck-title\" font-size=\"20\" font-style=\"italic\" fill=\"#666\"");
   std::string sub = "Steady-state results by section";
-  if (network_)
+  if (network_ && network_->whole)
     sub += ", " + std::to_string(network_->sections) + (network_->sections == 1 ? " section" : " sections");
   sub += ", " + std::to_string(runs_) + (runs_ == 1 ? " run" : " runs");
   w.text(kMargin, 58, sub + " (estmod)", "font-size=\"13\" fill=\"#555\"");
@@ -554,9 +707,9 @@ std::string Picture::document() const {
   double top = kHeading;
   for (const Panel* p : panels) {
     if (p->is_table)
-      table_panel(w, top, *p);
+      table_panel(w, top, *p, observed_);
     else
-      results_panel(w, top, *p);
+      results_panel(w, top, *p, observed_);
     top += panel_height(*p);
   }
   for (size_t i = 0; i < notes.size(); ++i) {

@@ -35,6 +35,7 @@ float saturation(int I) {
 
 void results_block() {
   report::RunResults& results = g_record.results;
+  results.nitrogenous = KRUN >= 0 && in_nitrogenous_pair();
   if (KRUN < 0) {
     results.constituent = report::Constituent::Chlorides;
     write(kChloridesHead);
@@ -126,5 +127,7 @@ void STORE() {
 }
 
 const report::RunRecord& stored_run() { return g_record; }
+
+bool in_nitrogenous_pair() { return IPASS >= 4; }
 
 }  // namespace estmod

@@ -1,0 +1,85 @@
+// A field survey held against the model: the CSV file of observations read
+// into a fixed table (count, sum, lowest and highest per quantity and
+// section, so memory is bounded whatever the file), and the statistics of
+// the runs that end against it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "estmod/report/observed.h"
+#include "estmod/report/results.h"
+
+namespace estmod::analysis {
+
+// No network has more sections than this.
+inline constexpr int kSurveySections = 100;
+
+// The rows of one quantity at one section.
+struct Observations {
+  long long count = 0;
+  double sum = 0.0;
+  double lowest = 0.0;
+  double highest = 0.0;
+  long long first_line = 0;  // the line of its first row
+};
+
+class Survey {
+ public:
+  // Reads the survey file. Nothing, with a diagnostic naming the line and
+  // the column appended to err, when it cannot be read or is not a survey.
+  static std::optional<Survey> read(const std::string& path, std::string& err);
+  // The same from the file's text, for tests; name is used in diagnostics.
+  static std::optional<Survey> parse(std::string_view text, const std::string& name, std::string& err);
+
+  const std::string& name() const { return name_; }
+  // The file's identity, so that no output may be the survey; regular false
+  // for a pipe or a device.
+  bool regular() const { return regular_; }
+  dev_t device() const { return dev_; }
+  ino_t inode() const { return ino_; }
+
+  const Observations& at(report::Observable q, int section) const {
+    return table_[static_cast<size_t>(q)][static_cast<size_t>(section) - 1];
+  }
+  long long rows(report::Observable q) const { return rows_[static_cast<size_t>(q)]; }
+
+  // Rows for sections that a network of `sections` sections does not have:
+  // how many, and the first by line. Empty text when there are none.
+  std::string beyond_warning(int sections) const;
+
+ private:
+  friend class SurveyReader;
+  void add(report::Observable q, long long section, double value, long long line);
+
+  std::string name_;
+  bool regular_ = false;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+  std::array<std::array<Observations, kSurveySections>, report::kObservables> table_{};
+  std::array<long long, report::kObservables> rows_{};
+  long long outside_count_ = 0;  // rows for sections below 1 or above kSurveySections
+  long long outside_line_ = 0;   // the first of them
+  long long outside_section_ = 0;
+};
+
+// The last runs of each kind, kept as they end, that a survey is held against.
+class Holding {
+ public:
+  void keep(const report::RunRecord& r);
+  // The survey against the runs kept, for a network of `sections` sections
+  // (0: the network was not read).
+  report::SurveyRecord hold(const Survey& survey, int sections) const;
+  // A warning for each quantity observed that no run computed.
+  std::string never_computed(const Survey& survey) const;
+
+ private:
+  std::optional<report::RunResults> chlorides_, bod_, nitrogenous_bod_;
+  std::optional<report::OxygenTable> table_, combined_;
+};
+
+}  // namespace estmod::analysis
