@@ -10,8 +10,12 @@ document's area (the picture is rendered on a magenta margin that must stay
 magenta), and in each dissolved-oxygen or combined table's panel the
 dissolved-oxygen line's colour must reach down to the height and section
 where the listing's minimum dissolved oxygen maps by the panel's axis, and no
-lower. Decks with a hostile title and decks that stop are run the same way.
-Exits 77 (skipped) when chromium is absent.
+lower. Each results panel marks on its section axis exactly the sections the
+listing's load lines of that run name. Decks with a hostile title and decks
+that stop are run the same way. The survey of examples/tidal.dat is drawn
+with its markers at the heights of the survey's means and its bars from the
+lowest to the highest, on the panels of the runs the CSV file says they
+were held against. Exits 77 (skipped) when chromium is absent.
 """
 
 import concurrent.futures
@@ -26,6 +30,9 @@ import xml.dom.minidom
 import zlib
 
 OXYGEN = (0x1F, 0x5F, 0xA8)  # the dissolved-oxygen line and its points
+LOAD = (0x44, 0x44, 0x44)  # the marks of the sections a load card names
+OBSERVED = (0xE6, 0x51, 0x00)  # an observation's marker and bar
+OBSERVED_DEFICIT = (0xC2, 0x18, 0x5B)
 MAGENTA = (255, 0, 255)
 MARGIN = 40  # pixels of magenta around the document when it is rendered
 
@@ -165,6 +172,67 @@ def text_of(node):
     return "".join(c.data for c in node.childNodes if c.nodeType == c.TEXT_NODE)
 
 
+class Frame:
+    """A panel's plot area and its axes, from the document."""
+
+    def __init__(self, panel):
+        plot = next(r for r in descendants(panel, "rect") if "plot" in classes(r))
+        self.left, self.top = float(plot.getAttribute("x")), float(plot.getAttribute("y"))
+        self.right = self.left + float(plot.getAttribute("width"))
+        self.bottom = self.top + float(plot.getAttribute("height"))
+        self.yticks = [float(text_of(t)) for t in descendants(panel, "text") if "ytick" in classes(t)]
+        self.xticks = [(int(text_of(t)), float(t.getAttribute("x"))) for t in descendants(panel, "text")
+                       if "xtick" in classes(t)]
+
+    def y(self, v):
+        low, high = self.yticks[0], self.yticks[-1]
+        return self.bottom - (v - low) / (high - low) * (self.bottom - self.top)
+
+    def x(self, section):
+        if len(self.xticks) < 2:
+            return self.xticks[0][1]
+        (s0, x0), (s1, x1) = self.xticks[0], self.xticks[-1]
+        return x0 + (section - s0) * (x1 - x0) / (s1 - s0)
+
+
+def listing_loads(listing):
+    """The sections each run's load lines name, in the order of the runs' results blocks."""
+    runs, current = [], set()
+    for line in listing.split("\r\n"):
+        m = re.fullmatch(r" (?:BOD|DEF) LOAD =.{10} POUNDS/DAY FOR SECTION (.{3})", line)
+        if m:
+            current.add(int(m.group(1)))
+        elif re.fullmatch(r"1 SECTION +(?:CHLORIDES|BOD|DEFICIT)\(MG/L\)", line):
+            runs.append(current)
+            current = set()
+    return runs
+
+
+def colour_near(img, x, y, colour, reach=1):
+    return any(near(img.pixel(u, v), colour) for v in range(y - reach, y + reach + 1)
+               for u in range(x - reach, x + reach + 1))
+
+
+def check_loads(name, img, root, listing, faults):
+    m = re.search(r"NUMBER OF SECTIONS = +(\d+)", listing)
+    if not m:
+        return
+    sections = int(m.group(1))
+    loads = listing_loads(listing)
+    for panel in descendants(root, "g"):
+        if "results" not in classes(panel) or not any("plot" in classes(r) for r in descendants(panel, "rect")):
+            continue
+        run = int(panel.getAttribute("id").split("-")[1])
+        if run > len(loads):
+            continue
+        f = Frame(panel)
+        for s in range(1, sections + 1):
+            px, py = int(f.x(s)) + MARGIN, int(f.bottom) - 4 + MARGIN
+            if colour_near(img, px, py, LOAD) != (s in loads[run - 1]):
+                faults.append("%s run %d: section %d is %smarked as loaded; the listing's loads are %s" %
+                              (name, run, s, "" if s not in loads[run - 1] else "not ", sorted(loads[run - 1])))
+
+
 def check_deck(binary, browser, deck, work, failures, keep):
     name = os.path.splitext(os.path.basename(deck))[0]
     svg = os.path.join(work, name + ".svg")
@@ -218,6 +286,7 @@ def check_deck(binary, browser, deck, work, failures, keep):
         return faults + ["%s: chromium gave no picture: %s" % (name, e)]
     if (img.width, img.height) != (W, H):
         return faults + ["%s: rendered %dx%d, not %dx%d" % (name, img.width, img.height, W, H)]
+    check_loads(name, img, root, listing, faults)
     x_end, y_end = MARGIN + int(width), MARGIN + int(round(height))
     outside = [y for y in range(H) if not (
         img.span_is(y, 0, W, MAGENTA) if y < MARGIN or y >= y_end else
@@ -267,6 +336,86 @@ def check_deck(binary, browser, deck, work, failures, keep):
     return faults
 
 
+def survey_of(path):
+    """Per (quantity, section) of a survey file: its values, as Python's csv module reads them."""
+    import csv
+    values = {}
+    with open(path, newline="", encoding="utf-8-sig") as f:
+        for row in csv.DictReader(f):
+            values.setdefault((row["quantity"], int(row["section"])), []).append(float(row["value"]))
+    return values
+
+
+def check_observed(binary, browser, source, work, keep):
+    """The survey of examples/tidal.dat on its picture, checked on the rendered pixels."""
+    import csv
+    deck = os.path.join(source, "examples", "tidal.dat")
+    survey_path = os.path.join(source, "examples", "tidal-survey.csv")
+    svg, lst, out = (os.path.join(work, "observed." + e) for e in ("svg", "lst", "csv"))
+    result = subprocess.run([binary, "--observed", survey_path, "--csv", out, "--svg", svg, deck, lst],
+                            capture_output=True, timeout=120)
+    if result.returncode != 0:
+        return ["observed: status %d: %s" % (result.returncode, result.stderr)]
+    with open(out, newline="") as f:
+        held = {r["quantity"][:-len(" sections")]: int(r["run"]) for r in csv.DictReader(f)
+                if r["table"] == "fit" and r["quantity"].endswith(" sections")}
+    with open(lst, "rb") as f:
+        listing = f.read().decode("latin-1")
+    saturation = {}
+    for line in listing.split("\r\n"):
+        m = re.fullmatch(r" {10}([ \d]{3})((?: {4}.{9}){5})", line)
+        if m:
+            saturation[int(m.group(1))] = float(m.group(2)[3 * 13 + 4:3 * 13 + 13])
+    root = xml.dom.minidom.parse(svg).documentElement
+    panels = {g.getAttribute("id"): g for g in descendants(root, "g") if "panel" in classes(g)}
+    width, height = int(float(root.getAttribute("width"))), int(round(float(root.getAttribute("height"))))
+    png = os.path.join(keep or work, "observed.png")
+    framed = xml.dom.minidom.parse(svg)
+    fr = framed.documentElement
+    fr.setAttribute("width", str(width + 2 * MARGIN))
+    fr.setAttribute("height", str(height + 2 * MARGIN))
+    fr.setAttribute("viewBox", "%d %d %d %d" % (-MARGIN, -MARGIN, width + 2 * MARGIN, height + 2 * MARGIN))
+    with open(svg + ".framed.svg", "w", encoding="utf-8") as f:
+        f.write(framed.toxml())
+    img = render(browser, svg + ".framed.svg", png, width + 2 * MARGIN, height + 2 * MARGIN)
+    faults, seen = [], 0
+    survey = survey_of(survey_path)
+    oxygen_sections = {s for q, s in survey if q == "dissolved oxygen"}
+    for (quantity, section), values in sorted(survey.items()):
+        where = "observed %s, section %d" % (quantity, section)
+        on_table = quantity in ("deficit", "dissolved oxygen")
+        panel = panels.get(("table-%d" if on_table else "run-%d") % held.get(quantity, 0))
+        if panel is None:
+            faults.append("%s: no panel for run %s" % (where, held.get(quantity)))
+            continue
+        f = Frame(panel)
+        colour = OBSERVED_DEFICIT if quantity == "deficit" else OBSERVED
+        at = (lambda v: saturation[section] - v) if quantity == "deficit" else (lambda v: v)
+        x = f.x(section) + (9 if quantity == "deficit" and section in oxygen_sections else 0)
+        mean, low, high = sum(values) / len(values), min(values), max(values)
+        px = int(round(x)) + MARGIN
+        py = int(round(f.y(at(mean)))) + MARGIN
+        if not colour_near(img, px, py, colour):
+            faults.append("%s: no marker at the mean %.3f (pixel %d,%d)" % (where, mean, px - MARGIN, py - MARGIN))
+        seen += 1
+        if len(values) < 2:
+            continue
+        # The caps of the bar: at the lowest and the highest, 3 pixels right of its middle, and nothing beyond.
+        for v, beyond in ((low, +1), (high, -1)):
+            y = f.y(at(v))
+            if quantity == "deficit":
+                beyond = -beyond
+            cy = int(round(y)) + MARGIN
+            if not colour_near(img, px + 3, cy, colour):
+                faults.append("%s: no bar end at %.3f (pixel %d,%d)" % (where, v, px + 3 - MARGIN, cy - MARGIN))
+            if colour_near(img, px + 3, cy + 4 * beyond, colour, 0):
+                faults.append("%s: the bar goes past %.3f (pixel %d,%d)" % (where, v, px + 3 - MARGIN,
+                                                                            cy + 4 * beyond - MARGIN))
+    if seen != len(survey):
+        faults.append("observed: %d of %d markers checked" % (seen, len(survey)))
+    return faults
+
+
 def hostile_title_deck(source, work, name, title):
     """The tidal example with another title."""
     with open(os.path.join(source, "examples", "tidal.dat"), "rb") as f:
@@ -311,8 +460,10 @@ def main():
     faults, with_tables = [], 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool:
         futures = {d: pool.submit(check_deck, binary, browser, d, work, faults, keep) for d in decks}
+        observed = pool.submit(check_observed, binary, browser, source, work, keep)
         for d, fut in futures.items():
             faults += fut.result()
+        faults += observed.result()
     for d in decks:
         lst = os.path.join(work, os.path.splitext(os.path.basename(d))[0] + ".lst")
         if os.path.exists(lst) and listing_tables(open(lst, "rb").read().decode("latin-1")):
