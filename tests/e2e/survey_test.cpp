@@ -214,6 +214,19 @@ TEST(Survey, RowsTheDeckCannotUseAreWarnedOfNotCounted) {
   EXPECT_EQ(quiet.err, "");
 }
 
+// Observed means that sum to zero leave the relative error undefined: not a number.
+TEST(Survey, ARelativeErrorOverObservedMeansSummingToZeroIsNotANumber) {
+  const std::string dir = temp_dir();
+  write_file(dir + "/s.csv", "section,quantity,value\n1,deficit,0.5\n2,deficit,-0.25\n2,deficit,-0.75\n");
+  const ProcessResult p = run_binary({"--observed", dir + "/s.csv", "--csv", dir + "/r.csv", kTidal, dir + "/l.lst"});
+  ASSERT_EQ(p.status, 0) << p.err;
+  const std::vector<Row> rows = read_back(dir + "/r.csv");
+  EXPECT_EQ(find(rows, "fit", "deficit relative error")->text, "nan");
+  EXPECT_EQ(find(rows, "observed", "deficit", 2)->value, -0.5f);
+  // The errors themselves are defined: 0.990 - 0.5 and 1.153 + 0.5, from the listing's table.
+  EXPECT_NEAR(find(rows, "fit", "deficit mean error")->value, (0.490 + 1.653) / 2, 0.006);
+}
+
 // What a survey file may hold besides the plain case: a byte-order mark,
 // CR LF, quoted fields with doubled quotes, commas and line ends, the
 // columns in any order and in capitals, empty lines and rows of empty fields.
