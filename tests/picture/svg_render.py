@@ -12,10 +12,11 @@ dissolved-oxygen line's colour must reach down to the height and section
 where the listing's minimum dissolved oxygen maps by the panel's axis, and no
 lower. Each results panel marks on its section axis exactly the sections the
 listing's load lines of that run name. Decks with a hostile title and decks
-that stop are run the same way. The survey of examples/tidal.dat is drawn
-with its markers at the heights of the survey's means and its bars from the
-lowest to the highest, on the panels of the runs the CSV file says they
-were held against. Exits 77 (skipped) when chromium is absent.
+that stop are run the same way. The survey of examples/tidal.dat, and one
+of examples/nitrogen.dat made here from its results, are drawn with their
+markers at the heights of the survey's means and their bars from the lowest
+to the highest, on the panels of the runs the CSV file says they were held
+against. Exits 77 (skipped) when chromium is absent.
 """
 
 import concurrent.futures
@@ -346,16 +347,41 @@ def survey_of(path):
     return values
 
 
-def check_observed(binary, browser, source, work, keep):
-    """The survey of examples/tidal.dat on its picture, checked on the rendered pixels."""
+def nitrogen_survey(binary, source, work):
+    """A survey of examples/nitrogen.dat made from its own results: every quantity, two or three rows
+    in most sections, scattered by up to 8% about the model's value (the last run of each kind, and
+    the combined table)."""
     import csv
-    deck = os.path.join(source, "examples", "tidal.dat")
-    survey_path = os.path.join(source, "examples", "tidal-survey.csv")
-    svg, lst, out = (os.path.join(work, "observed." + e) for e in ("svg", "lst", "csv"))
+    deck = os.path.join(source, "examples", "nitrogen.dat")
+    out = os.path.join(work, "nitrogen-own.csv")
+    subprocess.run([binary, "--csv", out, deck, os.path.join(work, "nitrogen-own.lst")], check=True, timeout=120)
+    last = {}
+    with open(out, newline="") as f:
+        for r in csv.DictReader(f):
+            q = {"results": r["quantity"], "combined": {"total deficit": "deficit"}.get(r["quantity"], r["quantity"])}
+            q = q.get(r["table"])
+            if q in ("chlorides", "BOD", "nitrogenous BOD") and r["table"] == "results" or \
+                    q in ("deficit", "dissolved oxygen") and r["table"] == "combined":
+                last[(q, int(r["section"]))] = float(r["value"])
+    path = os.path.join(work, "nitrogen-survey.csv")
+    with open(path, "w", newline="") as f:
+        w = csv.writer(f)
+        w.writerow(["station", "quantity", "value", "section"])
+        for k, ((q, section), v) in enumerate(sorted(last.items())):
+            for j in range(1 + (k + section) % 3):
+                w.writerow(["S%d" % section, q, "%.4g" % (v * (1 + 0.08 * ((k * 7 + j * 5) % 5 - 2) / 2)), section])
+    return deck, path
+
+
+def check_observed(binary, browser, deck, survey_path, work, keep):
+    """A survey on the picture of its deck, checked on the rendered pixels."""
+    import csv
+    tag = os.path.splitext(os.path.basename(deck))[0] + "-observed"
+    svg, lst, out = (os.path.join(work, tag + "." + e) for e in ("svg", "lst", "csv"))
     result = subprocess.run([binary, "--observed", survey_path, "--csv", out, "--svg", svg, deck, lst],
                             capture_output=True, timeout=120)
     if result.returncode != 0:
-        return ["observed: status %d: %s" % (result.returncode, result.stderr)]
+        return ["%s: status %d: %s" % (tag, result.returncode, result.stderr)]
     with open(out, newline="") as f:
         held = {r["quantity"][:-len(" sections")]: int(r["run"]) for r in csv.DictReader(f)
                 if r["table"] == "fit" and r["quantity"].endswith(" sections")}
@@ -369,7 +395,7 @@ def check_observed(binary, browser, source, work, keep):
     root = xml.dom.minidom.parse(svg).documentElement
     panels = {g.getAttribute("id"): g for g in descendants(root, "g") if "panel" in classes(g)}
     width, height = int(float(root.getAttribute("width"))), int(round(float(root.getAttribute("height"))))
-    png = os.path.join(keep or work, "observed.png")
+    png = os.path.join(keep or work, tag + ".png")
     framed = xml.dom.minidom.parse(svg)
     fr = framed.documentElement
     fr.setAttribute("width", str(width + 2 * MARGIN))
@@ -382,7 +408,7 @@ def check_observed(binary, browser, source, work, keep):
     survey = survey_of(survey_path)
     oxygen_sections = {s for q, s in survey if q == "dissolved oxygen"}
     for (quantity, section), values in sorted(survey.items()):
-        where = "observed %s, section %d" % (quantity, section)
+        where = "%s: %s, section %d" % (tag, quantity, section)
         on_table = quantity in ("deficit", "dissolved oxygen")
         panel = panels.get(("table-%d" if on_table else "run-%d") % held.get(quantity, 0))
         if panel is None:
@@ -408,11 +434,12 @@ def check_observed(binary, browser, source, work, keep):
             cy = int(round(y)) + MARGIN
             if not colour_near(img, px + 3, cy, colour):
                 faults.append("%s: no bar end at %.3f (pixel %d,%d)" % (where, v, px + 3 - MARGIN, cy - MARGIN))
-            if colour_near(img, px + 3, cy + 4 * beyond, colour, 0):
+            # (unless the mean's marker, 9 pixels square, reaches there)
+            if abs(cy + 4 * beyond - py) > 6 and colour_near(img, px + 3, cy + 4 * beyond, colour, 0):
                 faults.append("%s: the bar goes past %.3f (pixel %d,%d)" % (where, v, px + 3 - MARGIN,
                                                                             cy + 4 * beyond - MARGIN))
     if seen != len(survey):
-        faults.append("observed: %d of %d markers checked" % (seen, len(survey)))
+        faults.append("%s: %d of %d markers checked" % (tag, seen, len(survey)))
     return faults
 
 
@@ -460,10 +487,13 @@ def main():
     faults, with_tables = [], 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool:
         futures = {d: pool.submit(check_deck, binary, browser, d, work, faults, keep) for d in decks}
-        observed = pool.submit(check_observed, binary, browser, source, work, keep)
+        tidal = (os.path.join(source, "examples", "tidal.dat"), os.path.join(source, "examples", "tidal-survey.csv"))
+        observed = [pool.submit(check_observed, binary, browser, *pair, work, keep)
+                    for pair in (tidal, nitrogen_survey(binary, source, work))]
         for d, fut in futures.items():
             faults += fut.result()
-        faults += observed.result()
+        for fut in observed:
+            faults += fut.result()
     for d in decks:
         lst = os.path.join(work, os.path.splitext(os.path.basename(d))[0] + ".lst")
         if os.path.exists(lst) and listing_tables(open(lst, "rb").read().decode("latin-1")):
