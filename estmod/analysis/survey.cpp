@@ -348,11 +348,14 @@ std::string Survey::beyond_warning(int sections) const {
   return w + "\n";
 }
 
-std::optional<Survey> Survey::parse(std::string_view text, const std::string& name, std::string& err) {
+std::optional<Survey> Survey::parse(std::string_view text, const std::string& name, std::string& err,
+                                    size_t chunk) {
   Survey s;
   s.name_ = name;
   SurveyReader reader(s, err);
-  if (!reader.feed(text) || !reader.end()) return std::nullopt;
+  for (size_t at = 0; at < text.size(); at += chunk)
+    if (!reader.feed(text.substr(at, chunk))) return std::nullopt;
+  if (!reader.end()) return std::nullopt;
   return s;
 }
 

@@ -34,7 +34,9 @@ class Survey {
   // the column appended to err, when it cannot be read or is not a survey.
   static std::optional<Survey> read(const std::string& path, std::string& err);
   // The same from the file's text, for tests; name is used in diagnostics.
-  static std::optional<Survey> parse(std::string_view text, const std::string& name, std::string& err);
+  // The text is taken `chunk` bytes at a time, as a file is read.
+  static std::optional<Survey> parse(std::string_view text, const std::string& name, std::string& err,
+                                     size_t chunk = std::string_view::npos);
 
   const std::string& name() const { return name_; }
   // The file's identity, so that no output may be the survey; regular false
