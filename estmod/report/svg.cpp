@@ -559,6 +559,24 @@ void table_panel(Writer& w, double top, const Picture::Panel& p, const std::vect
   w.out += "</g>\n";
 }
 
+// A note for each quantity of a survey whose panel a deck of many panels
+// leaves out.
+std::vector<std::string> observed_not_drawn(const std::vector<const Picture::Panel*>& panels,
+                                            const std::vector<ObservedQuantity>& observed) {
+  std::vector<std::string> notes;
+  for (const ObservedQuantity& q : observed) {
+    if (!q.held()) continue;
+    const bool on_table = q.quantity == Observable::Deficit || q.quantity == Observable::DissolvedOxygen;
+    bool drawn = false;
+    for (const Picture::Panel* p : panels)
+      drawn = drawn || (p->run == q.run && p->is_table == on_table && (on_table || observed_on(observed, *p) == &q));
+    if (!drawn)
+      notes.push_back("The observed " + std::string(observable_name(q.quantity)) + " is held against run " +
+                      std::to_string(q.run) + ", whose panel is not drawn; the CSV file holds its fit.");
+  }
+  return notes;
+}
+
 double panel_height(const Picture::Panel& p) {
   return kPlotTop + (p.is_table ? kTablePlot : kResultsPlot) + kBelowPlot;
 }
@@ -661,6 +679,7 @@ std::string Picture::document() const {
                     " tables. The listing holds every run.");
     note_is_stop.push_back(false);
   }
+  for (const std::string& line : observed_not_drawn(panels, observed_)) notes.push_back(line), note_is_stop.push_back(false);
   if (stop_) {
     const int runs = stop_->runs_ended, cards = stop_->cards_read;
     std::string line = "The deck stopped after " + std::to_string(runs) + (runs == 1 ? " run" : " runs") +

@@ -227,6 +227,44 @@ TEST(Survey, ARelativeErrorOverObservedMeansSummingToZeroIsNotANumber) {
   EXPECT_NEAR(find(rows, "fit", "deficit mean error")->value, (0.490 + 1.653) / 2, 0.006);
 }
 
+// A deck of many runs draws the last run of each constituent: jcon4.dat with
+// its last run card repeated twelve times more (32 panels) keeps the
+// nitrogenous BOD run 4, not the carbonaceous BOD run 2 the survey's BOD is
+// held against, and says so; the dissolved oxygen is drawn on the last table.
+TEST(Survey, APanelThatIsNotDrawnIsNamed) {
+  std::vector<std::string> cards;
+  {
+    const std::string deck = read_file(kJcon4);
+    size_t at = 0;
+    for (size_t end; (end = deck.find('\n', at)) != std::string::npos; at = end + 1) cards.push_back(deck.substr(at, end - at));
+  }
+  ASSERT_EQ(cards.back(), "   1");
+  ASSERT_EQ(cards[cards.size() - 5], " 2 0");
+  std::string deck;
+  for (size_t i = 0; i + 1 < cards.size(); ++i) deck += cards[i] + "\n";
+  for (int k = 0; k < 12; ++k)
+    for (size_t i = cards.size() - 5; i + 1 < cards.size(); ++i) deck += cards[i] + "\n";
+  deck += cards.back() + "\n";
+  const std::string dir = temp_dir();
+  write_file(dir + "/many.dat", deck);
+  write_file(dir + "/s.csv", "section,quantity,value\n1,BOD,3\n2,dissolved oxygen,5\n");
+  const ProcessResult p = run_binary({"--observed", dir + "/s.csv", "--svg", dir + "/p.svg", "--csv", dir + "/r.csv",
+                                      dir + "/many.dat", dir + "/l.lst"});
+  ASSERT_EQ(p.status, 0) << p.err;
+  const std::string svg = read_file(dir + "/p.svg");
+  EXPECT_NE(svg.find("drawn: the last run of each constituent"), std::string::npos);
+  EXPECT_EQ(svg.find("id=\"run-2\""), std::string::npos);
+  EXPECT_NE(svg.find(">The observed BOD is held against run 2, whose panel is not drawn; the CSV file holds its fit.<"),
+            std::string::npos);
+  EXPECT_EQ(svg.find("The observed dissolved oxygen"), std::string::npos);
+  const size_t last_table = svg.find("id=\"table-18\"");
+  ASSERT_NE(last_table, std::string::npos);
+  EXPECT_NE(svg.find("<g class=\"observed\" data-quantity=\"dissolved oxygen\">", last_table), std::string::npos);
+  const std::vector<Row> rows = read_back(dir + "/r.csv");
+  EXPECT_EQ(find(rows, "fit", "BOD sections")->run, 2);
+  EXPECT_EQ(find(rows, "fit", "dissolved oxygen sections")->run, 18);
+}
+
 // What a survey file may hold besides the plain case: a byte-order mark,
 // CR LF, quoted fields with doubled quotes, commas and line ends, the
 // columns in any order and in capitals, empty lines and rows of empty fields.
