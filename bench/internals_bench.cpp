@@ -24,27 +24,23 @@
 #include "estmod/decimal.h"
 #include "estmod/fieldlist.h"
 #include "estmod/files.h"
-#include "estmod/routines.h"
+#include "estmod/program.h"
 #include "estmod/run.h"
-#include "estmod/state.h"
 
 namespace {
 
 using estmod::FieldList;
 using estmod::Out;
 
-// A listing that swallows its lines after buffering them; bound as unit 6
-// for the lifetime of one benchmark.
+// A listing that swallows its lines after buffering them, for the lifetime
+// of one benchmark.
 class NullListing {
  public:
-  NullListing()
-      : listing_(std::make_unique<estmod::Listing>(::open("/dev/null", O_WRONLY))),
-        bound_(nullptr, listing_.get()) {}
+  NullListing() : listing_(std::make_unique<estmod::Listing>(::open("/dev/null", O_WRONLY))) {}
   estmod::Listing& get() { return *listing_; }
 
  private:
   std::unique_ptr<estmod::Listing> listing_;
-  estmod::BoundUnits bound_;
 };
 
 // Deterministic pseudo-random numbers (the same sequence on every machine).
@@ -105,7 +101,7 @@ void nine_per_line(benchmark::State& state, const FieldList& f, const std::vecto
   NullListing null;
   size_t k = 0;
   for (auto _ : state) {
-    Out out(f);
+    Out out(null.get(), f);
     for (int i = 0; i < 9; ++i) out << values[k + static_cast<size_t>(i)];
     out.done();
     k = (k + 9) % values.size();
@@ -144,7 +140,7 @@ void BM_Out_I13(benchmark::State& state) {
   static const FieldList f("(9I13)");
   int32_t v = 1;
   for (auto _ : state) {
-    Out out(f);
+    Out out(null.get(), f);
     for (int i = 0; i < 9; ++i) out << static_cast<int32_t>(v + i);
     out.done();
     v = v % 100 + 1;
@@ -167,7 +163,7 @@ void write_rows(benchmark::State& state, bool dense) {
                          : initial_like(n, i, static_cast<uint32_t>(i)));
   int row = 0;
   for (auto _ : state) {
-    Out out(f);
+    Out out(null.get(), f);
     out << static_cast<int32_t>(row + 1);
     for (float x : rows[static_cast<size_t>(row)]) out << x;
     out.done();
@@ -298,31 +294,32 @@ void fill_system(int n, std::vector<float>& ac, std::vector<float>& b, bool dens
   }
 }
 
-void load_system(int n, const std::vector<float>& ac, const std::vector<float>& b) {
-  estmod::NSEC = n;
+void load_system(estmod::Program& p, int n, const std::vector<float>& ac, const std::vector<float>& b) {
+  p.NSEC = n;
   for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j <= n; ++j) estmod::AC(i, j) = ac[static_cast<size_t>((i - 1) * n + (j - 1))];
-    estmod::B(i) = b[static_cast<size_t>(i - 1)];
+    for (int j = 1; j <= n; ++j) p.AC(i, j) = ac[static_cast<size_t>((i - 1) * n + (j - 1))];
+    p.B(i) = b[static_cast<size_t>(i - 1)];
   }
 }
 
 void BM_MATN(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  estmod::reset_state();
+  auto program = std::make_unique<estmod::Program>();
+  estmod::Program& p = *program;
   std::vector<float> ac, b;
   fill_system(n, ac, b, state.range(1) != 0);
   // MATN is built by its own subsystem; until it does its work the benchmark
   // has nothing to measure.
-  load_system(n, ac, b);
-  estmod::MATN();
-  if (estmod::B(1) == b[0] && estmod::AC(1, 1) == ac[0]) {
+  load_system(p, n, ac, b);
+  p.MATN();
+  if (p.B(1) == b[0] && p.AC(1, 1) == ac[0]) {
     state.SkipWithError("MATN leaves AC and B unchanged: not built yet");
     return;
   }
   for (auto _ : state) {
-    load_system(n, ac, b);  // n*n copies, small beside the n^3 elimination
-    estmod::MATN();
-    benchmark::DoNotOptimize(estmod::B(1));
+    load_system(p, n, ac, b);  // n*n copies, small beside the n^3 elimination
+    p.MATN();
+    benchmark::DoNotOptimize(p.B(1));
   }
   state.SetLabel(state.range(1) != 0 ? "dense, includes reloading AC and B"
                                      : "three diagonals (a chain), includes reloading AC and B");
@@ -337,12 +334,13 @@ BENCHMARK(BM_MATN)
 // Reloading AC and B alone, to subtract from BM_MATN.
 void BM_MATN_reload_only(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  estmod::reset_state();
+  auto program = std::make_unique<estmod::Program>();
+  estmod::Program& p = *program;
   std::vector<float> ac, b;
   fill_system(n, ac, b);
   for (auto _ : state) {
-    load_system(n, ac, b);
-    benchmark::DoNotOptimize(estmod::AC(n, n));
+    load_system(p, n, ac, b);
+    benchmark::DoNotOptimize(p.AC(n, n));
   }
 }
 BENCHMARK(BM_MATN_reload_only)->Arg(100)->Unit(benchmark::kMicrosecond);
@@ -355,29 +353,32 @@ BENCHMARK(BM_MATN_reload_only)->Arg(100)->Unit(benchmark::kMicrosecond);
 void BM_WRITE(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const bool inverted = state.range(1) != 0;
-  estmod::reset_state();
-  estmod::NSEC = n;
-  estmod::KRUN = 0;
+  auto program = std::make_unique<estmod::Program>();
+  estmod::Program& p = *program;
+  p.NSEC = n;
+  p.KRUN = 0;
   for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j <= n; ++j) estmod::AC(i, j) = 0.0f;
-    estmod::AC(i, i) = 420.0f + 0.37f * static_cast<float>(i);
-    if (i > 1) estmod::AC(i, i - 1) = -180.25f;
-    if (i < n) estmod::AC(i, i + 1) = -35.125f;
-    estmod::B(i) = 100.0f;
+    for (int j = 1; j <= n; ++j) p.AC(i, j) = 0.0f;
+    p.AC(i, i) = 420.0f + 0.37f * static_cast<float>(i);
+    if (i > 1) p.AC(i, i - 1) = -180.25f;
+    if (i < n) p.AC(i, i + 1) = -35.125f;
+    p.B(i) = 100.0f;
   }
   if (inverted) {
-    estmod::MATN();
-    if (estmod::B(1) == 100.0f) {
+    p.MATN();
+    if (p.B(1) == 100.0f) {
       state.SkipWithError("MATN leaves AC and B unchanged: not built yet");
       return;
     }
   }
   NullListing null;
+  estmod::Deck no_cards("", "/dev/null");
+  p.connect(no_cards, null.get());
   long lines = 0;
   for (auto _ : state) {
     const long before = null.get().lines();
-    estmod::IMAT = inverted ? 1 : 0;
-    estmod::WRITE();
+    p.IMAT = inverted ? 1 : 0;
+    p.WRITE();
     lines += null.get().lines() - before;
   }
   state.SetItemsProcessed(state.iterations() * n * n);

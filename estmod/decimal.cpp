@@ -78,15 +78,31 @@ constexpr uint64_t kTen[20] = {1ull,
                                1000000000000000000ull,
                                10000000000000000000ull};
 
+// A finite float as |v| = mant x 2^e2 with mant < 2^24 (mant = 0 for zero).
+struct Binary {
+  bool negative;
+  bool finite;
+  uint32_t mant;
+  int e2;
+  uint32_t bits;  // of |v|
+};
+
+// The one decoding of a float's bits into sign, significand and exponent.
+constexpr Binary decode(uint32_t bits) {
+  const int biased = static_cast<int>((bits >> 23) & 0xFF);
+  Binary b{(bits >> 31) != 0, biased != 0xFF, bits & 0x7FFFFF, -149, bits & 0x7FFFFFFF};
+  if (biased != 0) {
+    b.mant |= 0x800000;
+    b.e2 = biased - 150;
+  }
+  return b;
+}
+
 // Whether the float with bits b (positive, finite) is at least 10^n, exactly.
 constexpr bool at_least_ten_to(uint32_t b, int n) {
-  const int biased = static_cast<int>(b >> 23);
-  uint128 mant = b & 0x7FFFFF;
-  int e2 = -149;
-  if (biased != 0) {
-    mant |= 0x800000;
-    e2 = biased - 150;
-  }
+  const Binary d = decode(b);
+  const uint128 mant = d.mant;
+  const int e2 = d.e2;
   if (mant == 0) return false;
   if (n >= 0) {  // mant x 2^(e2-n) against 5^n < 2^91
     const int z = e2 - n;
@@ -123,25 +139,10 @@ static_assert(kTenThresholds.bits[44] == 0x3F800000);       // 1
 static_assert(kTenThresholds.bits[45] == 0x41200000);       // 10
 static_assert(kTenThresholds.bits[44 + 39] == 0x7F800000);  // beyond the largest float
 
-// A finite float as |v| = mant x 2^e2 with mant < 2^24 (mant = 0 for zero).
-struct Binary {
-  bool negative;
-  bool finite;
-  uint32_t mant;
-  int e2;
-  uint32_t bits;  // of |v|
-};
-
 inline Binary binary(float v) {
   uint32_t bits;
   std::memcpy(&bits, &v, sizeof bits);
-  const int biased = static_cast<int>((bits >> 23) & 0xFF);
-  Binary b{(bits >> 31) != 0, biased != 0xFF, bits & 0x7FFFFF, -149, bits & 0x7FFFFFFF};
-  if (biased != 0) {
-    b.mant |= 0x800000;
-    b.e2 = biased - 150;
-  }
-  return b;
+  return decode(bits);
 }
 
 // A nonnegative number as floor + rem / den, exactly, with rem < den.
@@ -290,16 +291,10 @@ void lay_out_exponent(char* out, int w, int d, bool neg, uint64_t n, int e) {
 
 Decimal exact_decimal(float v) {
   Decimal x;
-  uint32_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  x.negative = (bits >> 31) != 0;
-  const int biased = static_cast<int>((bits >> 23) & 0xFF);
-  uint32_t mant = bits & 0x7FFFFF;
-  int e2 = -149;
-  if (biased != 0) {
-    mant |= 0x800000;
-    e2 = biased - 150;
-  }
+  const Binary b = binary(v);
+  x.negative = b.negative;
+  uint32_t mant = b.mant;
+  int e2 = b.e2;
   if (mant == 0) return x;
   while ((mant & 1) == 0) {
     mant >>= 1;

@@ -12,7 +12,6 @@
 
 #include "estmod/decimal.h"
 #include "estmod/files.h"
-#include "estmod/state.h"
 #include "estmod/stop.h"
 
 namespace estmod {
@@ -249,7 +248,7 @@ void Cursor::revert() {
 
 // ---- Writing ---------------------------------------------------------------
 
-Out::Out(const FieldList& f) : cur_(f) {}
+Out::Out(Listing& listing, const FieldList& f) : listing_(listing), on_(listing.keeps()), cur_(f) {}
 
 char* Out::field(int w) {
   if (pos_ + w > static_cast<int>(sizeof line_))
@@ -271,7 +270,7 @@ void Out::literal(const std::string& s) {
 }
 
 void Out::slash() {
-  listing().line(std::string_view(line_, static_cast<size_t>(end_)));
+  listing_.line(std::string_view(line_, static_cast<size_t>(end_)));
   pos_ = end_ = 0;
 }
 
@@ -283,6 +282,7 @@ const FieldList::Node& Out::next() {
 }
 
 Out& Out::operator<<(int32_t v) {
+  if (!on_) return *this;
   const FieldList::Node& n = next();
   if (n.kind != FieldList::Kind::Integer)
     throw std::logic_error("integer written by a real or text field of " + cur_.list().text());
@@ -292,6 +292,7 @@ Out& Out::operator<<(int32_t v) {
 }
 
 Out& Out::operator<<(float v) {
+  if (!on_) return *this;
   const FieldList::Node& n = next();
   if (n.kind == FieldList::Kind::Fixed) {
     format_fixed(field(n.w), n.w, n.d, v);
@@ -305,6 +306,7 @@ Out& Out::operator<<(float v) {
 }
 
 Out& Out::values(const float* v, int n) {
+  if (!on_) return *this;
   while (n > 0) {
     const FieldList::Node& d = next();
     const int k = n < cur_.repeats_left() ? n : cur_.repeats_left();
@@ -328,6 +330,7 @@ Out& Out::values(const float* v, int n) {
 }
 
 Out& Out::operator<<(const Word& v) {
+  if (!on_) return *this;
   const FieldList::Node& n = next();
   if (n.kind != FieldList::Kind::Text)
     throw std::logic_error("text written by a numeric field of " + cur_.list().text());
@@ -341,6 +344,7 @@ Out& Out::operator<<(const Word& v) {
 }
 
 void Out::done() {
+  if (!on_) return;
   cur_.advance(*this);
   slash();
 }
@@ -351,10 +355,10 @@ namespace {
 
 // The deck ended where the statement needed its card `index`: the
 // diagnostic says what that card was to hold.
-[[noreturn]] void end_of_deck(const Purpose& p, int index) {
-  std::string detail = "the deck ends after card " + std::to_string(deck().cards_read()) +
+[[noreturn]] void end_of_deck(const Source& s, const Purpose& p, int index) {
+  std::string detail = "the deck ends after card " + std::to_string(s.deck->cards_read()) +
                        "; another card was needed: " + describe(p, index);
-  throw Stop{kExitEndOfFile, "end-of-file during read, unit " + std::to_string(IN) + ", file " + deck().path(),
+  throw Stop{kExitEndOfFile, "end-of-file during read, unit " + std::to_string(s.unit) + ", file " + s.deck->path(),
              detail};
 }
 
@@ -362,7 +366,7 @@ namespace {
 // and marked as cut. No field of the program's cards is half as wide.
 constexpr size_t kShown = 40;
 
-[[noreturn]] void not_a_number(std::string_view text, int first, int last, const FieldList::Node& n,
+[[noreturn]] void not_a_number(const Source& s, std::string_view text, int first, int last, const FieldList::Node& n,
                                const Meaning& m) {
   const bool cut = text.size() > kShown;
   std::string shown;
@@ -382,17 +386,18 @@ constexpr size_t kShown = 40;
     std::snprintf(desc, sizeof desc, "I%d", n.w);
   else
     std::snprintf(desc, sizeof desc, "%c%d.%d", n.kind == FieldList::Kind::Exponent ? 'E' : 'F', n.w, n.d);
-  std::string detail = "card " + std::to_string(deck().cards_read()) + ", columns " + std::to_string(first) +
+  std::string detail = "card " + std::to_string(s.deck->cards_read()) + ", columns " + std::to_string(first) +
                        "-" + std::to_string(last) + " (" + what_of(m) + "): \"" + shown + "\"" +
                        (cut ? " (cut after " + std::to_string(kShown) + " characters)" : "") +
                        " is not a number for " + desc;
-  throw Stop{kExitConversion, "input conversion error, unit " + std::to_string(IN) + ", file " + deck().path(),
+  throw Stop{kExitConversion, "input conversion error, unit " + std::to_string(s.unit) + ", file " + s.deck->path(),
              detail};
 }
 
 }  // namespace
 
-In::In(const FieldList& f, const Purpose& purpose) : cur_(f), trace_(read_trace()), purpose_(purpose) {
+In::In(const Source& source, const FieldList& f, const Purpose& purpose)
+    : source_(source), cur_(f), trace_(source.trace), purpose_(purpose) {
   next_card();
 }
 
@@ -401,7 +406,7 @@ CardTaken In::taken(int number, std::string_view text) const {
   c.number = number;
   c.text = text;
   c.list = &cur_.list();
-  c.context = &read_context();
+  c.context = source_.context;
   c.purpose = &purpose_;
   c.index = index_;
   return c;
@@ -410,13 +415,13 @@ CardTaken In::taken(int number, std::string_view text) const {
 void In::next_card() {
   ++index_;
   std::string_view card;
-  if (!deck().next_card(card)) {
-    if (trace_ != nullptr) trace_->missing(taken(deck().cards_read() + 1, {}));
-    end_of_deck(purpose_, index_);
+  if (!source_.deck->next_card(card)) {
+    if (trace_ != nullptr) trace_->missing(taken(source_.deck->cards_read() + 1, {}));
+    end_of_deck(source_, purpose_, index_);
   }
   size_ = static_cast<int>(card.size());
   if (!card.empty()) std::memcpy(card_, card.data(), card.size());
-  if (trace_ != nullptr) trace_->card(taken(deck().cards_read(), std::string_view(card_, card.size())));
+  if (trace_ != nullptr) trace_->card(taken(source_.deck->cards_read(), std::string_view(card_, card.size())));
 }
 
 void In::slash() {
@@ -479,7 +484,7 @@ In& In::operator>>(const Into<int32_t>& x) {
   int32_t value = 0;
   if (!read_integer_field(text, value)) {
     if (trace_ != nullptr) traced(n, text, first, last, x.meaning, 0, 0.0f, true);
-    not_a_number(text, first, last, n, x.meaning);
+    not_a_number(source_, text, first, last, n, x.meaning);
   }
   if (trace_ != nullptr) traced(n, text, first, last, x.meaning, value, 0.0f, false);
   x.dest = value;
@@ -496,7 +501,7 @@ In& In::operator>>(const Into<float>& x) {
   float value = 0.0f;
   if (!read_real_field(text, n.d, value)) {
     if (trace_ != nullptr) traced(n, text, first, last, x.meaning, 0, 0.0f, true);
-    not_a_number(text, first, last, n, x.meaning);
+    not_a_number(source_, text, first, last, n, x.meaning);
   }
   if (trace_ != nullptr) traced(n, text, first, last, x.meaning, 0, value, false);
   x.dest = value;

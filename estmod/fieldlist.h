@@ -78,10 +78,11 @@ class Cursor {
   Level stack_[8];
 };
 
-// One write statement: values in order, then done().
+// One write statement: values in order, then done(). A listing that keeps
+// nothing is not formatted for.
 class Out {
  public:
-  explicit Out(const FieldList& f);
+  Out(Listing& listing, const FieldList& f);
   Out& operator<<(int32_t v);
   Out& operator<<(float v);
   Out& operator<<(const Word& v);
@@ -99,10 +100,21 @@ class Out {
  private:
   char* field(int w);  // room for w columns at the position
   const FieldList::Node& next();
+  Listing& listing_;
+  bool on_;  // the listing keeps what is written
   Cursor cur_;
   int pos_ = 0;
   int end_ = 0;
   char line_[512];
+};
+
+// Where a read statement takes its cards from (the deck on unit `unit`) and
+// whom it tells: the trace (null for none) and who is reading.
+struct Source {
+  Deck* deck = nullptr;
+  ReadTrace* trace = nullptr;
+  const ReadContext* context = nullptr;
+  int unit = 5;
 };
 
 // One read statement: the first card is taken at once, then destinations in
@@ -111,7 +123,7 @@ class Out {
 // trace is told of each card and field.
 class In {
  public:
-  In(const FieldList& f, const Purpose& purpose);
+  In(const Source& source, const FieldList& f, const Purpose& purpose);
   In& operator>>(const Into<int32_t>& x);
   In& operator>>(const Into<float>& x);
   In& operator>>(const Into<Word>& x);
@@ -128,28 +140,29 @@ class In {
   CardTaken taken(int number, std::string_view text) const;  // the card at index_, for the trace
   void traced(const FieldList::Node& n, std::string_view text, int first, int last, const Meaning& m,
               int32_t i, float r, bool failed);
+  Source source_;
   Cursor cur_;
   // The card is copied: a field's text must not point into the deck's
   // buffer, which the next card reuses.
   char card_[Deck::kColumns];
   int size_ = 0;
   int pos_ = 0;
-  ReadTrace* trace_;
+  ReadTrace* trace_;  // source_.trace
   Purpose purpose_;
   int index_ = -1;  // the statement's card at hand, 0 for its first
 };
 
 // A whole statement at once, for fixed lists of values or destinations.
 template <typename... Values>
-void write(const FieldList& f, const Values&... values) {
-  Out out(f);
+void write(Listing& listing, const FieldList& f, const Values&... values) {
+  Out out(listing, f);
   static_cast<void>((out << ... << values));
   out.done();
 }
 
 template <typename... Dest>
-void read(const FieldList& f, const Purpose& purpose, const Into<Dest>&... dest) {
-  In in(f, purpose);
+void read(const Source& source, const FieldList& f, const Purpose& purpose, const Into<Dest>&... dest) {
+  In in(source, f, purpose);
   static_cast<void>((in >> ... >> dest));
   in.done();
 }

@@ -12,11 +12,6 @@
 #include "estmod/stop.h"
 
 namespace estmod {
-namespace {
-Deck* g_deck = nullptr;
-Listing* g_listing = nullptr;
-}  // namespace
-
 Deck::Deck(std::string text, std::string path) : path_(std::move(path)), text_(std::move(text)) {
   p_ = text_.data();
   end_ = p_ + text_.size();
@@ -230,18 +225,5 @@ void Listing::fail(int e) {
   if (!failed_) error_ = e;
   failed_ = true;
 }
-
-void bind_units(Deck* d, Listing* l) {
-  g_deck = d;
-  g_listing = l;
-}
-
-BoundUnits::BoundUnits(Deck* deck, Listing* listing) : outer_deck_(g_deck), outer_listing_(g_listing) {
-  bind_units(deck, listing);
-}
-BoundUnits::~BoundUnits() { bind_units(outer_deck_, outer_listing_); }
-
-Deck& deck() { return *g_deck; }
-Listing& listing() { return *g_listing; }
 
 }  // namespace estmod

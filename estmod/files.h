@@ -84,12 +84,17 @@ class Listing {
  public:
   Listing() = default;       // kept in memory (tests, fuzzing)
   explicit Listing(int fd);  // a file opened without truncation; the Listing closes it
+  // A listing that keeps nothing: its writers skip their formatting, and a
+  // line given to it is dropped.
+  struct KeepNothing {};
+  explicit Listing(KeepNothing) : keeps_(false) {}
   ~Listing();
   Listing(const Listing&) = delete;
   Listing& operator=(const Listing&) = delete;
 
   // Appends one line: its text, then CR LF.
   void line(std::string_view text) {
+    if (!keeps_) return;
     char* p = reserve(text.size() + 2);
     if (!text.empty()) std::memcpy(p, text.data(), text.size());
     p[text.size()] = '\r';
@@ -104,24 +109,27 @@ class Listing {
   }
   // The n bytes written at reserve()'s pointer join the listing, as count lines.
   void commit(size_t n, long count) {
+    if (!keeps_) return;
     size_ += n;
     lines_ += count;
     if (size_ >= kFlushAt && fd_ >= 0) flush();
   }
-  // Writes out the buffer. The first write into a regular file cuts it to
-  // what this run writes; a file that is never written keeps what it held.
-  // Returns false once the file could not be written.
+  // Writes out the buffer. The first write into a regular file that held
+  // something cuts it to what this run writes. Returns false once the file
+  // could not be written.
   bool flush();
   bool close();
   int error() const { return error_; }  // errno of the failed write or close
   std::string_view memory() const { return {data_.get(), size_}; }
   long lines() const { return lines_; }
+  bool keeps() const { return keeps_; }
 
  private:
   static constexpr size_t kFlushAt = 1 << 16;
   void make_room(size_t n);
   void fail(int e);
   int fd_ = -1;
+  bool keeps_ = true;
   bool cut_ = false;  // set once the file needs no more cutting
   bool failed_ = false;
   int error_ = 0;
@@ -129,26 +137,6 @@ class Listing {
   std::unique_ptr<char[]> data_;
   size_t size_ = 0;
   size_t capacity_ = 0;
-};
-
-// The units every card read and listing write goes to.
-void bind_units(Deck* deck, Listing* listing);
-Deck& deck();
-Listing& listing();
-
-// Binds the units for its lifetime. However the scope is left, an exception
-// included, the units bound before it are bound again, so that none is left
-// pointing at a deck or listing that is gone.
-class BoundUnits {
- public:
-  BoundUnits(Deck* deck, Listing* listing);
-  ~BoundUnits();
-  BoundUnits(const BoundUnits&) = delete;
-  BoundUnits& operator=(const BoundUnits&) = delete;
-
- private:
-  Deck* outer_deck_;
-  Listing* outer_listing_;
 };
 
 }  // namespace estmod

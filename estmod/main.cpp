@@ -15,7 +15,6 @@
 #include "estmod/connect.h"
 #include "estmod/files.h"
 #include "estmod/options.h"
-#include "estmod/readtrace.h"
 #include "estmod/report/csv.h"
 #include "estmod/report/deckmap.h"
 #include "estmod/report/kinds.h"
@@ -38,8 +37,6 @@ const estmod::OutputKind kOutputKinds[] = {
     {&Options::explain, &Connection::explain, "the deck map", "a deck map", estmod::report::is_map_head},
 };
 
-std::string err;  // the diagnostics, written at the end
-
 // Written without allocating: memory may be what ran out.
 void say(const char* text, size_t n) {
   for (size_t done = 0; done < n;) {
@@ -51,17 +48,14 @@ void say(const char* text, size_t n) {
 
 // The complete lines of the diagnostics so far (a line being built when the
 // exception came is left out), then the line that says why the program ended.
-int fault(const char* why) {
+int fault(const std::string& err, const char* why) {
   say(err.data(), err.rfind('\n') + 1);  // npos + 1 is 0: no complete line
   say(why, std::strlen(why));
   return estmod::kExitInternal;
 }
 
-}  // namespace
-
-// An exception that leaves the body has closed the listing on its way out,
-// so the listing keeps its complete lines.
-int main(int argc, char** argv) try {
+// The program; err gathers the diagnostics, written at the end.
+int run_program(int argc, char** argv, std::string& err) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::optional<Options> options = estmod::parse_options(args, err);
   if (!options) {
@@ -73,7 +67,7 @@ int main(int argc, char** argv) try {
     return std::fflush(stdout) == 0 ? estmod::kExitNormal : estmod::kExitFiles;
   }
   // The survey is read whole before any file is touched: a bad one leaves every file as it was.
-  std::optional<estmod::analysis::Survey> survey;
+  std::unique_ptr<estmod::analysis::Survey> survey;
   std::vector<estmod::InputFile> inputs;
   if (!options->observed.empty()) {
     survey = estmod::analysis::Survey::read(options->observed, err);
@@ -106,14 +100,12 @@ int main(int argc, char** argv) try {
   estmod::report::Summary summary;
   const bool tell = !options->quiet && isatty(STDOUT_FILENO) && !isatty(c->listing.fd) && options->explain != "-";
   if (tell) outputs.push_back(&summary);
-  estmod::attach_trace(map);
 
   int status;
   {
     estmod::Deck deck(c->deck_fd, c->deck_path);
     estmod::Listing listing(c->listing.fd);
-    status = estmod::execute(deck, listing, err, outputs, options->quiet, survey ? &*survey : nullptr);
-    estmod::attach_trace(nullptr);
+    status = estmod::execute(deck, listing, err, outputs, options->quiet, map, survey.get());
     if (!listing.close()) {
       err += "estmod: the listing (unit 6) \"" + c->listing.name +
              "\" could not be written: " + std::strerror(listing.error()) + "\n";
@@ -129,8 +121,19 @@ int main(int argc, char** argv) try {
     std::fputs(summary.text(files).c_str(), stdout);
   }
   return status;
-} catch (const std::bad_alloc&) {
-  return fault("estmod: internal error: out of memory\n");
-} catch (...) {
-  return fault("estmod: internal error: an unexpected exception ended the program\n");
+}
+
+}  // namespace
+
+// An exception that leaves the program has closed the listing on its way out,
+// so the listing keeps its complete lines.
+int main(int argc, char** argv) {
+  std::string err;
+  try {
+    return run_program(argc, argv, err);
+  } catch (const std::bad_alloc&) {
+    return fault(err, "estmod: internal error: out of memory\n");
+  } catch (...) {
+    return fault(err, "estmod: internal error: an unexpected exception ended the program\n");
+  }
 }

@@ -6,8 +6,6 @@
 #include <charconv>
 #include <string>
 
-#include "estmod/state.h"
-
 namespace estmod {
 namespace {
 
@@ -23,7 +21,7 @@ std::string shortest(float v) {
 }
 
 int interface_card(int section, int slot) { return 2 * section + (slot > 3 ? 1 : 0); }
-int length_card(int section) { return 1 + 2 * NSEC + section; }
+int length_card(int nsec, int section) { return 1 + 2 * nsec + section; }
 
 }  // namespace
 
@@ -35,19 +33,19 @@ Stop area_without_neighbour(int section, int slot, float area, int neighbour) {
                   ") has an area of " + shortest(area) + " but neighbour " + str(neighbour)};
 }
 
-Stop missing_lengths(int count, int section, int slot, int toward) {
+Stop missing_lengths(int nsec, int count, int section, int slot, int toward) {
   std::string detail = count == 1 ? "1 interface slot has" : str(count) + " interface slots have";
   detail += " no characteristic length; the first is slot " + str(slot) + " of section " + str(section);
   if (toward == section) {
-    detail += ", its boundary, for which length card " + str(length_card(section)) +
+    detail += ", its boundary, for which length card " + str(length_card(nsec, section)) +
               " gives no length toward section " + str(section);
-  } else if (toward > NSEC) {
-    detail += " toward section " + str(toward) + ", which is above NSEC = " + str(NSEC) + ", for which length card " +
-              str(length_card(section)) + " gives no length";
+  } else if (toward > nsec) {
+    detail += " toward section " + str(toward) + ", which is above NSEC = " + str(nsec) + ", for which length card " +
+              str(length_card(nsec, section)) + " gives no length";
   } else {
     detail += " toward section " + str(toward) + ", for which neither length card " +
-              str(length_card(section)) + " (section " + str(section) + ") nor length card " +
-              str(length_card(toward)) + " (section " + str(toward) + ") gives a length toward the other";
+              str(length_card(nsec, section)) + " (section " + str(section) + ") nor length card " +
+              str(length_card(nsec, toward)) + " (section " + str(toward) + ") gives a length toward the other";
   }
   return Stop{kExitNetwork, kNetwork, detail};
 }

@@ -10,8 +10,9 @@ namespace estmod {
 // neighbour below 1.
 Stop area_without_neighbour(int section, int slot, float area, int neighbour);
 
-// `count` interface slots without characteristic lengths; the first is slot
-// `slot` of section `section`, toward section `toward`.
-Stop missing_lengths(int count, int section, int slot, int toward);
+// `count` interface slots without characteristic lengths in a network of
+// nsec sections; the first is slot `slot` of section `section`, toward
+// section `toward`.
+Stop missing_lengths(int nsec, int count, int section, int slot, int toward);
 
 }  // namespace estmod

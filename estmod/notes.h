@@ -56,6 +56,4 @@ struct Notes {
   bool system_card = false;    // DATA has read the system card
 };
 
-inline Notes notes;
-
 }  // namespace estmod

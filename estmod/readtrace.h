@@ -51,12 +51,4 @@ class ReadTrace {
   virtual void unread_end(bool complete) = 0;
 };
 
-// The trace every read reports to; null (the default) for none.
-void attach_trace(ReadTrace* trace);
-ReadTrace* read_trace();
-
-// Who reads next, set by the driver before each routine and its own cards.
-void set_read_context(const ReadContext& c);
-const ReadContext& read_context();
-
 }  // namespace estmod

@@ -1,6 +1,7 @@
-// The one model state of a run: every shared table and control scalar, plus the
-// tables that one routine owns and keeps from call to call. Zero at the start;
-// nothing is allocated, freed or resized. Names are the names of the rules.
+// The model state of one execution: every shared table and control scalar,
+// plus the tables that one routine owns and keeps from call to call. Zero at
+// the start; nothing is allocated, freed or resized. Names are the names of
+// the rules; the program (program.h) is this state and its routines.
 #pragma once
 
 #include <cstdint>
@@ -72,55 +73,5 @@ struct State {
   Table<float, 100> CS{"CS"};
   Table<float, 100> R{"R"};
 };
-
-inline State S;
-
-// Back to the state of a fresh execution (all zero), for running several decks in one process.
-void reset_state();
-
-// The names of the rules, bound to the one state.
-inline int& IN = S.IN;
-inline int& IOUT = S.IOUT;
-inline int& NSEC = S.NSEC;
-inline int& IPRNT = S.IPRNT;
-inline int& JCON = S.JCON;
-inline int& NREV = S.NREV;
-inline int& KRUN = S.KRUN;
-inline int& IPASS = S.IPASS;
-inline int& IMAT = S.IMAT;
-inline auto& SCALE = S.SCALE;
-inline auto& ARRAY = S.ARRAY;
-inline auto& IARAY = S.IARAY;
-inline auto& NLA = S.NLA;
-inline auto& LA = S.LA;
-inline auto& H = S.H;
-inline auto& T = S.T;
-inline auto& VOL = S.VOL;
-inline auto& AB = S.AB;
-inline auto& EPRIM = S.EPRIM;
-inline auto& ALPHA = S.ALPHA;
-inline auto& FRCBC = S.FRCBC;
-inline auto& W = S.W;
-inline auto& XK1 = S.XK1;
-inline auto& AC = S.AC;
-inline auto& B = S.B;
-inline auto& TITLE = S.TITLE;
-inline auto& ICOL = S.ICOL;
-inline auto& BC = S.BC;
-inline auto& KA = S.KA;
-inline auto& KSTOR = S.KSTOR;
-inline auto& KD = S.KD;
-inline auto& PMR = S.PMR;
-inline auto& BD = S.BD;
-inline auto& Y = S.Y;
-inline float& THKAS = S.THKAS;
-inline float& THBD = S.THBD;
-inline auto& IPIVO = S.IPIVO;
-inline auto& PIVOT = S.PIVOT;
-inline auto& INDEX = S.INDEX;
-inline int& NOPIV = S.NOPIV;
-inline auto& CL = S.CL;
-inline auto& CS = S.CS;
-inline auto& R = S.R;
 
 }  // namespace estmod

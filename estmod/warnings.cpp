@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "estmod/decimal.h"
-#include "estmod/state.h"
+#include "estmod/sequence.h"
 
 namespace estmod::warning {
 namespace {
@@ -16,52 +16,27 @@ std::string str(long v) { return std::to_string(v); }
 
 std::string plural(long n, const char* one, const char* many) { return str(n) + " " + (n == 1 ? one : many); }
 
-enum class Kind { Chlorides, BOD, Deficit };
+using report::Constituent;
 
-Kind kind_of(int krun) { return krun < 0 ? Kind::Chlorides : krun == 0 ? Kind::BOD : Kind::Deficit; }
-
-const char* name(Kind k) {
+const char* name(Constituent k) {
   switch (k) {
-    case Kind::Chlorides:
+    case Constituent::Chlorides:
       return "chlorides";
-    case Kind::BOD:
+    case Constituent::BOD:
       return "BOD";
-    case Kind::Deficit:
+    case Constituent::Deficit:
       return "DO deficit";
   }
   return "";
 }
 
-std::string run_prefix(int run) { return kWarning + "run " + str(run) + " (" + constituent() + "): "; }
+std::string run_prefix(int run, int krun) { return kWarning + "run " + str(run) + " (" + constituent(krun) + "): "; }
 
-// The stage counter starts at 1 and moves on by the rules of STORE; each stage
-// is made for one kind of run.
-Kind expected_at(int stage) {
-  switch (stage) {
-    case 1:
-      return JCON == 1 || JCON == 2 ? Kind::BOD : Kind::Chlorides;
-    case 2:
-    case 4:
-      return Kind::BOD;
-    default:
-      return Kind::Deficit;
-  }
+// The runs of the sequence JCON sets, as the warnings name them.
+std::string runs_of(int jcon) {
+  std::string s = sequence::starts_with_bod(jcon) ? "BOD, deficit" : "chlorides, BOD, deficit";
+  return sequence::nitrogenous(jcon) ? s + ", BOD, deficit" : s;
 }
-
-const char* sequence() {
-  switch (JCON) {
-    case 1:
-      return "BOD, deficit";
-    case 2:
-      return "BOD, deficit, BOD, deficit";
-    case 4:
-      return "chlorides, BOD, deficit, BOD, deficit";
-    default:
-      return "chlorides, BOD, deficit";
-  }
-}
-
-int sequence_length() { return JCON == 1 ? 2 : JCON == 2 ? 4 : JCON == 4 ? 5 : 3; }
 
 std::string fixed(float v) {
   char text[12];
@@ -72,14 +47,14 @@ std::string fixed(float v) {
 
 // Entries for sections above NSEC; an entry's section number is `width`
 // columns from `first`, and the entries of a card are `stride` columns apart.
-std::string beyond(int run, const BeyondNetwork& e, const char* one, const char* many, int first, int width,
-                   int stride) {
+std::string beyond(int run, int krun, int nsec, const BeyondNetwork& e, const char* one, const char* many,
+                   int first, int width, int stride) {
   if (e.count == 0) return "";
   const int column = first + stride * (e.entry - 1);
   const std::string where = "card " + str(e.card) + " for section " + str(e.section) + " (columns " + str(column) +
                             "-" + str(column + width - 1) + ")";
-  const std::string above = "above NSEC = " + str(NSEC);
-  std::string line = run_prefix(run);
+  const std::string above = "above NSEC = " + str(nsec);
+  std::string line = run_prefix(run, krun);
   if (e.count == 1)
     line += std::string("the ") + one + " on " + where + " is " + above +
             " and has no effect on any result: check the section number";
@@ -91,7 +66,7 @@ std::string beyond(int run, const BeyondNetwork& e, const char* one, const char*
 
 }  // namespace
 
-const char* constituent() { return name(kind_of(KRUN)); }
+const char* constituent(int krun) { return name(report::constituent_of(krun)); }
 
 std::string unbalanced_flows(const Unbalanced& flows, bool flows_revised) {
   if (flows.count == 0) return "";
@@ -103,39 +78,39 @@ std::string unbalanced_flows(const Unbalanced& flows, bool flows_revised) {
   return line + ": check the flows and their signs, there and at its neighbours\n";
 }
 
-std::string boundaries_beyond(int run, const BeyondNetwork& entries) {
-  return beyond(run, entries, "boundary entry", "boundary entries", 9, 4, 12);
+std::string boundaries_beyond(const State& s, int run, const BeyondNetwork& entries) {
+  return beyond(run, s.KRUN, s.NSEC, entries, "boundary entry", "boundary entries", 9, 4, 12);
 }
 
-std::string loads_beyond(int run, const BeyondNetwork& loads) {
-  return beyond(run, loads, "load", "loads", 11, 3, 0);
+std::string loads_beyond(const State& s, int run, const BeyondNetwork& loads) {
+  return beyond(run, s.KRUN, s.NSEC, loads, "load", "loads", 11, 3, 0);
 }
 
-std::string out_of_sequence(int run, int card) {
-  const Kind want = expected_at(IPASS);
-  const Kind got = kind_of(KRUN);
+std::string out_of_sequence(const State& s, int run, int card) {
+  const Constituent want = sequence::expected_at(s.JCON, s.IPASS);
+  const Constituent got = report::constituent_of(s.KRUN);
   if (want == got) return "";
-  std::string line = run_prefix(run) + "card " + str(card) + " makes a " + name(got) + " run ";
-  if (run <= sequence_length()) {
-    line += "where JCON = " + str(JCON) + " expects a " + name(want) + " run (its sequence: " + sequence() +
+  std::string line = run_prefix(run, s.KRUN) + "card " + str(card) + " makes a " + name(got) + " run ";
+  if (run <= sequence::length(s.JCON)) {
+    line += "where JCON = " + str(s.JCON) + " expects a " + name(want) + " run (its sequence: " + runs_of(s.JCON) +
             "); the dissolved-oxygen table takes its numbers from the wrong run";
   } else {
-    line += "after the sequence that JCON = " + str(JCON) + " sets (" + sequence() +
+    line += "after the sequence that JCON = " + str(s.JCON) + " sets (" + runs_of(s.JCON) +
             "), where every further run is taken as a DO deficit run; the " +
-            (IPASS >= 5 ? "combined" : "dissolved-oxygen") + " table printed after it shows its results as deficits";
+            (s.IPASS >= 5 ? "combined" : "dissolved-oxygen") + " table printed after it shows its results as deficits";
   }
   return line + ": check columns 1-2 of card " + str(card) + ", or JCON in columns 47-49 of card 1\n";
 }
 
 // A singular run matrix prints its listing as any run does; the user is told
 // that the results of that run mean nothing.
-std::string meaningless(int run) {
+std::string meaningless(const State& s, int run) {
   bool finite = true;
-  for (int I = 1; I <= NSEC; ++I)
-    if (!std::isfinite(B(I))) finite = false;
-  if (NOPIV == 0 && finite) return "";
-  return run_prefix(run) +
-         (NOPIV > 0 ? "the run matrix is singular" : "the solution holds an infinity or not-a-number") +
+  for (int I = 1; I <= s.NSEC; ++I)
+    if (!std::isfinite(s.B(I))) finite = false;
+  if (s.NOPIV == 0 && finite) return "";
+  return run_prefix(run, s.KRUN) +
+         (s.NOPIV > 0 ? "the run matrix is singular" : "the solution holds an infinity or not-a-number") +
          "; the results of this run are meaningless\n";
 }
 

@@ -7,26 +7,27 @@
 
 #include "estmod/files.h"
 #include "estmod/notes.h"
+#include "estmod/state.h"
 
 namespace estmod::warning {
 
-// The constituent of the run at hand, by the sign of KRUN: "chlorides",
-// "BOD" or "DO deficit", as the warnings and the deck map name runs.
-const char* constituent();
+// The constituent of a run by the sign of its KRUN: "chlorides", "BOD" or
+// "DO deficit", as the warnings and the deck map name runs.
+const char* constituent(int krun);
 
 // After FLOW: the sections it listed as out of balance.
 std::string unbalanced_flows(const Unbalanced& flows, bool flows_revised);
 
 // After BCC and after RATE of a run: entries for sections above NSEC.
-std::string boundaries_beyond(int run, const BeyondNetwork& entries);
-std::string loads_beyond(int run, const BeyondNetwork& loads);
+std::string boundaries_beyond(const State& s, int run, const BeyondNetwork& entries);
+std::string loads_beyond(const State& s, int run, const BeyondNetwork& loads);
 
 // Before a run: its kind (KRUN) against the stage (IPASS) of the sequence
 // that JCON sets. card: the run card.
-std::string out_of_sequence(int run, int card);
+std::string out_of_sequence(const State& s, int run, int card);
 
 // After STORE: a singular run matrix or a solution that is not finite.
-std::string meaningless(int run);
+std::string meaningless(const State& s, int run);
 
 // At the end card (card, with IEND in columns 3-4): the cards after it.
 std::string cards_unread(int card, int iend, Deck::Rest rest);

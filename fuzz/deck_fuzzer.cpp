@@ -91,9 +91,7 @@ Outcome run(const std::string& text, std::string* map = nullptr) {
     const int fd = dup(fileno(f));
     {
       estmod::report::DeckMap m(fd, "deck.map", kPath);
-      estmod::attach_trace(&m);
-      o.status = estmod::execute(deck, listing, o.err, {&picture, &m});
-      estmod::attach_trace(nullptr);
+      o.status = estmod::execute(deck, listing, o.err, {&picture, &m}, false, &m);
     }
     std::rewind(f);
     map->clear();

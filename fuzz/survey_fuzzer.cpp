@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t chunks[3] = {std::string_view::npos, 1, 7};
   for (int k = 0; k < 3; ++k) {
     std::string err;
-    const std::optional<Survey> s = Survey::parse(text, kName, err, chunks[k]);
+    const std::unique_ptr<Survey> s = Survey::parse(text, kName, err, chunks[k]);
     if (s) {
       if (!err.empty()) broken("a survey with a diagnostic", err);
       outcome[k] = contents(*s);

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "estmod/state.h"
+#include "estmod/program.h"
 #include "tests/support/deck_fixture.h"
 
 namespace estmod {
@@ -53,8 +53,8 @@ std::vector<Value> integers(int from, int to) {
 
 std::string listing_of(const char* list, const std::vector<Value>& values) {
   const FieldList f(list);
-  return call_with_deck("", [&] {
-           Out o(f);
+  return call_with_deck("", [&](Program& p) {
+           Out o(p.listing(), f);
            for (const Value& x : values) {
              if (x.type == 'I') o << x.i;
              if (x.type == 'R') o << x.r;
@@ -258,8 +258,8 @@ const Purpose kTestCards{"the test's cards"};
 std::vector<Value> read_cards(const char* list, const std::string& deck, std::vector<Value> dest,
                               testing::Capture* capture = nullptr) {
   const FieldList f(list);
-  auto c = call_with_deck(deck, [&] {
-    In in(f, kTestCards);
+  auto c = call_with_deck(deck, [&](Program& p) {
+    In in(p.source(), f, kTestCards);
     int n = 0;
     for (Value& x : dest) {
       ++n;
@@ -374,14 +374,14 @@ TEST(CardReading, EveryReadStartsOnANewCard) {
   auto got = call_with_deck(
       cards({"7  99", " 7 JUNK", "  7", "       1.0" "       2.0" "       3.0" "       4.0" "       5.0" "       6.0",
              "  8"}),
-      [&] {
-        read(three, kTestCards, into(a, kValue, 1));
-        read(three, kTestCards, into(b, kValue, 1));
-        read(three, kTestCards, into(c, kValue, 1));
-        In in(eight, kTestCards);
+      [&](Program& p) {
+        p.read(three, kTestCards, into(a, kValue, 1));
+        p.read(three, kTestCards, into(b, kValue, 1));
+        p.read(three, kTestCards, into(c, kValue, 1));
+        In in(p.source(), eight, kTestCards);
         for (float& v : x) in >> into(v, kValue, 1);
         in.done();
-        read(three, kTestCards, into(d, kValue, 1));
+        p.read(three, kTestCards, into(d, kValue, 1));
       });
   EXPECT_FALSE(got.stop);
   EXPECT_EQ(a, 7);
@@ -446,7 +446,6 @@ TEST(CardReading, StopsKeepWhatWasReadAndNameCardAndColumns) {
 // Destinations are taken one at a time: the value for H(100) is stored before
 // the access to H(101) stops the run.
 TEST(CardReading, TableBoundStopAtTheFirstEntryBeyondTheTable) {
-  reset_state();
   static const FieldList depths("(8F10.0)");
   std::vector<std::string> deck;
   for (int card = 0; card < 13; ++card) {
@@ -460,19 +459,19 @@ TEST(CardReading, TableBoundStopAtTheFirstEntryBeyondTheTable) {
   }
   std::string text;
   for (const auto& c : deck) text += c + "\n";
-  NSEC = 101;
-  auto got = call_with_deck(text, [] {
-    In in(depths, kTestCards);
-    for (int i = 1; i <= NSEC; ++i) in >> into(H(i), kValue, i);
+  auto p = std::make_unique<Program>();
+  p->NSEC = 101;
+  auto got = testing::call_with_deck(*p, text, [&] {
+    In in(p->source(), depths, kTestCards);
+    for (int i = 1; i <= p->NSEC; ++i) in >> into(p->H(i), kValue, i);
     in.done();
   });
   ASSERT_TRUE(got.stop);
   EXPECT_EQ(got.stop->status, 408);
   EXPECT_EQ(got.stop->message,
             "Subscript #1 of the array H has value 101 which is greater than the upper bound of 100");
-  EXPECT_EQ(H(100), 100.0f);
+  EXPECT_EQ(p->H(100), 100.0f);
   EXPECT_EQ(got.cards_read, 13);
-  reset_state();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Deck and listing: where cards begin and end, and what a listing file holds
 // after a run, whatever it held before.
+#include "estmod/fieldlist.h"
 #include "estmod/files.h"
 
 #include <fcntl.h>
@@ -171,7 +172,7 @@ TEST(Deck, CountOfTheRestReadsAtMostItsBound) {
   ASSERT_GT(fcntl(p[1], F_SETPIPE_SZ, 1 << 20), 0);
   std::string text = "FIRST\n";
   while (text.size() < 900000) text += "x\n";
-  ASSERT_EQ(write(p[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ASSERT_EQ(::write(p[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
   close(p[1]);
   constexpr size_t kBound = 64 * 1024;
   size_t consumed = 0;
@@ -210,7 +211,7 @@ TEST(Deck, AReadThatFailsStopsWithTheDeckAndTheReason) {
   // A pipe that would block: two cards come, the read for the third is refused.
   int p[2];
   ASSERT_EQ(pipe2(p, O_NONBLOCK), 0);
-  ASSERT_EQ(write(p[1], "A\nB", 3), 3);
+  ASSERT_EQ(::write(p[1], "A\nB", 3), 3);
   Deck d(p[0], "/decks/pipe.dat");
   std::string_view card;
   ASSERT_TRUE(d.next_card(card));
@@ -308,7 +309,7 @@ TEST(Listing, PipeTakesTheLinesAsTheyCome) {
     EXPECT_TRUE(l.close());
   }
   char buf[64];
-  ssize_t n = read(p[0], buf, sizeof buf);
+  ssize_t n = ::read(p[0], buf, sizeof buf);
   close(p[0]);
   EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), "1A\r\n B\r\n");
 }
@@ -322,27 +323,25 @@ TEST(Listing, FailedWriteIsReportedWithItsReason) {
   EXPECT_EQ(l.error(), ENOSPC);
 }
 
-// A routine that throws something other than a stop, through the test
-// fixture as through any scope that binds the units: the units bound before
-// are bound again, not left on the deck and listing that went with the scope.
-TEST(BoundUnits, AnEscapingExceptionRebindsTheOuterUnits) {
-  Deck outer_deck("", "/decks/outer.dat");
-  Listing outer_listing;
-  BoundUnits outer(&outer_deck, &outer_listing);
-  EXPECT_THROW(testing::call_with_deck("C1\n",
-                                       [] {
-                                         listing().line("inner");
-                                         throw std::runtime_error("not a stop");
-                                       }),
-               std::runtime_error);
-  EXPECT_EQ(&deck(), &outer_deck);
-  EXPECT_EQ(&listing(), &outer_listing);
-  listing().line("outer");
-  EXPECT_EQ(outer_listing.memory(), "outer\r\n");
-  {
-    BoundUnits inner(nullptr, nullptr);
-  }
-  EXPECT_EQ(&deck(), &outer_deck);
+// A listing that keeps nothing takes lines and laid-out bytes without
+// holding any, and a write statement to it formats nothing.
+TEST(Listing, KeepingNothingHoldsNoLineAndNoByte) {
+  Listing none{Listing::KeepNothing{}};
+  EXPECT_FALSE(none.keeps());
+  none.line("a line");
+  char* p = none.reserve(4);
+  std::memcpy(p, "ab\r\n", 4);
+  none.commit(4, 1);
+  const FieldList f("(I3,F8.2)");
+  Out o(none, f);
+  o << int32_t{7} << 1.5f;
+  o.done();
+  EXPECT_EQ(none.memory(), "");
+  EXPECT_EQ(none.lines(), 0);
+  Listing kept;
+  EXPECT_TRUE(kept.keeps());
+  write(kept, f, int32_t{7}, 1.5f);
+  EXPECT_EQ(kept.memory(), "  7    1.50\r\n");
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "estmod/fieldlist.h"
+#include "estmod/program.h"
 #include "tests/support/deck_fixture.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -354,14 +355,14 @@ TEST(FormatEquivalence, OutValuesWritesWhatOneValueAtATimeWrites) {
   };
   for (const Case& c : cases) {
     const FieldList f(c.list);
-    auto one_by_one = testing::call_with_deck("", [&] {
-      Out o(f);
+    auto one_by_one = testing::call_with_deck("", [&](Program& p) {
+      Out o(p.listing(), f);
       o << int32_t{42};
       for (int i = 0; i < c.n; ++i) o << v[static_cast<size_t>(i)];
       o.done();
     });
-    auto in_runs = testing::call_with_deck("", [&] {
-      Out o(f);
+    auto in_runs = testing::call_with_deck("", [&](Program& p) {
+      Out o(p.listing(), f);
       o << int32_t{42};
       int at = 0;
       for (int k : c.splits) {
@@ -375,12 +376,12 @@ TEST(FormatEquivalence, OutValuesWritesWhatOneValueAtATimeWrites) {
   }
   // A real for an integer field is the same programming error either way.
   const FieldList ints("(I3,2I4)");
-  auto real_for_integer = [&] {
-    Out o(ints);
+  auto real_for_integer = [&](Program& p) {
+    Out o(p.listing(), ints);
     o << int32_t{1};
     o.values(v.data(), 2);
   };
-  EXPECT_THROW(testing::call_with_deck("", real_for_integer), std::logic_error);
+  EXPECT_THROW(testing::call_with_deck("", std::function<void(Program&)>(real_for_integer)), std::logic_error);
 }
 
 }  // namespace

@@ -348,21 +348,21 @@ std::string Survey::beyond_warning(int sections) const {
   return w + "\n";
 }
 
-std::optional<Survey> Survey::parse(std::string_view text, const std::string& name, std::string& err,
-                                    size_t chunk) {
-  Survey s;
-  s.name_ = name;
-  SurveyReader reader(s, err);
+std::unique_ptr<Survey> Survey::parse(std::string_view text, const std::string& name, std::string& err,
+                                      size_t chunk) {
+  auto s = std::make_unique<Survey>();
+  s->name_ = name;
+  SurveyReader reader(*s, err);
   for (size_t at = 0; at < text.size(); at += chunk)
-    if (!reader.feed(text.substr(at, chunk))) return std::nullopt;
-  if (!reader.end()) return std::nullopt;
+    if (!reader.feed(text.substr(at, chunk))) return nullptr;
+  if (!reader.end()) return nullptr;
   return s;
 }
 
-std::optional<Survey> Survey::read(const std::string& path, std::string& err) {
+std::unique_ptr<Survey> Survey::read(const std::string& path, std::string& err) {
   const auto cannot = [&](const char* what, int e) {
     err += std::string("estmod: cannot ") + what + " the survey \"" + path + "\": " + std::strerror(e) + "\n";
-    return std::nullopt;
+    return nullptr;
   };
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return cannot("open", errno);
@@ -372,12 +372,12 @@ std::optional<Survey> Survey::read(const std::string& path, std::string& err) {
     ::close(fd);
     return cannot("read", e);
   }
-  Survey s;
-  s.name_ = path;
-  s.regular_ = S_ISREG(st.st_mode);
-  s.dev_ = st.st_dev;
-  s.ino_ = st.st_ino;
-  SurveyReader reader(s, err);
+  auto s = std::make_unique<Survey>();
+  s->name_ = path;
+  s->regular_ = S_ISREG(st.st_mode);
+  s->dev_ = st.st_dev;
+  s->ino_ = st.st_ino;
+  SurveyReader reader(*s, err);
   std::string buffer(kChunk, '\0');
   for (;;) {
     const ssize_t n = ::read(fd, buffer.data(), buffer.size());
@@ -390,11 +390,11 @@ std::optional<Survey> Survey::read(const std::string& path, std::string& err) {
     if (n == 0) break;
     if (!reader.feed(std::string_view(buffer.data(), static_cast<size_t>(n)))) {
       ::close(fd);
-      return std::nullopt;
+      return nullptr;
     }
   }
   ::close(fd);
-  if (!reader.end()) return std::nullopt;
+  if (!reader.end()) return nullptr;
   return s;
 }
 

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,13 +31,14 @@ struct Observations {
 
 class Survey {
  public:
-  // Reads the survey file. Nothing, with a diagnostic naming the line and
-  // the column appended to err, when it cannot be read or is not a survey.
-  static std::optional<Survey> read(const std::string& path, std::string& err);
+  // Reads the survey file. Null, with a diagnostic naming the line and the
+  // column appended to err, when it cannot be read or is not a survey. The
+  // table is kept on the heap: a run without a survey never has it.
+  static std::unique_ptr<Survey> read(const std::string& path, std::string& err);
   // The same from the file's text, for tests; name is used in diagnostics.
   // The text is taken `chunk` bytes at a time, as a file is read.
-  static std::optional<Survey> parse(std::string_view text, const std::string& name, std::string& err,
-                                     size_t chunk = std::string_view::npos);
+  static std::unique_ptr<Survey> parse(std::string_view text, const std::string& name, std::string& err,
+                                       size_t chunk = std::string_view::npos);
 
   const std::string& name() const { return name_; }
   // The file's identity, so that no output may be the survey; regular false

@@ -6,9 +6,8 @@
 
 #include "estmod/fieldlist.h"
 #include "estmod/files.h"
-#include "estmod/notes.h"
-#include "estmod/routines.h"
-#include "estmod/state.h"
+#include "estmod/program.h"
+#include "estmod/units.h"
 
 namespace estmod {
 namespace {
@@ -33,11 +32,8 @@ const FieldList kDefHead(
     "(MGD*MG/L)',4X),'MG/L/D  *TEMP CORR*')");
 const FieldList kDefLine("(2X,I6,5X,F6.3,7X,F6.3,6X,F12.3,3X,F12.3,2X,F9.3,3X,F9.3)");
 
-// Pounds per day in one MGD x mg/L.
-constexpr float kPounds = 8.34f;
-
 // What the rate and load cards hold. The first card's rates are what the
-// constituent makes of them: chlorides, BOD, deficit (by the sign of KRUN).
+// constituent makes of them: chlorides, BOD, deficit (report::Constituent).
 constexpr Label kFirstTheta[3] = {
     {"THKA", "temperature coefficient of the decay rates", "", "theta of theta^(T - 20)"},
     {"THKA", "temperature coefficient of the BOD removal rates", "", "theta of theta^(T - 20)"},
@@ -81,14 +77,14 @@ constexpr Label kBenthal{"BD({1})", "benthal demand of section {1}", "g/m2 per d
 constexpr Label kLoad{"WLOAD", "load added to the section of this card", "pounds per day", ""};
 constexpr Label kLoadSection{"LSEC", "section that receives the load", "", "0 or blank ends the load list"};
 
-int constituent() { return KRUN < 0 ? 0 : KRUN == 0 ? 1 : 2; }
+}  // namespace
 
 // A rate at the section's temperature: theta to the power (T - 20 C).
-float corrected(float rate, float theta, int I) { return rate * std::pow(theta, T(I) - 20.0f); }
+float Program::corrected(float rate, float theta, int I) { return rate * std::pow(theta, T(I) - 20.0f); }
 
 // The rates of sections FIRST to NSEC, sixteen to a card, starting on a new card.
-void read_rates(Table<float, 100>& rate, int FIRST, const char* purpose, const Label& label) {
-  In in(kRates, {purpose, 0, 0, FIRST, NSEC, 16});
+void Program::read_rates(Table<float, 100>& rate, int FIRST, const char* purpose, const Label& label) {
+  In in(source(), kRates, {purpose, 0, 0, FIRST, NSEC, 16});
   for (int I = FIRST; I <= NSEC; ++I) in >> into(rate(I), label, I);
   in.done();
 }
@@ -96,14 +92,14 @@ void read_rates(Table<float, 100>& rate, int FIRST, const char* purpose, const L
 // The first rate card (THKA and the rates of sections 1 to 15) and, unless the
 // rates are uniform, its continuation cards. Stage 5 reads nothing and takes
 // back the rates kept by the stage-3 run, uncorrected.
-float first_card_rates() {
+float Program::first_card_rates() {
   float THKA = 0.0f;
   if (IPASS >= 5) {
     for (int I = 1; I <= NSEC; ++I) KA(I) = KSTOR(I);
     return THKAS;
   }
-  const int c = constituent();
-  In in(kRates, {kFirstCard[c], 0, 0, 0, NSEC < 15 ? NSEC : 15, 16});
+  const int c = static_cast<int>(report::constituent_of(KRUN));
+  In in(source(), kRates, {kFirstCard[c], 0, 0, 0, NSEC < 15 ? NSEC : 15, 16});
   in >> into(THKA, kFirstTheta[c]);
   // The label of each rate says whether it is used: KA(2), read before it,
   // decides the uniform rule.
@@ -129,7 +125,7 @@ float first_card_rates() {
 
 // Load cards up to the one whose section is zero, added to LOAD in pounds per
 // day. The first load card starts a page; each one is listed.
-void read_loads(Table<float, 100>& load, const FieldList& line) {
+void Program::read_loads(Table<float, 100>& load, const FieldList& line) {
   int NLOAD = 0;
   for (;;) {
     float WLOAD = 0.0f;
@@ -147,7 +143,7 @@ void read_loads(Table<float, 100>& load, const FieldList& line) {
 }
 
 // Chloride and BOD runs: boundary forcing plus waste loads.
-void chloride_or_bod_loads(float THKA) {
+void Program::chloride_or_bod_loads(float THKA) {
   for (int I = 1; I <= NSEC; ++I) {
     W(I) = FRCBC(I);
     FRCBC(I) = FRCBC(I) / kPounds;
@@ -168,10 +164,10 @@ void chloride_or_bod_loads(float THKA) {
 
 // Deficit runs: deoxygenation, oxygen-term and benthal cards, then the deficit
 // source of every section from the BOD the previous run left in XK1.
-void deficit_loads(float THKA) {
+void Program::deficit_loads(float THKA) {
   float THKD = 0.0f;
   float FL = 0.0f;
-  In in(kRates, {"THKD, FL and deoxygenation rates of sections {r}", 0, 0, -1, NSEC < 14 ? NSEC : 14, 16});
+  In in(source(), kRates, {"THKD, FL and deoxygenation rates of sections {r}", 0, 0, -1, NSEC < 14 ? NSEC : 14, 16});
   in >> into(THKD, kThkd) >> into(FL, kFl);
   for (int I = 1; I <= 14; ++I)
     in >> into(KD(I),
@@ -197,7 +193,7 @@ void deficit_loads(float THKA) {
     }
   } else {
     read_rates(PMR, 1, "oxygen term of sections {r}", kOxygenTerm);
-    In benthal(kRates, {"THBD and benthal demand of sections {r}", 0, 0, 0, NSEC, 16});
+    In benthal(source(), kRates, {"THBD and benthal demand of sections {r}", 0, 0, 0, NSEC, 16});
     benthal >> into(THBD, kThbd);
     for (int I = 1; I <= NSEC; ++I) benthal >> into(BD(I), kBenthal, I);
     benthal.done();
@@ -214,9 +210,7 @@ void deficit_loads(float THKA) {
   for (int I = 1; I <= NSEC; ++I) W(I) = XK1(I);
 }
 
-}  // namespace
-
-void RATE() {
+void Program::RATE() {
   const float THKA = first_card_rates();
   for (int I = 1; I <= NSEC; ++I) {
     KA(I) = corrected(KA(I), THKA, I);

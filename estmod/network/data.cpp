@@ -3,9 +3,8 @@
 // only one side describes, converts to model units and prints the network.
 #include "estmod/fieldlist.h"
 #include "estmod/network_stop.h"
-#include "estmod/notes.h"
-#include "estmod/routines.h"
-#include "estmod/state.h"
+#include "estmod/program.h"
+#include "estmod/units.h"
 
 namespace estmod {
 namespace {
@@ -64,22 +63,24 @@ constexpr Label kSecondTemperature{"T(2)", "temperature of section 2", "degrees 
 constexpr Label kUniformTemperature{"T({1})", "not used: T(2) is 0, so section {1} takes T(1)", "", ""};
 constexpr Label kVolume{"VOL({1})", "volume of section {1}", "millions of ft3", ""};
 
-void read_system_card() {
-  In in(kSystemCard, {"the system card"});
+}  // namespace
+
+void Program::read_system_card() {
+  In in(source(), kSystemCard, {"the system card"});
   for (int I = 1; I <= 10; ++I) in >> into(TITLE(I), kTitle, I);
   in >> into(NSEC, kNsec) >> into(IPRNT, kIprnt) >> into(JCON, kJcon);
   for (int I = 1; I <= 4; ++I) in >> into(SCALE(I), kScale[I - 1]);
   in.done();
   notes.system_card = true;
 
-  Out o(kSystem);
+  Out o(listing(), kSystem);
   for (int I = 1; I <= 10; ++I) o << TITLE(I);
   o << NSEC << IPRNT << JCON;
   o.done();
   write(kScales, SCALE(1), SCALE(2), SCALE(3), SCALE(4));
 }
 
-void clear_network() {
+void Program::clear_network() {
   for (int I = 1; I <= NSEC; ++I) {
     for (int K = 1; K <= 18; ++K) ARRAY(I, K) = 0.0f;
     for (int L = 1; L <= 6; ++L) LA(I, L) = 0.0f;
@@ -89,12 +90,12 @@ void clear_network() {
 
 // The two interface cards of every section, scaled into ARRAY. An area with
 // no neighbour cannot be placed in the network and ends the program.
-void read_interfaces() {
+void Program::read_interfaces() {
   Table<float, 6> AREA{"AREA"};
   Table<float, 6> E{"E"};
   Table<float, 6> Q{"Q"};
   for (int I = 1; I <= NSEC; ++I) {
-    In in(kInterfaceCards, {"interfaces of section {1}, slots {r}", I, 0, 1, 6, 3});
+    In in(source(), kInterfaceCards, {"interfaces of section {1}, slots {r}", I, 0, 1, 6, 3});
     for (int K = 1; K <= 6; ++K)
       in >> into(AREA(K), kArea, K, I) >> into(E(K), kDispersion, K, I) >> into(Q(K), kFlow, K, I) >>
           into(IARAY(I, K), kNeighbour, K, I);
@@ -114,7 +115,7 @@ void read_interfaces() {
 // Every internal interface is given to the neighbour that lacks it: into the
 // neighbour's first empty slot, unless an earlier slot already names I. The
 // flow changes sign because it is positive out of the slot's own section.
-void mirror_interfaces() {
+void Program::mirror_interfaces() {
   for (int I = 1; I <= NSEC; ++I) {
     for (int K = 1; K <= 6; ++K) {
       const int J = IARAY(I, K);
@@ -134,14 +135,14 @@ void mirror_interfaces() {
 }
 
 // One line of three slots of section I, starting at slot K.
-void interface_line(int I, int K) {
-  Out o(kInterfaceLine);
+void Program::interface_line(int I, int K) {
+  Out o(listing(), kInterfaceLine);
   for (int L = K; L <= K + 2; ++L)
     o << I << IARAY(I, L) << ARRAY(I, 3 * L - 2) << ARRAY(I, 3 * L - 1) << ARRAY(I, 3 * L);
   o.done();
 }
 
-void print_interfaces() {
+void Program::print_interfaces() {
   write(kInterfaceHead);
   int LINE = 0;
   for (int I = 1; I <= NSEC; ++I) {
@@ -156,15 +157,15 @@ void print_interfaces() {
 }
 
 // Each section's length card is printed as soon as it is read and scaled.
-void read_lengths() {
+void Program::read_lengths() {
   write(kLengthHead);
   int LINE = 0;
   for (int I = 1; I <= NSEC; ++I) {
-    In in(kLengthCard, {"characteristic lengths of section {1}", I});
+    In in(source(), kLengthCard, {"characteristic lengths of section {1}", I});
     for (int L = 1; L <= 6; ++L) in >> into(NLA(I, L), kToward, L, I) >> into(LA(I, L), kLength, L, I);
     in.done();
     for (int L = 1; L <= 6; ++L) LA(I, L) = LA(I, L) * SCALE(4);
-    Out o(kLengthLine);
+    Out o(listing(), kLengthLine);
     for (int L = 1; L <= 6; ++L) o << I << NLA(I, L) << LA(I, L);
     o.done();
     LINE += 1;
@@ -177,12 +178,12 @@ void read_lengths() {
 
 // Depths, then temperatures and volumes. A blank second temperature gives the
 // whole network the first one.
-void read_sections() {
-  In depths(kEightReals, {"depths of sections {r}", 0, 0, 1, NSEC, 8});
+void Program::read_sections() {
+  In depths(source(), kEightReals, {"depths of sections {r}", 0, 0, 1, NSEC, 8});
   for (int I = 1; I <= NSEC; ++I) depths >> into(H(I), kDepth, I);
   depths.done();
 
-  In temps(kEightReals, {"temperatures and volumes of sections {r}", 0, 0, 1, NSEC, 4});
+  In temps(source(), kEightReals, {"temperatures and volumes of sections {r}", 0, 0, 1, NSEC, 4});
   for (int I = 1; I <= NSEC; ++I)
     temps >> into(T(I), I == 2 ? kSecondTemperature : I > 2 && T(2) == 0.0f ? kUniformTemperature : kTemperature, I) >>
         into(VOL(I), kVolume, I);
@@ -194,16 +195,14 @@ void read_sections() {
 
 // Flows from CFS to MGD and volumes from millions of cubic feet to millions
 // of gallons, for the sections of the network only.
-void convert_units() {
+void Program::convert_units() {
   for (int I = 1; I <= NSEC; ++I) {
-    for (int K = 1; K <= 6; ++K) ARRAY(I, 3 * K) = ARRAY(I, 3 * K) * 0.6463f;
+    for (int K = 1; K <= 6; ++K) ARRAY(I, 3 * K) = ARRAY(I, 3 * K) * kMgdPerCfs;
     VOL(I) = VOL(I) * 7.48f;
   }
 }
 
-}  // namespace
-
-void DATA() {
+void Program::DATA() {
   read_system_card();
   clear_network();
   read_interfaces();

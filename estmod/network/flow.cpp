@@ -1,9 +1,8 @@
 // FLOW: the flow continuity check. Lists every section whose six slot flows,
 // taken with their signs, do not add up to zero; changes nothing.
 #include "estmod/fieldlist.h"
-#include "estmod/notes.h"
-#include "estmod/routines.h"
-#include "estmod/state.h"
+#include "estmod/program.h"
+#include "estmod/units.h"
 
 namespace estmod {
 namespace {
@@ -13,11 +12,11 @@ const FieldList kExcess("('       SECTION ',I3,' HAS AN EXCESS FLOW   OF ',F12.5
 
 }  // namespace
 
-void FLOW() {
+void Program::FLOW() {
   int IFIRST = 0;
   for (int I = 1; I <= NSEC; ++I) {
     float QSUM = ARRAY(I, 3) + ARRAY(I, 6) + ARRAY(I, 9) + ARRAY(I, 12) + ARRAY(I, 15) + ARRAY(I, 18);
-    QSUM = QSUM / 0.6463f;  // MGD back to CFS
+    QSUM = QSUM / kMgdPerCfs;  // MGD back to CFS
     if (QSUM - 0.001f >= 0.0f || QSUM + 0.001f <= 0.0f) {
       if (IFIRST == 0) {
         write(kNewPage);

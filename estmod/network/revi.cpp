@@ -2,8 +2,8 @@
 // coefficient of every slot of every section from the revision cards, then
 // prints the new values in the units of the cards.
 #include "estmod/fieldlist.h"
-#include "estmod/routines.h"
-#include "estmod/state.h"
+#include "estmod/program.h"
+#include "estmod/units.h"
 
 namespace estmod {
 namespace {
@@ -23,15 +23,17 @@ constexpr Label kRevisedFlow{"", "flow through slot {1} of section {2}", "ft3/s"
                              "positive leaving section {2}, before SCALE(3); replaces the value of the interface cards"};
 constexpr Label kBeyond{"", "not used: slot {1} of section {2}, beyond NSEC", "", ""};
 
+}  // namespace
+
 // One card serves two sections: fields 1-6 the odd one, 7-12 the even one.
 // Every card of the set is read before anything is printed.
-void read_set(bool flows) {
+void Program::read_set(bool flows) {
   Table<float, 12> REVIS{"REVIS"};
   int IR = 0;
   for (int I = 1; I <= NSEC; ++I) {
     if (I % 2 == 1) {
       const int last = I + 1 <= NSEC ? I + 1 : NSEC;
-      In in(kRevisionCard, {flows ? "revised flows of sections {r}" : "revised dispersions of sections {r}", 0, 0, I,
+      In in(source(), kRevisionCard, {flows ? "revised flows of sections {r}" : "revised dispersions of sections {r}", 0, 0, I,
                             last, 2});
       for (int M = 1; M <= 12; ++M) {
         const int section = I + (M - 1) / 6;
@@ -44,7 +46,7 @@ void read_set(bool flows) {
     for (int K = 1; K <= 6; ++K) {
       IR += 1;
       if (flows)
-        ARRAY(I, 3 * K) = (REVIS(IR) * SCALE(3)) * 0.6463f;
+        ARRAY(I, 3 * K) = (REVIS(IR) * SCALE(3)) * kMgdPerCfs;
       else
         ARRAY(I, 3 * K - 1) = REVIS(IR) * SCALE(2);
     }
@@ -53,21 +55,19 @@ void read_set(bool flows) {
 
 // The stored values divided by the factor applied on reading: the card
 // values again, up to rounding.
-void print_set(bool flows) {
+void Program::print_set(bool flows) {
   write(flows ? kFlowHead : kDispersionHead);
   Table<float, 6> V{flows ? "Q" : "E"};
   for (int I = 1; I <= NSEC; ++I) {
     for (int K = 1; K <= 6; ++K)
-      V(K) = flows ? ARRAY(I, 3 * K) / (SCALE(3) * 0.6463f) : ARRAY(I, 3 * K - 1) / SCALE(2);
-    Out o(kRevisedLine);
+      V(K) = flows ? ARRAY(I, 3 * K) / (SCALE(3) * kMgdPerCfs) : ARRAY(I, 3 * K - 1) / SCALE(2);
+    Out o(listing(), kRevisedLine);
     for (int K = 1; K <= 6; ++K) o << I << IARAY(I, K) << V(K);
     o.done();
   }
 }
 
-}  // namespace
-
-void REVI() {
+void Program::REVI() {
   write(kRevisedHead);
   const bool flows = NREV == 2;
   read_set(flows);

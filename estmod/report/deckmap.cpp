@@ -59,9 +59,12 @@ bool blank(std::string_view text) {
 }
 
 // "columns 5-14  ", the columns padded so that the texts after them line up.
+// A field that a comma ends in its first column takes no column: it is shown
+// at the comma, "column  5     ".
 std::string columns(int first, int last) {
-  const std::string c = std::to_string(first) + "-" + std::to_string(last);
-  return "columns " + c + std::string(c.size() < 6 ? 6 - c.size() : 0, ' ');
+  const bool empty = last < first;
+  const std::string c = empty ? std::to_string(first) : std::to_string(first) + "-" + std::to_string(last);
+  return (empty ? "column  " : "columns ") + c + std::string(c.size() < 6 ? 6 - c.size() : 0, ' ');
 }
 
 std::string base_name(const std::string& path) {
@@ -164,9 +167,6 @@ bool DeckMap::finish(std::string& err) {
   if (!stopped_) {
     line("  the program ended normally at card " + std::to_string(last_card_) + " (" + last_purpose_ +
          "): IEND in columns 3-4 is 1 or more");
-  } else if (stop_.message.empty()) {
-    line("  the program stopped after card " + std::to_string(last_card_) + " (exit status " +
-         std::to_string(stop_.status) + "): " + stop_.where);
   } else {
     line("  the program stopped after card " + std::to_string(last_card_) + " (exit status " +
          std::to_string(stop_.status) + "): " + stop_.message);

@@ -13,6 +13,11 @@ namespace estmod::report {
 // The constituent of a run, by the sign of KRUN.
 enum class Constituent { Chlorides, BOD, Deficit };
 
+// Negative KRUN chlorides, zero BOD, positive the DO deficit.
+constexpr Constituent constituent_of(int krun) {
+  return krun < 0 ? Constituent::Chlorides : krun == 0 ? Constituent::BOD : Constituent::Deficit;
+}
+
 // The name a run's results go by in the outputs: "chlorides", "BOD",
 // "deficit", and for the runs of the nitrogenous pair "nitrogenous BOD" and
 // "nitrogenous deficit".
@@ -65,10 +70,11 @@ struct RunRecord {
 // A deck that did not end normally.
 struct StopRecord {
   int status = 0;       // the exit status
-  std::string message;  // the diagnostic's fixed words; empty for a stop the listing explains
+  std::string message;  // the diagnostic's fixed words
   std::string where;    // where in the deck it happened, as the diagnostic says it
   int cards_read = 0;   // cards taken from the deck before the stop
   int runs_ended = 0;   // runs whose results were complete before the stop
+  bool listing_explains = false;  // a network that cannot be computed: the listing says why
 };
 
 }  // namespace estmod::report

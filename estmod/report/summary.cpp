@@ -60,7 +60,7 @@ std::string Summary::text(const std::vector<std::string>& files) const {
     s += files[i];
   }
   s += "\nestmod: " + std::to_string(runs_) + (runs_ == 1 ? " run" : " runs") + " ended";
-  if (stopped_ && stop_.message.empty())
+  if (stopped_ && stop_.listing_explains)
     s += ", then the deck stopped; the listing says why";
   else if (stopped_)
     s += ", then the deck stopped (status " + std::to_string(stop_.status & 0xff) + ")";

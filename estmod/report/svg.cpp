@@ -11,7 +11,6 @@
 
 #include "estmod/report/axes.h"
 #include "estmod/report/xmltext.h"
-#include "estmod/stop.h"
 
 namespace estmod::report {
 
@@ -686,7 +685,7 @@ std::string Picture::document() const {
                        " and " + std::to_string(cards) + (cards == 1 ? " card" : " cards");
     // A network that cannot be computed is explained in the listing; the
     // others carry the diagnostic's severity and words.
-    const bool explained = stop_->status == kExitNetwork || stop_->message.empty();
+    const bool explained = stop_->listing_explains;
     line += explained ? ": its network cannot be computed; the listing says why."
                       : ": severe (" + std::to_string(stop_->status) + ")";
     for (const std::string& text : {line, explained ? std::string() : stop_->message, stop_->where})

@@ -15,22 +15,27 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "estmod/routines.h"
-#include "estmod/state.h"
+#include "estmod/program.h"
 
 namespace estmod {
 namespace {
 
 enum class Search { Taken, Nothing, End };
 
-constexpr int kOrder = std::remove_reference_t<decltype(AC)>::rows;
-static_assert(std::remove_reference_t<decltype(AC)>::columns == kOrder);
+// The kernel works on the tables it is handed, under the names of the rules.
+using Matrix = decltype(State::AC);
+using Pivots = decltype(State::IPIVO);
+using Vector = decltype(State::B);
+using Steps = decltype(State::INDEX);
+
+constexpr int kOrder = Matrix::rows;
+static_assert(Matrix::columns == kOrder);
 
 // The pivot of one step, exactly as the rules scan for it: the element of
 // largest magnitude in the rows and columns not yet pivoted, the first met
 // among equal magnitudes. A search that takes nothing leaves IPR and IPC as
 // the step before left them.
-Search search_pivot(int& IPR, int& IPC) {
+Search search_pivot(int NSEC, const Pivots& IPIVO, const Matrix& AC, int& IPR, int& IPC) {
   float PMAX = 0.0f;
   Search found = Search::Nothing;
   for (int J = 1; J <= NSEC; ++J) {
@@ -83,7 +88,7 @@ constexpr uint32_t kOpen = 0x7fffffffu;
 // open column. An infinity or not-a-number among the candidates breaks that
 // equivalence; the step then returns false and takes the exact scan. Writes
 // IPR and IPC only when it takes an element.
-[[gnu::always_inline]] inline bool search_pivot_finite(int n, const uint32_t* open,
+[[gnu::always_inline]] inline bool search_pivot_finite(const Matrix& AC, int n, const uint32_t* open,
                                                        const uint32_t* largest, int& IPR, int& IPC,
                                                        Search& found) {
   // The mask of a closed row (its column's) is 0, so only open rows count.
@@ -156,7 +161,7 @@ constexpr uint32_t kOpen = 0x7fffffffu;
   }
 }
 
-[[gnu::always_inline]] inline void divide_rows(int n, float divisor) {
+[[gnu::always_inline]] inline void divide_rows(Matrix& AC, int n, float divisor) {
   for (int I = 1; I <= n; ++I) {
     float* row = AC.row(I);
     for (int J = 0; J < n; ++J) row[J] = row[J] / divisor;
@@ -167,8 +172,9 @@ constexpr uint32_t kOpen = 0x7fffffffu;
 // AVX2 and for the baseline, and the loader takes the one the processor runs.
 // Both do the same operations in the same order, one rounding each (AVX2 alone
 // brings no fused multiply-add), so their bits are those of the plain loop
-// that every other processor compiles.
-#if defined(__x86_64__) && defined(__GLIBC__) && defined(__has_attribute)
+// that every other processor compiles. A build under ThreadSanitizer takes
+// the plain loop: the loader makes its choice before the sanitizer can run.
+#if defined(__x86_64__) && defined(__GLIBC__) && defined(__has_attribute) && !defined(__SANITIZE_THREAD__)
 #if __has_attribute(target_clones)
 #define ESTMOD_ELIMINATE_CLONES __attribute__((target_clones("avx2", "default")))
 #endif
@@ -179,7 +185,8 @@ constexpr uint32_t kOpen = 0x7fffffffu;
 
 // Steps 1..NSEC of the elimination on the scaled matrix, 1 <= n <= 100.
 // Returns whether every step ran, so that the column interchanges are due.
-ESTMOD_ELIMINATE_CLONES bool eliminate(int n) {
+ESTMOD_ELIMINATE_CLONES bool eliminate(int n, Matrix& AC, Vector& B, Pivots& IPIVO, Steps& INDEX, Vector& PIVOT,
+                                         int& NOPIV) {
   uint32_t open[kOrder];
   for (int K = 0; K < n; ++K) open[K] = kOpen;
   // Per open row, the largest magnitude over the open columns.
@@ -196,8 +203,8 @@ ESTMOD_ELIMINATE_CLONES bool eliminate(int n) {
   int IPC = 0;
   for (int I = 1; I <= n; ++I) {
     Search found = Search::Nothing;
-    if (counted_twice || !search_pivot_finite(n, open, largest, IPR, IPC, found))
-      found = search_pivot(IPR, IPC);
+    if (counted_twice || !search_pivot_finite(AC, n, open, largest, IPR, IPC, found))
+      found = search_pivot(n, IPIVO, AC, IPR, IPC);
     if (found == Search::Nothing) ++NOPIV;
     // The first step has no previous position to fall back on.
     if (found == Search::End || (found == Search::Nothing && I == 1)) return false;
@@ -255,7 +262,7 @@ ESTMOD_ELIMINATE_CLONES bool eliminate(int n) {
 
 }  // namespace
 
-void MATN() {
+void Program::MATN() {
   const int n = NSEC;
   if (n < 1) return;
   if (n > kOrder) {
@@ -267,12 +274,12 @@ void MATN() {
 
   // Both sides are divided by the same factor, so the solution is unchanged.
   for (int I = 1; I <= n; ++I) B(I) = B(I) / 1.0E6f;
-  divide_rows(n, 1.0E6f);
+  divide_rows(AC, n, 1.0E6f);
   for (int J = 1; J <= n; ++J) IPIVO(J) = 0;
 
   // The row interchanges reordered the equations; undoing them on the columns
   // of the inverse, last first, restores section order. B needs no change.
-  if (eliminate(n)) {
+  if (eliminate(n, AC, B, IPIVO, INDEX, PIVOT, NOPIV)) {
     for (int L = n; L >= 1; --L) {
       const int first = INDEX(L, 1) - 1;
       const int second = INDEX(L, 2) - 1;
@@ -287,7 +294,7 @@ void MATN() {
   }
 
   // The elimination of the scaled matrix yields 1.0E6 times the inverse.
-  divide_rows(n, 1.0E6f);
+  divide_rows(AC, n, 1.0E6f);
 }
 
 }  // namespace estmod

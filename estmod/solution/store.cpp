@@ -3,17 +3,17 @@
 // saturation CS of the first run, the dissolved-oxygen table of the deficit
 // run, the kept carbonaceous deficit R and the combined table.
 #include "estmod/fieldlist.h"
-#include "estmod/routines.h"
-#include "estmod/state.h"
+#include "estmod/program.h"
+#include "estmod/sequence.h"
 
 namespace estmod {
 namespace {
 
-report::RunRecord g_record;
-
 const FieldList kChloridesHead("('1 SECTION     CHLORIDES(MG/L)')");
 const FieldList kBodHead("('1 SECTION        BOD(MG/L)')");
 const FieldList kDeficitHead("('1 SECTION      DEFICIT(MG/L)')");
+// By constituent: chlorides, BOD, deficit.
+const FieldList* const kHeads[3] = {&kChloridesHead, &kBodHead, &kDeficitHead};
 const FieldList kResult("(3X,I4,3X,F14.3)");
 const FieldList kOxygenHead(
     "('1       SECTION   CHLORIDES    TEMPERATURE    DEFICITSATURATION       DO'//)");
@@ -24,8 +24,10 @@ const FieldList kCombinedHead(
     "'(MG/L)          (C)         (MG/L)   (MG/L)       (MG/L)')");
 const FieldList kOxygenLine("(10X,I3,5(4X,F9.2))");
 
+}  // namespace
+
 // Dissolved-oxygen saturation of section I from its temperature and chlorides.
-float saturation(int I) {
+float Program::saturation(int I) {
   const float P = T(I) * T(I);
   const double t = T(I);
   const float Q = static_cast<float>(t * t * t);
@@ -33,54 +35,44 @@ float saturation(int I) {
   return (1.0f - 9.0E-6f * CL(I)) * S;
 }
 
-void results_block() {
-  report::RunResults& results = g_record.results;
-  results.nitrogenous = KRUN >= 0 && in_nitrogenous_pair();
-  if (KRUN < 0) {
-    results.constituent = report::Constituent::Chlorides;
-    write(kChloridesHead);
-  } else if (KRUN == 0) {
-    results.constituent = report::Constituent::BOD;
-    write(kBodHead);
-  } else {
-    results.constituent = report::Constituent::Deficit;
-    write(kDeficitHead);
-  }
+void Program::results_block() {
+  report::RunResults& results = stored_.results;
+  results.constituent = report::constituent_of(KRUN);
+  results.nitrogenous = KRUN >= 0 && sequence::in_nitrogenous_pair(IPASS);
+  write(*kHeads[static_cast<int>(results.constituent)]);
   results.values.clear();
   for (int I = 1; I <= NSEC; ++I) results.values.push_back(XK1(I));
   // One statement for all sections: the list reverts to a new line per
   // section, and with no sections it still writes its one empty line.
-  Out lines(kResult);
+  Out lines(listing(), kResult);
   for (int I = 1; I <= NSEC; ++I) lines << I << results.values[I - 1];
   lines.done();
 }
 
 // The table of the run; its rows are added by oxygen_line.
-report::OxygenTable& start_table(report::TableKind kind) {
-  report::OxygenTable& table = g_record.table.emplace();
+report::OxygenTable& Program::start_table(report::TableKind kind) {
+  report::OxygenTable& table = stored_.table.emplace();
   table.kind = kind;
   return table;
 }
 
 // The table line of section I, XK1 its deficit. W takes the dissolved oxygen,
 // saturation minus deficit, unbounded below.
-void oxygen_line(report::OxygenTable& table, int I) {
+void Program::oxygen_line(report::OxygenTable& table, int I) {
   W(I) = CS(I) - XK1(I);
   const report::OxygenRow& row = table.rows.emplace_back(report::OxygenRow{I, CL(I), T(I), XK1(I), CS(I), W(I)});
   write(kOxygenLine, I, row.chlorides, row.temperature, row.deficit, row.saturation, row.oxygen);
 }
 
-}  // namespace
-
-void STORE() {
+void Program::STORE() {
   for (int I = 1; I <= NSEC; ++I) XK1(I) = B(I);
-  g_record.table.reset();
+  stored_.table.reset();
   results_block();
 
   switch (IPASS) {
     case 1:
       // Sequences 1 and 2 start with the BOD run: no chlorides are known.
-      if (JCON == 1 || JCON == 2) {
+      if (sequence::starts_with_bod(JCON)) {
         for (int I = 1; I <= NSEC; ++I) {
           CL(I) = 0.0f;
           CS(I) = saturation(I);
@@ -106,7 +98,7 @@ void STORE() {
       }
       // Nitrogenous runs follow: keep the carbonaceous deficit for the
       // combined table.
-      if (JCON == 2 || JCON == 4) {
+      if (sequence::nitrogenous(JCON)) {
         for (int I = 1; I <= NSEC; ++I) R(I) = XK1(I);
         IPASS = IPASS + 1;
       }
@@ -125,9 +117,5 @@ void STORE() {
       break;
   }
 }
-
-const report::RunRecord& stored_run() { return g_record; }
-
-bool in_nitrogenous_pair() { return IPASS >= 4; }
 
 }  // namespace estmod

@@ -7,8 +7,7 @@
 #include "estmod/decimal.h"
 #include "estmod/fieldlist.h"
 #include "estmod/files.h"
-#include "estmod/routines.h"
-#include "estmod/state.h"
+#include "estmod/program.h"
 
 namespace estmod {
 namespace {
@@ -22,17 +21,20 @@ const FieldList kInvertedDeficit("(///47X,'INVERTED DO DEFICIT MATRIX')");
 const FieldList kColumns("(/4X,9I13/)");
 const FieldList kRow("(I3,1X,9E13.5/(4X,9E13.5))");
 
+}  // namespace
+
 // One row of the matrix, n >= 1 values, laid out in place in the listing byte
 // for byte as kRow lays it out: the row number (I3), a blank and up to nine
 // values on the first line, four blanks and up to nine values on each line
 // after it. Exactly nine values end in an empty line: the list's slash starts
 // a line that then takes no value. (The matrix listings are most of a long
 // listing; the tests hold this to kRow.)
-void put_row(int I, const float* v, int n) {
+void Program::put_row(int I, const float* v, int n) {
   const int first = n < 9 ? n : 9;
   const int more = n - first;
   const size_t bytes = static_cast<size_t>(6 * (1 + (more + 8) / 9) + 13 * n + (n == 9 ? 2 : 0));
   Listing& l = listing();
+  if (!l.keeps()) return;
   char* p = l.reserve(bytes);
   const char* const start = p;
   long lines = 0;
@@ -62,18 +64,18 @@ void put_row(int I, const float* v, int n) {
 
 // The initial listing starts a page; the inverted one follows it after three
 // empty lines.
-const FieldList& heading(bool inverted) {
-  if (KRUN < 0) return inverted ? kInvertedSystem : kInitialSystem;
-  if (KRUN == 0) return inverted ? kInvertedBod : kInitialBod;
+const FieldList& heading(report::Constituent c, bool inverted) {
+  if (c == report::Constituent::Chlorides) return inverted ? kInvertedSystem : kInitialSystem;
+  if (c == report::Constituent::BOD) return inverted ? kInvertedBod : kInitialBod;
   return inverted ? kInvertedDeficit : kInitialDeficit;
 }
 
 // The rows through the field list: a row that leaves the table stops the run
 // at its first element beyond it.
-void list_rows(int N) {
+void Program::list_rows(int N) {
   const int inside = N < AC.columns ? N : AC.columns;
   for (int I = 1; I <= N; ++I) {
-    Out row(kRow);
+    Out row(listing(), kRow);
     row << I;
     row.values(AC.row(I), inside);
     for (int J = inside + 1; J <= N; ++J) row << AC(I, J);
@@ -81,14 +83,12 @@ void list_rows(int N) {
   }
 }
 
-}  // namespace
-
-void WRITE() {
+void Program::WRITE() {
   const int N = NSEC;
   const bool inverted = IMAT > 0;
-  write(heading(inverted));
+  write(heading(report::constituent_of(KRUN), inverted));
 
-  Out columns(kColumns);
+  Out columns(listing(), kColumns);
   for (int J = 1; J <= N; ++J) columns << J;
   columns.done();
 

@@ -6,9 +6,8 @@
 
 #include "estmod/fieldlist.h"
 #include "estmod/files.h"
-#include "estmod/notes.h"
-#include "estmod/routines.h"
-#include "estmod/state.h"
+#include "estmod/program.h"
+#include "estmod/units.h"
 
 namespace estmod {
 namespace {
@@ -26,16 +25,18 @@ constexpr Label kBc{"BC({1})", "boundary concentration of entry {1}", "mg/L", "o
 constexpr Label kIcol{"ICOL({1})", "section of boundary entry {1}", "",
                       "taken in ascending order of section; one with a boundary slot"};
 
-const FieldList& heading() {
-  if (KRUN < 0) return kChlorides;
-  if (KRUN == 0) return kBod;
+const FieldList& heading(report::Constituent c) {
+  if (c == report::Constituent::Chlorides) return kChlorides;
+  if (c == report::Constituent::BOD) return kBod;
   return kDeficit;
 }
+
+}  // namespace
 
 // The forcing of section I from the concentration of list entry K: the
 // exchange and weight of its boundary slot, as SETUP forms them for a
 // boundary, times the outside concentration, in pounds per day.
-void boundary_forcing(int I, int K) {
+void Program::boundary_forcing(int I, int K) {
   // A section without a boundary slot runs the search past slot 6 and stops
   // the run at IARAY(I,7).
   int J = 1;
@@ -50,19 +51,17 @@ void boundary_forcing(int I, int K) {
   const float AREA = ARRAY(I, 3 * J - 2);
   const float E = ARRAY(I, 3 * J - 1);
   const float Q = ARRAY(I, 3 * J);
-  EPRIM(J) = ((AREA * E) * 417.1166f) / (length + length);
+  EPRIM(J) = ((AREA * E) * kExchangeMgd) / (length + length);
   ALPHA(J) = 0.5f;
   if (Q != 0.0f && EPRIM(J) / std::fabs(Q) - 0.5f < 0.0f)
     ALPHA(J) = 1.0f - EPRIM(J) / (2.0f * std::fabs(Q));
   if (Q >= 0.0f)
-    FRCBC(I) = (8.34f * BC(K)) * (EPRIM(J) - (1.0f - ALPHA(J)) * Q);
+    FRCBC(I) = (kPounds * BC(K)) * (EPRIM(J) - (1.0f - ALPHA(J)) * Q);
   else
-    FRCBC(I) = (8.34f * BC(K)) * (EPRIM(J) - ALPHA(J) * Q);
+    FRCBC(I) = (kPounds * BC(K)) * (EPRIM(J) - ALPHA(J) * Q);
 }
 
-}  // namespace
-
-void BCC() {
+void Program::BCC() {
   int32_t NBC = 0;
   read(kCount, {"the count card of the boundary list"}, into(NBC, kNbc));
   if (NBC <= 0) {
@@ -74,10 +73,10 @@ void BCC() {
   } else {
     // Entries above NBC keep what an earlier run left there. Entry 101
     // stops the run at BC(101).
-    In cards(kBoundaryCards, {"boundary entries {r}", 0, 0, 1, NBC, 6});
+    In cards(source(), kBoundaryCards, {"boundary entries {r}", 0, 0, 1, NBC, 6});
     for (int N = 1; N <= NBC; ++N) cards >> into(BC(N), kBc, N) >> into(ICOL(N), kIcol, N);
     cards.done();
-    Out block(heading());
+    Out block(listing(), heading(report::constituent_of(KRUN)));
     for (int N = 1; N <= NBC; ++N) block << ICOL(N) << BC(N);
     block.done();
     // Six entries to a card, after the count card.

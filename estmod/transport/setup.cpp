@@ -6,8 +6,8 @@
 
 #include "estmod/fieldlist.h"
 #include "estmod/network_stop.h"
-#include "estmod/routines.h"
-#include "estmod/state.h"
+#include "estmod/program.h"
+#include "estmod/units.h"
 
 namespace estmod {
 namespace {
@@ -26,9 +26,11 @@ const FieldList kTerminating(
 
 constexpr int kLinesPerBreak = 54;
 
+}  // namespace
+
 // The length of section I toward section J: the first entry that names J,
 // whatever its value; 0 when section I names J nowhere.
-float length_toward(int I, int J) {
+float Program::length_toward(int I, int J) {
   for (int L = 1; L <= 6; ++L)
     if (NLA(I, L) == J) return LA(I, L);
   return 0.0f;
@@ -37,11 +39,11 @@ float length_toward(int I, int J) {
 // EPRIM and ALPHA of slot K of section I, whose lengths on the two sides are
 // XLI and XLJ. Where the downstream section's advective share would reach
 // the exchange, the weight moves upstream so that it carries half of it.
-void exchange_and_weight(int I, int K, float XLI, float XLJ) {
+void Program::exchange_and_weight(int I, int K, float XLI, float XLJ) {
   const float AREA = ARRAY(I, 3 * K - 2);
   const float E = ARRAY(I, 3 * K - 1);
   const float Q = ARRAY(I, 3 * K);
-  EPRIM(K) = ((AREA * E) * 417.1166f) / (XLJ + XLI);
+  EPRIM(K) = ((AREA * E) * kExchangeMgd) / (XLJ + XLI);
   if (Q >= 0.0f)
     ALPHA(K) = XLJ / (XLI + XLJ);
   else
@@ -54,7 +56,7 @@ void exchange_and_weight(int I, int K, float XLI, float XLJ) {
 // neighbour's term is assigned (a later slot toward the same neighbour
 // replaces it). A boundary slot adds to the diagonal only; its outside
 // concentration goes to the right-hand side through BCC.
-void matrix_terms(int I, int K, int J) {
+void Program::matrix_terms(int I, int K, int J) {
   const float Q = ARRAY(I, 3 * K);
   if (Q >= 0.0f) {
     AB(I, I) = (AB(I, I) + ALPHA(K) * Q) + EPRIM(K);
@@ -65,9 +67,7 @@ void matrix_terms(int I, int K, int J) {
   }
 }
 
-}  // namespace
-
-void SETUP() {
+void Program::SETUP() {
   write(kAlphaHead);
   int NMISS = 0;
   struct { int section = 0, slot = 0, toward = 0; } first;  // the first slot without lengths
@@ -92,7 +92,7 @@ void SETUP() {
       }
       matrix_terms(I, K, J);
     }
-    Out line(kAlphaLine);
+    Out line(listing(), kAlphaLine);
     for (int K = 1; K <= 6; ++K) line << I << IARAY(I, K) << EPRIM(K) << ALPHA(K);
     line.done();
     LINE = LINE + 1;
@@ -118,7 +118,7 @@ void SETUP() {
 
   if (NMISS > 0) {
     write(kTerminating, NMISS);
-    throw missing_lengths(NMISS, first.section, first.slot, first.toward);
+    throw missing_lengths(NSEC, NMISS, first.section, first.slot, first.toward);
   }
 }
 

@@ -15,7 +15,7 @@ using report::Observable;
 
 std::string outcome(std::string_view text, size_t chunk) {
   std::string err;
-  const std::optional<Survey> s = Survey::parse(text, "s.csv", err, chunk);
+  const std::unique_ptr<Survey> s = Survey::parse(text, "s.csv", err, chunk);
   if (!s) return err;
   std::string out;
   for (int k = 0; k < report::kObservables; ++k)

@@ -27,9 +27,7 @@ const std::string kAcceptance = ESTMOD_TESTDATA "/acceptance/";
 template <typename... Values>
 std::string field_line(const FieldList& f, const Values&... values) {
   Listing memory;
-  bind_units(nullptr, &memory);
-  write(f, values...);
-  bind_units(nullptr, nullptr);
+  write(memory, f, values...);
   std::vector<std::string> lines = lines_of(std::string(memory.memory()));
   return lines.empty() ? "" : lines.back();
 }

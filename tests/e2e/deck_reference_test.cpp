@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "estmod/fieldlist.h"
+#include "estmod/program.h"
 #include "tests/support/deck_fixture.h"
 
 namespace estmod::testing {
@@ -101,8 +102,8 @@ TEST(DeckReference, EveryExampleCardIsReadByItsFieldList) {
       int32_t i = 0;
       float r = 0.0f;
       Word a;
-      const Capture c = call_with_deck(card + "\n", [&] {
-        In in(f, {"an example card of the deck reference"});
+      const Capture c = call_with_deck(card + "\n", [&](Program& p) {
+        In in(p.source(), f, {"an example card of the deck reference"});
         for (size_t k = 0; k < types.size(); ++k) {
           const int n = static_cast<int>(k) + 1;
           if (types[k] == 'I') in >> into(i, kExample, n);

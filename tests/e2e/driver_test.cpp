@@ -8,7 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
+#include <new>
 
+#include "estmod/files.h"
+#include "estmod/readtrace.h"
+#include "estmod/run.h"
 #include "tests/support/console.h"
 #include "tests/support/deck_fixture.h"
 
@@ -401,6 +406,41 @@ TEST(Console, WithoutAConsoleAMissingNameEndsTheProgram) {
     EXPECT_NE(p.err.find("and no console to ask on"), std::string::npos) << p.err;
   }
   EXPECT_FALSE(exists(dir + "/out.lst"));
+}
+
+// Memory that runs out inside a run escapes the driver, and nothing of that
+// run is left behind: the trace it was given is told of nothing more, and the
+// next run, with no trace, gives what a run in a fresh process gives.
+TEST(Driver, MemoryRunningOutLeavesNothingOfTheRunBehind) {
+  struct ThrowingTrace : ReadTrace {
+    int calls = 0;
+    int cards = 0;
+    void card(const CardTaken&) override {
+      ++calls;
+      if (++cards == 3) throw std::bad_alloc();
+    }
+    void field(const FieldTaken&) override { ++calls; }
+    void missing(const CardTaken&) override { ++calls; }
+    void unread(int, std::string_view) override { ++calls; }
+    void unread_end(bool) override { ++calls; }
+  };
+  const std::string deck = read_file(ESTMOD_SOURCE_DIR "/examples/tidal.dat");
+  auto trace = std::make_unique<ThrowingTrace>();
+  {
+    Deck d(deck, "tidal.dat");
+    Listing l;
+    std::string err;
+    EXPECT_THROW(execute(d, l, err, {}, false, trace.get()), std::bad_alloc);
+  }
+  const int calls = trace->calls;
+  EXPECT_EQ(trace->cards, 3);
+  Deck d(deck, "tidal.dat");
+  Listing l;
+  std::string err;
+  EXPECT_EQ(execute(d, l, err), 0);
+  EXPECT_EQ(trace->calls, calls);
+  EXPECT_EQ(std::string(l.memory()), read_file(ESTMOD_SOURCE_DIR "/examples/tidal.lst"));
+  EXPECT_EQ(err, "");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/corpus.h"
 #include "tests/support/deck_fixture.h"
 
 namespace estmod::testing {
@@ -82,14 +83,20 @@ Map parse_map(const std::string& text) {
     MapCard& c = m.cards.back();
     if (line.rfind("  never read", 0) == 0) {
       c.unread = true;
-    } else if (line.rfind("    columns ", 0) == 0 || line.rfind(">>> columns ", 0) == 0) {
+    } else if (line.rfind("    columns ", 0) == 0 || line.rfind(">>> columns ", 0) == 0 ||
+               line.rfind("    column  ", 0) == 0 || line.rfind(">>> column  ", 0) == 0) {
       if (line.find("'  not read") != std::string::npos) continue;  // text after the last field read
       MapField f;
       f.failed = line[0] == '>';
       size_t p = 12;
       f.first = number_at(line, p);
-      ++p;
-      f.last = number_at(line, p);
+      // A field that takes no column (a comma in its first) is shown at that column alone.
+      if (line[p] == '-') {
+        ++p;
+        f.last = number_at(line, p);
+      } else {
+        f.last = f.first - 1;
+      }
       const size_t comma = line.find("ended by the comma in column ");
       if (comma != std::string::npos) {
         size_t q = comma + 29;
@@ -302,9 +309,8 @@ std::vector<std::string> decks_in(const std::string& dir) {
 
 std::vector<std::string> every_deck() {
   std::vector<std::string> all;
-  for (const char* dir : {"/acceptance", "/regression", "/regress"})
-    for (const std::string& d : decks_in(ESTMOD_TESTDATA + std::string(dir))) all.push_back(d);
-  for (const std::string& d : decks_in(ESTMOD_SOURCE_DIR "/examples")) all.push_back(d);
+  for (const std::string& d : corpus_decks()) all.push_back(d);
+  for (const std::string& d : decks_in(ESTMOD_TESTDATA "/regress")) all.push_back(d);
   return all;
 }
 
@@ -332,6 +338,35 @@ INSTANTIATE_TEST_SUITE_P(Decks, MapOfDeck, ::testing::ValuesIn(every_deck()), de
 
 // Every example cut short after each of its cards ends with the missing card
 // marked; a field made unreadable ends with that field marked.
+// A comma in the first column of a field ends it before it takes a column:
+// the map shows it at the comma's column, never as a range that ends before
+// it starts, and the fields after it start after the comma.
+TEST(MapOfCommas, AFieldEndedInItsFirstColumnIsShownAtTheComma) {
+  const std::vector<std::string> cards = cards_of(read_file(ESTMOD_SOURCE_DIR "/examples/tidal.dat"));
+  const std::string dir = temp_dir();
+  for (const int column : {1, 22}) {
+    SCOPED_TRACE("comma in column " + std::to_string(column) + " of card 2");
+    std::string deck;
+    for (size_t i = 0; i < cards.size(); ++i) {
+      std::string c = cards[i];
+      if (i == 1) c[static_cast<size_t>(column - 1)] = ',';
+      deck += c + "\n";
+    }
+    write_file(dir + "/comma.dat", deck);
+    const Explained e = explain(dir + "/comma.dat");
+    Map m;
+    check_map(deck, e.map, e.explained.status, m);
+    ASSERT_GE(m.cards.size(), 2u);
+    const MapField* empty = nullptr;
+    for (const MapField& f : m.cards[1].fields)
+      if (f.comma == column) empty = &f;
+    ASSERT_TRUE(empty != nullptr) << e.map;
+    EXPECT_EQ(empty->first, column);
+    EXPECT_EQ(empty->line.rfind("    column  " + std::to_string(column) + " ", 0), 0u) << empty->line;
+    EXPECT_EQ(e.map.find(std::to_string(column) + "-" + std::to_string(column - 1) + " "), std::string::npos);
+  }
+}
+
 TEST(MapOfStoppedDeck, EndsAtTheMissingCardOrTheFailingField) {
   const std::string deck = read_file(ESTMOD_SOURCE_DIR "/examples/tidal.dat");
   const std::vector<std::string> cards = cards_of(deck);

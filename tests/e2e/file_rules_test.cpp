@@ -189,13 +189,26 @@ TEST(TerminalSummary, TellsAPersonWhatTheRunGave) {
             std::string::npos);
 }
 
+// A severe stop gives its status; a network that cannot be computed is
+// explained in the listing, and the summary sends the reader there.
 TEST(TerminalSummary, SaysWhereAStoppedDeckEnded) {
-  const std::string dir = temp_dir();
-  Console console({kDecks + "eofnet.dat", dir + "/out.lst"}, true);
-  const ProcessResult p = console.finish();
-  EXPECT_EQ(p.status, 24);
-  EXPECT_EQ(console.screen(), "estmod: wrote the listing " + dir +
-                                  "/out.lst\r\nestmod: 0 runs ended, then the deck stopped (status 24)\r\n");
+  const struct {
+    const char* deck;
+    int status;
+    const char* end;
+  } cases[] = {
+      {"eofnet.dat", 24, "then the deck stopped (status 24)"},
+      {"zeroseg.dat", 3, "then the deck stopped; the listing says why"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.deck);
+    const std::string dir = temp_dir();
+    Console console({kDecks + c.deck, dir + "/out.lst"}, true);
+    const ProcessResult p = console.finish();
+    EXPECT_EQ(p.status, c.status);
+    EXPECT_EQ(console.screen(),
+              "estmod: wrote the listing " + dir + "/out.lst\r\nestmod: 0 runs ended, " + c.end + "\r\n");
+  }
 }
 
 TEST(TerminalSummary, NothingWhenTheListingIsOnTheTerminalOrOutputIsNotOne) {

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "estmod/fieldlist.h"
-#include "estmod/state.h"
+#include "estmod/program.h"
 #include "tests/gfortran/peer.h"
 #include "tests/support/deck_fixture.h"
 
@@ -88,7 +88,6 @@ std::vector<Item> values_for(const std::string& types, std::mt19937& rng) {
 }
 
 TEST(GfortranStatements, ListingLinesAgree) {
-  reset_state();
   std::mt19937 rng(5);
   std::string requests;
   struct Case {
@@ -104,8 +103,8 @@ TEST(GfortranStatements, ListingLinesAgree) {
       for (const Item& x : values)
         requests += x.type == 'I' ? "I " + std::to_string(x.i) + "\n" : "R " + peer::hex(x.r) + "\n";
       const FieldList list(s.list);
-      const auto out = testing::call_with_deck("", [&] {
-        Out o(list);
+      const auto out = testing::call_with_deck("", [&](Program& p) {
+        Out o(p.listing(), list);
         for (const Item& x : values) x.type == 'I' ? o << x.i : o << x.r;
         o.done();
       });
@@ -195,7 +194,6 @@ std::string make_card(const std::vector<int>& widths, std::mt19937& rng) {
 }
 
 TEST(GfortranStatements, CardsReadAlike) {
-  reset_state();
   std::mt19937 rng(1931);
   std::string requests;
   struct Case {
@@ -220,9 +218,9 @@ TEST(GfortranStatements, CardsReadAlike) {
       std::vector<Item> items;
       for (char t : types) items.push_back(item(t));
       const FieldList list(r.list);
-      const auto got = testing::call_with_deck(text, [&] {
+      const auto got = testing::call_with_deck(text, [&](Program& p) {
         static constexpr Label kItem{"", "item {1} of the statement", "", ""};
-        In in(list, {"the statement's cards"});
+        In in(p.source(), list, {"the statement's cards"});
         int n = 0;
         for (Item& x : items) {
           ++n;

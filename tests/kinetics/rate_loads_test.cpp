@@ -5,38 +5,43 @@
 
 #include <string>
 
-#include "estmod/routines.h"
-#include "estmod/state.h"
+#include "tests/support/program_fixture.h"
 #include "tests/support/deck_fixture.h"
 
 namespace estmod {
 namespace {
 
+
 using testing::call_with_deck;
 using testing::cards;
 using testing::crlf;
 
-// A fresh state of N sections at 20 C, volume 10 million gallons and
-// reciprocal depth 0.5 per metre.
-void sections(int N, int krun) {
-  reset_state();
-  NSEC = N;
-  KRUN = krun;
-  IPASS = 1;
-  for (int I = 1; I <= N; ++I) {
-    T(I) = 20.0f;
-    VOL(I) = 10.0f;
-    H(I) = 0.5f;
+struct Sections : testing::ProgramUnderTest {
+  // A fresh state of N sections at 20 C, volume 10 million gallons and
+  // reciprocal depth 0.5 per metre.
+  void sections(int N, int krun) {
+    start_afresh();
+    NSEC = N;
+    KRUN = krun;
+    IPASS = 1;
+    for (int I = 1; I <= N; ++I) {
+      T(I) = 20.0f;
+      VOL(I) = 10.0f;
+      H(I) = 0.5f;
+    }
   }
-}
+};
 
-TEST(RateLoads, ChlorideRunListsItsLoadsAsBodLoads) {
+class RateLoads : public testing::WithProgram<::testing::Test, Sections> {};
+
+
+TEST_F(RateLoads, ChlorideRunListsItsLoadsAsBodLoads) {
   sections(3, -1);
   FRCBC(1) = 83.4f;
   FRCBC(3) = 834.0f;
   B(4) = -1.0f;
   auto r = call_with_deck(cards({"   1.   0.", "      41.7  2", "     8340.  3", "      500.  7", "        9.  0"}),
-                          [] { RATE(); });
+                          [&] { RATE(); });
   ASSERT_FALSE(r.stop) << r.stop->message;
   EXPECT_EQ(r.cards_read, 5);
   EXPECT_EQ(r.listing, crlf({"1",
@@ -60,22 +65,22 @@ TEST(RateLoads, ChlorideRunListsItsLoadsAsBodLoads) {
   EXPECT_EQ(B(4), -1.0f);
 }
 
-TEST(RateLoads, TerminatingCardAloneWritesNoLoadPage) {
+TEST_F(RateLoads, TerminatingCardAloneWritesNoLoadPage) {
   sections(1, -1);
   FRCBC(1) = 834.0f;
-  auto r = call_with_deck(cards({"   1.   0.", "            "}), [] { RATE(); });
+  auto r = call_with_deck(cards({"   1.   0.", "            "}), [&] { RATE(); });
   ASSERT_FALSE(r.stop);
   EXPECT_EQ(r.cards_read, 2);
   EXPECT_EQ(r.listing, crlf({"1 SECTION   CHLORIDE BOUNDARY LOAD (MGD*MG/L)", "", "", "",
                              "      1                    100.00"}));
 }
 
-TEST(RateLoads, BodSummaryShowsWasteLoadsApartFromTheBoundaryForcing) {
+TEST_F(RateLoads, BodSummaryShowsWasteLoadsApartFromTheBoundaryForcing) {
   sections(5, 0);
   T(1) = 25.0f;
   FRCBC(1) = 834.0f;
   FRCBC(3) = 41.7f;
-  auto r = call_with_deck(cards({"1.024  0.5", "      100.  5", "       50.  5", "            0"}), [] { RATE(); });
+  auto r = call_with_deck(cards({"1.024  0.5", "      100.  5", "       50.  5", "            0"}), [&] { RATE(); });
   ASSERT_FALSE(r.stop);
   EXPECT_EQ(r.cards_read, 4);
   EXPECT_EQ(r.listing,
@@ -97,14 +102,14 @@ TEST(RateLoads, BodSummaryShowsWasteLoadsApartFromTheBoundaryForcing) {
   EXPECT_NEAR(B(3), 5.0f, 1e-5f);
 }
 
-TEST(RateLoads, DeficitSourceFromTheBodOfThePreviousRun) {
+TEST_F(RateLoads, DeficitSourceFromTheBodOfThePreviousRun) {
   sections(2, 1);
   T(2) = 25.0f;
   XK1(1) = 5.0f;  // BOD of section 1 left by the previous run
   FRCBC(2) = 83.4f;
   auto r = call_with_deck(
       cards({"1.024  0.4", "1.047  1.0  0.3", "  0.5   0.", "1.065  2.0  1.0", "      8.34  2", "            0"}),
-      [] { RATE(); });
+      [&] { RATE(); });
   ASSERT_FALSE(r.stop) << r.stop->message;
   EXPECT_EQ(r.cards_read, 6);
   EXPECT_EQ(r.listing,
@@ -136,7 +141,7 @@ struct StopCase {
   std::string listing;
 };
 
-TEST(RateLoads, LoadListStops) {
+TEST_F(RateLoads, LoadListStops) {
   const std::string rates_bod = cards({"   1.  0.2"});
   const std::string rates_def = cards({"   1.  0.5", "   1.   1.  0.2", "", "   1."});
   const StopCase cases[] = {
@@ -156,7 +161,7 @@ TEST(RateLoads, LoadListStops) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     sections(2, c.krun);
-    auto r = call_with_deck((c.krun > 0 ? rates_def : rates_bod) + c.load_cards, [] { RATE(); });
+    auto r = call_with_deck((c.krun > 0 ? rates_def : rates_bod) + c.load_cards, [&] { RATE(); });
     ASSERT_TRUE(r.stop);
     EXPECT_EQ(r.stop->status, c.status);
     EXPECT_EQ(r.stop->message, c.message);

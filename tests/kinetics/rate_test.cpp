@@ -6,28 +6,35 @@
 #include <string>
 #include <vector>
 
-#include "estmod/routines.h"
-#include "estmod/state.h"
+#include "tests/support/program_fixture.h"
 #include "tests/support/deck_fixture.h"
 
 namespace estmod {
 namespace {
 
+
 using testing::call_with_deck;
 
-// A fresh state of N sections at 20 C (every correction factor is 1), volume
-// 10 million gallons and reciprocal depth 0.5 per metre.
-void sections(int N, int krun, int ipass) {
-  reset_state();
-  NSEC = N;
-  KRUN = krun;
-  IPASS = ipass;
-  for (int I = 1; I <= N; ++I) {
-    T(I) = 20.0f;
-    VOL(I) = 10.0f;
-    H(I) = 0.5f;
+struct Sections : testing::ProgramUnderTest {
+  // A fresh state of N sections at 20 C (every correction factor is 1), volume
+  // 10 million gallons and reciprocal depth 0.5 per metre.
+  void sections(int N, int krun, int ipass) {
+    start_afresh();
+    NSEC = N;
+    KRUN = krun;
+    IPASS = ipass;
+    for (int I = 1; I <= N; ++I) {
+      T(I) = 20.0f;
+      VOL(I) = 10.0f;
+      H(I) = 0.5f;
+    }
   }
-}
+};
+
+class RateCards : public testing::WithProgram<::testing::Test, Sections> {};
+class RateCorrection : public testing::WithProgram<::testing::Test, Sections> {};
+class RateStages : public testing::WithProgram<::testing::Test, Sections> {};
+
 
 std::string deck_of(const std::vector<std::string>& lines) {
   std::string s;
@@ -69,7 +76,7 @@ struct CardCase {
   std::vector<Expect> values;           // rates as read (every section at 20 C)
 };
 
-TEST(RateCards, EachRunTakesItsRateCardsAndThenTheLoads) {
+TEST_F(RateCards, EachRunTakesItsRateCardsAndThenTheLoads) {
   const CardCase cases[] = {
       {"one first card covers 15 sections", 0, 1, 15, {kFirst15}, {{&KA, 3, 0.03f}, {&KA, 15, 0.15f}}},
       {"16 sections take a continuation card", 0, 1, 16, {kFirst15, " 0.16"}, {{&KA, 15, 0.15f}, {&KA, 16, 0.16f}}},
@@ -99,7 +106,7 @@ TEST(RateCards, EachRunTakesItsRateCardsAndThenTheLoads) {
     deck.push_back("      123.  1");
     deck.push_back("            0");
     deck.push_back("NEXT RUN CARD");
-    auto r = call_with_deck(deck_of(deck), [] { RATE(); });
+    auto r = call_with_deck(deck_of(deck), [&] { RATE(); });
     ASSERT_FALSE(r.stop) << r.stop->message;
     EXPECT_EQ(r.cards_read, static_cast<int>(c.rate_cards.size()) + 2);
     // The load card was read as a load card, not as a rate card.
@@ -110,7 +117,7 @@ TEST(RateCards, EachRunTakesItsRateCardsAndThenTheLoads) {
   }
 }
 
-TEST(RateCorrection, RatesAtTheSectionTemperatureAndTheRunMatrix) {
+TEST_F(RateCorrection, RatesAtTheSectionTemperatureAndTheRunMatrix) {
   sections(4, 0, 1);
   T(1) = 25.0f;
   T(2) = 15.0f;
@@ -120,7 +127,7 @@ TEST(RateCorrection, RatesAtTheSectionTemperatureAndTheRunMatrix) {
       AC(I, J) = -99.0f;
     }
   AB(3, 3) = -7.0f;
-  auto r = call_with_deck(testing::cards({"1.024  0.5", "            0"}), [] { RATE(); });
+  auto r = call_with_deck(testing::cards({"1.024  0.5", "            0"}), [&] { RATE(); });
   ASSERT_FALSE(r.stop);
   EXPECT_NEAR(KA(1), 0.56295f, 5e-6f);  // factor 1.12590 at 25 C
   EXPECT_NEAR(KA(2), 0.44409f, 5e-6f);  // factor 0.88818 at 15 C
@@ -139,18 +146,18 @@ TEST(RateCorrection, RatesAtTheSectionTemperatureAndTheRunMatrix) {
   }
 
   // A coefficient of exactly 1.0 leaves the rates as read at any temperature.
-  auto one = call_with_deck(testing::cards({"   1.  0.5", "            0"}), [] { RATE(); });
+  auto one = call_with_deck(testing::cards({"   1.  0.5", "            0"}), [&] { RATE(); });
   ASSERT_FALSE(one.stop);
   EXPECT_EQ(KA(1), 0.5f);
   EXPECT_EQ(KA(2), 0.5f);
   EXPECT_EQ(AC(1, 1), 16.0f);
 }
 
-TEST(RateStages, Stage3KeepsTheUncorrectedRatesAndStage5CorrectsThemOnce) {
+TEST_F(RateStages, Stage3KeepsTheUncorrectedRatesAndStage5CorrectsThemOnce) {
   sections(1, 1, 3);
   T(1) = 25.0f;
   auto s3 = call_with_deck(testing::cards({"1.024  0.5", "1.047  1.0  0.3", "  0.5", "1.065  2.0", "            0"}),
-                           [] { RATE(); });
+                           [&] { RATE(); });
   ASSERT_FALSE(s3.stop);
   EXPECT_EQ(s3.cards_read, 5);
   EXPECT_EQ(KSTOR(1), 0.5f);
@@ -162,7 +169,7 @@ TEST(RateStages, Stage3KeepsTheUncorrectedRatesAndStage5CorrectsThemOnce) {
   // without touching them.
   IPASS = 4;
   KRUN = 0;
-  auto s4 = call_with_deck(testing::cards({"   1.  0.2", "            0"}), [] { RATE(); });
+  auto s4 = call_with_deck(testing::cards({"   1.  0.2", "            0"}), [&] { RATE(); });
   ASSERT_FALSE(s4.stop);
   EXPECT_EQ(KSTOR(1), 0.5f);
   EXPECT_EQ(THKAS, 1.024f);
@@ -171,7 +178,7 @@ TEST(RateStages, Stage3KeepsTheUncorrectedRatesAndStage5CorrectsThemOnce) {
   IPASS = 5;
   KRUN = 1;
   XK1(1) = 2.0f;
-  auto s5 = call_with_deck(testing::cards({"1.047  1.0  0.3", "            0", "NEXT RUN CARD"}), [] { RATE(); });
+  auto s5 = call_with_deck(testing::cards({"1.047  1.0  0.3", "            0", "NEXT RUN CARD"}), [&] { RATE(); });
   ASSERT_FALSE(s5.stop);
   EXPECT_EQ(s5.cards_read, 2);
   EXPECT_NEAR(KA(1), 0.56295f, 5e-6f);

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "estmod/routines.h"
-#include "estmod/state.h"
+#include "tests/support/program_fixture.h"
 #include "estmod/stop.h"
 #include "tests/support/deck_fixture.h"
 
 namespace estmod {
 namespace {
+
 
 using testing::call_with_deck;
 using testing::cards;
@@ -21,10 +21,19 @@ using testing::Capture;
 using testing::crlf;
 using testing::lines_of;
 
-Capture run_data(const std::string& deck) {
-  reset_state();
-  return call_with_deck(deck, [] { DATA(); });
-}
+struct Network : testing::ProgramUnderTest {
+  Capture run_data(const std::string& deck) {
+    start_afresh();
+    return call_with_deck(deck, [&] { DATA(); });
+  }
+};
+
+class DataListing : public testing::WithProgram<::testing::Test, Network> {};
+class DataMirror : public testing::WithProgram<::testing::Test, Network> {};
+class DataScaling : public testing::WithProgram<::testing::Test, Network> {};
+class DataSections : public testing::WithProgram<::testing::Test, Network> {};
+class DataStops : public testing::WithProgram<::testing::Test, Network> {};
+
 
 // The listing from line `from` (0-based), `count` lines.
 std::string lines_from(const std::string& listing, size_t from, size_t count) {
@@ -48,7 +57,7 @@ constexpr size_t kHeadBlocks = 15;  // lines of the title and scale-factor block
 
 //                  1         2         3         4         5         6         7         8
 //         12345678901234567890123456789012345678901234567890123456789012345678901234567890
-TEST(DataListing, NoSectionsPrintsEveryHeadAndStillReadsOneDepthAndOneTemperatureCard) {
+TEST_F(DataListing, NoSectionsPrintsEveryHeadAndStillReadsOneDepthAndOneTemperatureCard) {
   const Capture c = run_data(cards({
       "NO SECTIONS AT ALL                        0  1  4       1.5   0.25     1.  1000.",
       "       10.",
@@ -108,7 +117,7 @@ std::string deck_of(const char* const (&list)[9]) {
   return s;
 }
 
-TEST(DataMirror, OneSidedInterfaceIsCopiedWithReversedFlowBeforeTheConversion) {
+TEST_F(DataMirror, OneSidedInterfaceIsCopiedWithReversedFlowBeforeTheConversion) {
   const Capture c = run_data(deck_of(kOneSided));
   ASSERT_FALSE(c.stop.has_value());
   // The copy went into section 2's empty slot 1, from the scaled values.
@@ -159,7 +168,7 @@ TEST(DataMirror, OneSidedInterfaceIsCopiedWithReversedFlowBeforeTheConversion) {
   EXPECT_EQ(c.cards_read, 9);
 }
 
-TEST(DataMirror, InterfacePunchedByBothSidesKeepsEachSidesValues) {
+TEST_F(DataMirror, InterfacePunchedByBothSidesKeepsEachSidesValues) {
   const Capture c = run_data(cards({
       "BOTH SIDES                                2  0  3        1.     1.     1.     1.",
       " 1000.   0.5  100.  2",
@@ -185,7 +194,7 @@ TEST(DataMirror, InterfacePunchedByBothSidesKeepsEachSidesValues) {
   }
 }
 
-TEST(DataMirror, EmptySlotBeforeThePunchedOneReceivesASecondCopy) {
+TEST_F(DataMirror, EmptySlotBeforeThePunchedOneReceivesASecondCopy) {
   // Section 2 names section 1 only in slot 2; its empty slot 1 comes first.
   const Capture c = run_data(cards({
       "EMPTY SLOT FIRST                          2  0  3        1.     1.     1.     1.",
@@ -212,7 +221,7 @@ TEST(DataMirror, EmptySlotBeforeThePunchedOneReceivesASecondCopy) {
                   "     (  2-  0)        0.     0.000     0.0"}));
 }
 
-TEST(DataMirror, CopyTakesTheFirstSlotHoldingZeroAndNoBoundaryIsCopied) {
+TEST_F(DataMirror, CopyTakesTheFirstSlotHoldingZeroAndNoBoundaryIsCopied) {
   // Section 2: slot 1 has neighbour -4 and no area, slot 4 is its boundary.
   const Capture c = run_data(cards({
       "FIRST ZERO SLOT                           2  0  3        1.     1.     1.     1.",
@@ -237,7 +246,7 @@ TEST(DataMirror, CopyTakesTheFirstSlotHoldingZeroAndNoBoundaryIsCopied) {
   EXPECT_EQ(IARAY(2, 5), 0);
 }
 
-TEST(DataMirror, NeighbourWithoutCardsGetsTheCopyUnconverted) {
+TEST_F(DataMirror, NeighbourWithoutCardsGetsTheCopyUnconverted) {
   // Neighbour 100 names a section above NSEC: the copy is stored there, but
   // only sections 1 to NSEC are converted to MGD.
   const Capture c = run_data(cards({
@@ -254,7 +263,7 @@ TEST(DataMirror, NeighbourWithoutCardsGetsTheCopyUnconverted) {
   EXPECT_EQ(ARRAY(1, 3), 64.6300048828125f);
 }
 
-TEST(DataScaling, BlankFlowFactorMakesEveryFlowZero) {
+TEST_F(DataScaling, BlankFlowFactorMakesEveryFlowZero) {
   std::string deck = deck_of(kOneSided);
   deck.replace(66, 7, "       ");  // SCALE(3), columns 67-73
   const Capture c = run_data(deck);
@@ -265,7 +274,7 @@ TEST(DataScaling, BlankFlowFactorMakesEveryFlowZero) {
   EXPECT_EQ(ARRAY(2, 1), 2000.0f);  // areas still scaled and copied
 }
 
-TEST(DataSections, SecondTemperatureZeroGivesEverySectionTheFirst) {
+TEST_F(DataSections, SecondTemperatureZeroGivesEverySectionTheFirst) {
   struct Case {
     const char* what;
     const char* temperatures;
@@ -322,7 +331,7 @@ std::string chain(int n) {
   return deck + "SENTINEL\n";
 }
 
-TEST(DataSections, NineSectionsTakeTwoDepthCardsAndThreeTemperatureCards) {
+TEST_F(DataSections, NineSectionsTakeTwoDepthCardsAndThreeTemperatureCards) {
   const Capture c = run_data(chain(9));
   ASSERT_FALSE(c.stop.has_value());
   EXPECT_EQ(c.cards_read, 1 + 18 + 9 + 2 + 3);
@@ -333,7 +342,7 @@ TEST(DataSections, NineSectionsTakeTwoDepthCardsAndThreeTemperatureCards) {
   EXPECT_EQ(VOL(9), 67.31999969482422f);  // 9 x 7.48
 }
 
-TEST(DataListing, InterfaceHeadRepeatsEvery27SectionsAndLengthHeadEvery54) {
+TEST_F(DataListing, InterfaceHeadRepeatsEvery27SectionsAndLengthHeadEvery54) {
   const std::string sec1a =
       "   (  1-  2)     1000.     0.500    10.0     (  1-  1)     1000.     0.500   -10.0"
       "     (  1-  0)        0.     0.000     0.0";
@@ -401,7 +410,7 @@ const char* const kBlocksOfTwoSections[] = {
      "    SCALE(4) =      1.000"),
 };
 
-TEST(DataStops, AreaWithoutNeighbourEndsTheProgramWithItsMessage) {
+TEST_F(DataStops, AreaWithoutNeighbourEndsTheProgramWithItsMessage) {
   struct Case {
     const char* what;
     const char* second_card;  // section 2, slots 4 to 6
@@ -437,7 +446,7 @@ TEST(DataStops, AreaWithoutNeighbourEndsTheProgramWithItsMessage) {
   }
 }
 
-TEST(DataStops, TableBoundStopsAtTheFirstAccessBeyondTheTable) {
+TEST_F(DataStops, TableBoundStopsAtTheFirstAccessBeyondTheTable) {
   struct Case {
     const char* what;
     std::string deck;

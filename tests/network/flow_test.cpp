@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "estmod/routines.h"
-#include "estmod/state.h"
+#include "tests/support/program_fixture.h"
 #include "tests/support/deck_fixture.h"
 
 namespace estmod {
 namespace {
+
 
 using testing::call_with_deck;
 using testing::cards;
@@ -24,12 +24,17 @@ struct Flow {
   float mgd;
 };
 
-std::string check(int nsec, const std::vector<Flow>& flows) {
-  reset_state();
-  NSEC = nsec;
-  for (const auto& f : flows) ARRAY(f.I, 3 * f.K) = f.mgd;
-  return call_with_deck("", [] { FLOW(); }).listing;
-}
+struct Flows : testing::ProgramUnderTest {
+  std::string check(int nsec, const std::vector<Flow>& flows) {
+    start_afresh();
+    NSEC = nsec;
+    for (const auto& f : flows) ARRAY(f.I, 3 * f.K) = f.mgd;
+    return call_with_deck("", [&] { FLOW(); }).listing;
+  }
+};
+
+class FlowCheck : public testing::WithProgram<::testing::Test, Flows> {};
+
 
 // A chain of three sections carrying 10 CFS from the boundary of section 1
 // to the boundary of section 3.
@@ -38,7 +43,7 @@ std::vector<Flow> balanced_chain() {
           {2, 2, 10.0f * kMgd}, {3, 1, -10.0f * kMgd}, {3, 2, 10.0f * kMgd}};
 }
 
-TEST(FlowCheck, ReportsEverySectionOutOfBalanceAfterOneNewPageLine) {
+TEST_F(FlowCheck, ReportsEverySectionOutOfBalanceAfterOneNewPageLine) {
   // 0.001 CFS as stored in MGD: the flow whose sum comes back to exactly
   // 0.001f, and the next float below it, which comes back just under.
   const float at_bound = 0x1.52d8ecp-11f;
@@ -69,10 +74,9 @@ TEST(FlowCheck, ReportsEverySectionOutOfBalanceAfterOneNewPageLine) {
   for (const auto& k : cases) EXPECT_EQ(check(k.nsec, k.flows), crlf(k.listing)) << k.what;
 }
 
-TEST(FlowCheck, RevisedFlowUnbalancesOnlyTheSectionItWasGivenTo) {
+TEST_F(FlowCheck, RevisedFlowUnbalancesOnlyTheSectionItWasGivenTo) {
   // Section 1 takes 10 CFS from its boundary and passes it to section 2,
   // which is described only by the mirror copy and sends it out again.
-  reset_state();
   const Capture network = call_with_deck(
       cards({
           "REVISED FLOW                              2  0  3        1.     1.     1.     1.",
@@ -85,16 +89,16 @@ TEST(FlowCheck, RevisedFlowUnbalancesOnlyTheSectionItWasGivenTo) {
           "       10.       10.",
           "       20.        1.       20.        1.",
       }),
-      [] { DATA(); });
+      [&] { DATA(); });
   ASSERT_FALSE(network.stop.has_value());
-  EXPECT_EQ(call_with_deck("", [] { FLOW(); }).listing, "");
+  EXPECT_EQ(call_with_deck("", [&] { FLOW(); }).listing, "");
 
   NREV = 2;
   // Section 1 now sends 12 CFS toward section 2; section 2 still takes in 10.
   const Capture revision =
-      call_with_deck(cards({"  12. -10.                     -10.  10."}), [] { REVI(); });
+      call_with_deck(cards({"  12. -10.                     -10.  10."}), [&] { REVI(); });
   ASSERT_FALSE(revision.stop.has_value());
-  EXPECT_EQ(call_with_deck("", [] { FLOW(); }).listing,
+  EXPECT_EQ(call_with_deck("", [&] { FLOW(); }).listing,
             crlf({"1", "       SECTION   1 HAS AN EXCESS FLOW   OF      2.00000 CFS"}));
 }
 

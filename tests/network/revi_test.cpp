@@ -5,56 +5,65 @@
 
 #include <string>
 
-#include "estmod/routines.h"
-#include "estmod/state.h"
+#include "tests/support/program_fixture.h"
 #include "tests/support/deck_fixture.h"
 
 namespace estmod {
 namespace {
+
 
 using testing::call_with_deck;
 using testing::cards;
 using testing::Capture;
 using testing::crlf;
 
-void slot(int I, int K, int J, float area, float e, float q) {
-  IARAY(I, K) = J;
-  ARRAY(I, 3 * K - 2) = area;
-  ARRAY(I, 3 * K - 1) = e;
-  ARRAY(I, 3 * K) = q;
-}
+struct Revision : testing::ProgramUnderTest {
+  void slot(int I, int K, int J, float area, float e, float q) {
+    IARAY(I, K) = J;
+    ARRAY(I, 3 * K - 2) = area;
+    ARRAY(I, 3 * K - 1) = e;
+    ARRAY(I, 3 * K) = q;
+  }
 
-// Three sections in a row, a boundary at each end, as the network input
-// leaves them; section 1 also has a value in its empty slot 3, and section 4,
-// outside the network, a slot of its own.
-void three_sections(float scale_e, float scale_q) {
-  reset_state();
-  NSEC = 3;
-  SCALE(1) = 1.0f;
-  SCALE(2) = scale_e;
-  SCALE(3) = scale_q;
-  SCALE(4) = 1.0f;
-  slot(1, 1, 2, 1000.0f, 0.5f, 6.463f);
-  slot(1, 2, 1, 500.0f, 1.0f, -6.463f);
-  slot(1, 3, 0, 0.0f, 0.3f, 3.0f);
-  slot(2, 1, 1, 1000.0f, 0.5f, -6.463f);
-  slot(2, 2, 3, 1000.0f, 0.5f, 6.463f);
-  slot(3, 1, 2, 1000.0f, 0.5f, -6.463f);
-  slot(3, 2, 3, 500.0f, 1.0f, 6.463f);
-  slot(4, 1, 3, 1.0f, 7.0f, 7.0f);
-}
+  // Three sections in a row, a boundary at each end, as the network input
+  // leaves them; section 1 also has a value in its empty slot 3, and section 4,
+  // outside the network, a slot of its own.
+  void three_sections(float scale_e, float scale_q) {
+    start_afresh();
+    NSEC = 3;
+    SCALE(1) = 1.0f;
+    SCALE(2) = scale_e;
+    SCALE(3) = scale_q;
+    SCALE(4) = 1.0f;
+    slot(1, 1, 2, 1000.0f, 0.5f, 6.463f);
+    slot(1, 2, 1, 500.0f, 1.0f, -6.463f);
+    slot(1, 3, 0, 0.0f, 0.3f, 3.0f);
+    slot(2, 1, 1, 1000.0f, 0.5f, -6.463f);
+    slot(2, 2, 3, 1000.0f, 0.5f, 6.463f);
+    slot(3, 1, 2, 1000.0f, 0.5f, -6.463f);
+    slot(3, 2, 3, 500.0f, 1.0f, 6.463f);
+    slot(4, 1, 3, 1.0f, 7.0f, 7.0f);
+  }
 
-Capture revise(int nrev, const std::string& deck) {
-  NREV = nrev;
-  return call_with_deck(deck, [] { REVI(); });
-}
+  Capture revise(int nrev, const std::string& deck) {
+    NREV = nrev;
+    return call_with_deck(deck, [&] { REVI(); });
+  }
+};
+
+class ReviFlows : public testing::WithProgram<::testing::Test, Revision> {};
+class ReviDispersions : public testing::WithProgram<::testing::Test, Revision> {};
+class ReviCards : public testing::WithProgram<::testing::Test, Revision> {};
+
+
+
 
 //                  1         2         3         4         5         6
 //         123456789012345678901234567890123456789012345678901234567890
 const char* const kFlowCard1 = "  10. -10.                     -10.  10.   4.";
 const char* const kFlowCard2 = "  10.  -8.                      99.  99.  99.  99.  99.  99.";
 
-TEST(ReviFlows, FlowSetStoresScaledMgdAndPrintsTheCardValues) {
+TEST_F(ReviFlows, FlowSetStoresScaledMgdAndPrintsTheCardValues) {
   three_sections(1.0f, 2.0f);
   const Capture c = revise(2, cards({kFlowCard1, kFlowCard2, "SENTINEL"}));
   ASSERT_FALSE(c.stop.has_value());
@@ -93,7 +102,7 @@ TEST(ReviFlows, FlowSetStoresScaledMgdAndPrintsTheCardValues) {
             }));
 }
 
-TEST(ReviDispersions, EveryCountButTwoRevisesDispersions) {
+TEST_F(ReviDispersions, EveryCountButTwoRevisesDispersions) {
   const std::string expected = crlf({
       "1                                        REVISED PARAMETER LIST",
       "",
@@ -134,7 +143,7 @@ TEST(ReviDispersions, EveryCountButTwoRevisesDispersions) {
   }
 }
 
-TEST(ReviCards, SetEndingEarlyStopsAtTheMissingCard) {
+TEST_F(ReviCards, SetEndingEarlyStopsAtTheMissingCard) {
   three_sections(1.0f, 1.0f);
   const Capture c = revise(2, cards({kFlowCard1}));
   ASSERT_TRUE(c.stop.has_value());

@@ -6,18 +6,13 @@
 #include <filesystem>
 
 #include "estmod/report/kinds.h"
+#include "tests/support/corpus.h"
 #include "tests/support/deck_fixture.h"
 
 namespace estmod::testing {
 namespace {
 
-std::vector<std::filesystem::path> data_files(const std::string& extension) {
-  std::vector<std::filesystem::path> files;
-  for (const char* dir : {ESTMOD_TESTDATA "/acceptance", ESTMOD_TESTDATA "/regression", ESTMOD_SOURCE_DIR "/examples"})
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-      if (e.path().extension() == extension) files.push_back(e.path());
-  return files;
-}
+std::vector<std::filesystem::path> data_files(const std::string& extension) { return corpus_files(extension); }
 
 std::string with_lf(std::string text) {
   std::string out;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "estmod/report/kinds.h"
+#include "tests/support/corpus.h"
 #include "tests/support/deck_fixture.h"
 
 namespace estmod::testing {
@@ -14,10 +15,9 @@ TEST(MapKind, OnlyAMapOfThisProgramPasses) {
   EXPECT_TRUE(report::is_map_head(read_file(ESTMOD_SOURCE_DIR "/examples/tidal.map")));
   EXPECT_TRUE(report::is_map_head(read_file(ESTMOD_TESTDATA "/explain/river.map")));
   int others = 0;
-  for (const char* dir : {ESTMOD_TESTDATA "/acceptance", ESTMOD_TESTDATA "/regression", ESTMOD_SOURCE_DIR "/examples"})
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
-      if (e.path().extension() != ".dat" && e.path().extension() != ".lst") continue;
-      EXPECT_FALSE(report::is_map_head(read_file(e.path().string()))) << e.path();
+  for (const char* extension : {".dat", ".lst"})
+    for (const auto& path : corpus_files(extension)) {
+      EXPECT_FALSE(report::is_map_head(read_file(path.string()))) << path;
       ++others;
     }
   EXPECT_GT(others, 400);

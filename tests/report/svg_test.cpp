@@ -221,7 +221,7 @@ TEST(Svg, AStopBeforeTheNetworkAndAStopTheListingExplains) {
 
   Picture listed;
   listed.network({"", 3});
-  listed.stopped({3, "the deck describes a network that cannot be computed", "section 2, interface slot 4", 12, 0});
+  listed.stopped({3, "the deck describes a network that cannot be computed", "section 2, interface slot 4", 12, 0, true});
   const std::string b = listed.document();
   ASSERT_EQ(testing::xml_fault(b), "");
   EXPECT_NE(b.find(">The deck stopped after 0 runs and 12 cards: its network cannot be computed; the listing says why.<"), std::string::npos);

@@ -27,8 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "estmod/routines.h"
-#include "estmod/state.h"
+#include "tests/support/program_fixture.h"
 #include "tests/support/deck_fixture.h"
 
 namespace estmod {
@@ -171,18 +170,27 @@ void reference_matn(Tables& t, int n, Seen& seen) {
     for (int J = 1; J <= n; ++J) A(I, J) = A(I, J) / 1.0E6f;
 }
 
-void to_state(const Tables& t, int n) {
-  NSEC = n;
-  for (int I = 1; I <= kMax; ++I) {
-    std::memcpy(AC.row(I), t.ac[I - 1], sizeof t.ac[0]);
-    B(I) = t.b[I - 1];
-    IPIVO(I) = t.ipivo[I - 1];
-    PIVOT(I) = t.pivot[I - 1];
-    INDEX(I, 1) = t.index[I - 1][0];
-    INDEX(I, 2) = t.index[I - 1][1];
+struct Kernel : testing::ProgramUnderTest {
+  void to_state(const Tables& t, int n) {
+    NSEC = n;
+    for (int I = 1; I <= kMax; ++I) {
+      std::memcpy(AC.row(I), t.ac[I - 1], sizeof t.ac[0]);
+      B(I) = t.b[I - 1];
+      IPIVO(I) = t.ipivo[I - 1];
+      PIVOT(I) = t.pivot[I - 1];
+      INDEX(I, 1) = t.index[I - 1][0];
+      INDEX(I, 2) = t.index[I - 1][1];
+    }
+    NOPIV = t.nopiv;
   }
-  NOPIV = t.nopiv;
-}
+
+  void run_matn() {
+    const auto c = call_with_deck("", [&] { MATN(); });
+    ASSERT_FALSE(c.stop.has_value()) << c.stop->message;
+    ASSERT_EQ(c.listing, "");
+  }
+};
+
 
 uint32_t bits(float v) { return std::bit_cast<uint32_t>(v); }
 
@@ -191,44 +199,42 @@ bool differ(float got, float want, NaNs nans) {
   return bits(got) != bits(want);
 }
 
-// The first difference between the state and the reference, "" when there is
-// none. Rows 1..rows of AC are compared (all of them for the full check).
-std::string difference(const Tables& t, int rows, NaNs nans = NaNs::Exact) {
-  char text[160];
-  for (int I = 1; I <= rows; ++I) {
-    if (std::memcmp(AC.row(I), t.ac[I - 1], sizeof t.ac[0]) == 0) continue;
-    for (int J = 1; J <= kMax; ++J)
-      if (differ(AC(I, J), t.ac[I - 1][J - 1], nans)) {
-        std::snprintf(text, sizeof text, "AC(%d,%d) %08x, reference %08x", I, J, bits(AC(I, J)),
-                      bits(t.ac[I - 1][J - 1]));
-        return text;
-      }
-  }
-  for (int I = 1; I <= kMax; ++I) {
-    const float pairs[2][2] = {{B(I), t.b[I - 1]}, {PIVOT(I), t.pivot[I - 1]}};
-    for (int k = 0; k < 2; ++k)
-      if (differ(pairs[k][0], pairs[k][1], nans)) {
-        std::snprintf(text, sizeof text, "%s(%d) %08x, reference %08x", k == 0 ? "B" : "PIVOT", I,
-                      bits(pairs[k][0]), bits(pairs[k][1]));
-        return text;
-      }
-    if (IPIVO(I) != t.ipivo[I - 1] || INDEX(I, 1) != t.index[I - 1][0] ||
-        INDEX(I, 2) != t.index[I - 1][1]) {
-      std::snprintf(text, sizeof text, "IPIVO/INDEX(%d): %d %d %d, reference %d %d %d", I, IPIVO(I),
-                    INDEX(I, 1), INDEX(I, 2), t.ipivo[I - 1], t.index[I - 1][0], t.index[I - 1][1]);
-      return text;
+struct Checked : Kernel {
+  // The first difference between the state and the reference, "" when there is
+  // none. Rows 1..rows of AC are compared (all of them for the full check).
+  std::string difference(const Tables& t, int rows, NaNs nans = NaNs::Exact) {
+    char text[160];
+    for (int I = 1; I <= rows; ++I) {
+      if (std::memcmp(AC.row(I), t.ac[I - 1], sizeof t.ac[0]) == 0) continue;
+      for (int J = 1; J <= kMax; ++J)
+        if (differ(AC(I, J), t.ac[I - 1][J - 1], nans)) {
+          std::snprintf(text, sizeof text, "AC(%d,%d) %08x, reference %08x", I, J, bits(AC(I, J)),
+                        bits(t.ac[I - 1][J - 1]));
+          return text;
+        }
     }
+    for (int I = 1; I <= kMax; ++I) {
+      const float pairs[2][2] = {{B(I), t.b[I - 1]}, {PIVOT(I), t.pivot[I - 1]}};
+      for (int k = 0; k < 2; ++k)
+        if (differ(pairs[k][0], pairs[k][1], nans)) {
+          std::snprintf(text, sizeof text, "%s(%d) %08x, reference %08x", k == 0 ? "B" : "PIVOT", I,
+                        bits(pairs[k][0]), bits(pairs[k][1]));
+          return text;
+        }
+      if (IPIVO(I) != t.ipivo[I - 1] || INDEX(I, 1) != t.index[I - 1][0] ||
+          INDEX(I, 2) != t.index[I - 1][1]) {
+        std::snprintf(text, sizeof text, "IPIVO/INDEX(%d): %d %d %d, reference %d %d %d", I, IPIVO(I),
+                      INDEX(I, 1), INDEX(I, 2), t.ipivo[I - 1], t.index[I - 1][0], t.index[I - 1][1]);
+        return text;
+      }
+    }
+    if (NOPIV != t.nopiv)
+      return "NOPIV " + std::to_string(NOPIV) + ", reference " + std::to_string(t.nopiv);
+    return "";
   }
-  if (NOPIV != t.nopiv)
-    return "NOPIV " + std::to_string(NOPIV) + ", reference " + std::to_string(t.nopiv);
-  return "";
-}
+};
 
-void run_matn() {
-  const auto c = testing::call_with_deck("", [] { MATN(); });
-  ASSERT_FALSE(c.stop.has_value()) << c.stop->message;
-  ASSERT_EQ(c.listing, "");
-}
+
 
 // Deterministic numbers, the same on every machine.
 struct Random {
@@ -250,10 +256,8 @@ struct Random {
 using Fill = std::function<void(int n, Random& r, Tables& t)>;
 
 // Runs both inversions on each matrix and reports the first difference.
-class Equivalence : public ::testing::Test {
+class Equivalence : public testing::WithProgram<::testing::Test, Checked> {
  protected:
-  void SetUp() override { reset_state(); }
-
   // One matrix. Everything else in the tables, beyond NSEC and in the records
   // of the steps, starts as the same noise in both, so that a stray write
   // shows, and so does a record that is read before it is set.
@@ -590,7 +594,7 @@ TEST_F(Equivalence, SectionsBeyondTheTablesStopAtTheFirstAccessPastThem) {
     for (int J = 1; J <= kMax; ++J) AC(I, J) = 3.0f;
   for (int I = 1; I <= kMax; ++I) B(I) = 3.0f;
   NSEC = 101;
-  const auto c = testing::call_with_deck("", [] { MATN(); });
+  const auto c = call_with_deck("", [&] { MATN(); });
   ASSERT_TRUE(c.stop.has_value());
   EXPECT_EQ(
       c.stop->message,

@@ -11,12 +11,13 @@
 #include <cmath>
 #include <cstdint>
 
-#include "estmod/routines.h"
-#include "estmod/state.h"
+#include "tests/support/program_fixture.h"
 #include "tests/support/deck_fixture.h"
 
 namespace estmod {
 namespace {
+
+class MatnRounding : public testing::ProgramTest {};
 
 // x - y*f with two roundings: the volatile store ends the product, so no
 // compiler can fuse it with the subtraction.
@@ -63,12 +64,11 @@ uint32_t bits(float v) { return std::bit_cast<uint32_t>(v); }
 // vector steps, the narrower ones and the single elements at the end. Two
 // right-hand sides: (1, 7), solved exactly as -2 and 11 only with separate
 // roundings, and (3, 3), whose x1 is 0.0 only with separate roundings.
-TEST(MatnRounding, EliminationRoundsEveryProductBeforeTheDifference) {
+TEST_F(MatnRounding, EliminationRoundsEveryProductBeforeTheDifference) {
   constexpr float a11 = 5.0f, a12 = 1.0f, a21 = 2.0f, a22 = 1.0f;
   constexpr int kPairs = 11;
   const float rhs[2][2] = {{1.0f, 7.0f}, {3.0f, 3.0f}};
 
-  reset_state();
   NSEC = 2 * kPairs;
   for (int p = 0; p < kPairs; ++p) {
     const int i = 2 * p + 1;
@@ -80,7 +80,7 @@ TEST(MatnRounding, EliminationRoundsEveryProductBeforeTheDifference) {
     B(i + 1) = rhs[p % 2][1];
   }
   NOPIV = 0;
-  const auto c = testing::call_with_deck("", [] { MATN(); });
+  const auto c = call_with_deck("", [&] { MATN(); });
   ASSERT_FALSE(c.stop.has_value()) << c.stop->message;
   EXPECT_EQ(NOPIV, 0);
 

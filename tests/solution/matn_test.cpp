@@ -8,52 +8,59 @@
 #include <utility>
 #include <vector>
 
-#include "estmod/routines.h"
-#include "estmod/state.h"
+#include "tests/support/program_fixture.h"
 #include "tests/support/deck_fixture.h"
 
 namespace estmod {
 namespace {
 
+
 using testing::call_with_deck;
 
-// Puts a run matrix (rows) and its right-hand side into the state, marks the
-// entries just beyond it, and leaves NOPIV at 0 as the driver does.
-void load(const std::vector<std::vector<float>>& rows, const std::vector<float>& rhs) {
-  reset_state();
-  NSEC = static_cast<int>(rows.size());
-  for (int I = 1; I <= NSEC; ++I) {
-    B(I) = rhs[I - 1];
-    for (int J = 1; J <= NSEC; ++J) AC(I, J) = rows[I - 1][J - 1];
-  }
-  for (int I = 1; I <= 100; ++I)
-    for (int J = NSEC + 1; J <= 100; ++J) AC(I, J) = AC(J, I) = 7.0f;
-  for (int I = NSEC + 1; I <= 100; ++I) B(I) = 7.0f;
-  NOPIV = 0;
-}
-
-void run_matn() {
-  auto c = call_with_deck("", [] { MATN(); });
-  EXPECT_EQ(c.listing, "");
-  EXPECT_FALSE(c.stop.has_value());
-  EXPECT_EQ(c.cards_read, 0);
-}
-
-void expect_untouched_beyond_nsec() {
-  for (int I = 1; I <= 100; ++I)
-    for (int J = NSEC + 1; J <= 100; ++J) {
-      ASSERT_EQ(AC(I, J), 7.0f) << I << "," << J;
-      ASSERT_EQ(AC(J, I), 7.0f) << J << "," << I;
+struct Matrix : testing::ProgramUnderTest {
+  // Puts a run matrix (rows) and its right-hand side into the state, marks the
+  // entries just beyond it, and leaves NOPIV at 0 as the driver does.
+  void load(const std::vector<std::vector<float>>& rows, const std::vector<float>& rhs) {
+    start_afresh();
+    NSEC = static_cast<int>(rows.size());
+    for (int I = 1; I <= NSEC; ++I) {
+      B(I) = rhs[I - 1];
+      for (int J = 1; J <= NSEC; ++J) AC(I, J) = rows[I - 1][J - 1];
     }
-  for (int I = NSEC + 1; I <= 100; ++I) ASSERT_EQ(B(I), 7.0f) << I;
-}
+    for (int I = 1; I <= 100; ++I)
+      for (int J = NSEC + 1; J <= 100; ++J) AC(I, J) = AC(J, I) = 7.0f;
+    for (int I = NSEC + 1; I <= 100; ++I) B(I) = 7.0f;
+    NOPIV = 0;
+  }
+
+  void run_matn() {
+    auto c = call_with_deck("", [&] { MATN(); });
+    EXPECT_EQ(c.listing, "");
+    EXPECT_FALSE(c.stop.has_value());
+    EXPECT_EQ(c.cards_read, 0);
+  }
+
+  void expect_untouched_beyond_nsec() {
+    for (int I = 1; I <= 100; ++I)
+      for (int J = NSEC + 1; J <= 100; ++J) {
+        ASSERT_EQ(AC(I, J), 7.0f) << I << "," << J;
+        ASSERT_EQ(AC(J, I), 7.0f) << J << "," << I;
+      }
+    for (int I = NSEC + 1; I <= 100; ++I) ASSERT_EQ(B(I), 7.0f) << I;
+  }
+};
+
+class Matn : public testing::WithProgram<::testing::Test, Matrix> {};
+
+
+
 
 // Within a few units in the last place of single precision.
 void expect_close(float got, float want) {
   EXPECT_NEAR(got, want, 4.0f * 6.0e-8f * std::fabs(want) + 1.0e-30f) << "want " << want;
 }
 
-TEST(Matn, OneSectionSolvesAndInverts) {
+TEST_F(Matn, OneSectionSolvesAndInverts) {
   load({{2.0f}}, {6.0f});
   run_matn();
   EXPECT_EQ(B(1), 3.0f);
@@ -66,7 +73,7 @@ TEST(Matn, OneSectionSolvesAndInverts) {
   expect_untouched_beyond_nsec();
 }
 
-TEST(Matn, DiagonalPivotsByMagnitudeWithoutInterchange) {
+TEST_F(Matn, DiagonalPivotsByMagnitudeWithoutInterchange) {
   // Magnitudes fall along the diagonal, so the pivots come in turn.
   load({{8, 0, 0, 0}, {0, -4, 0, 0}, {0, 0, 2, 0}, {0, 0, 0, 1}}, {8, 4, 2, 1});
   run_matn();
@@ -97,7 +104,7 @@ TEST(Matn, DiagonalPivotsByMagnitudeWithoutInterchange) {
   expect_close(AC(2, 2), 1.0f / 3.0f);
 }
 
-TEST(Matn, TieGoesToTheFirstElementMet) {
+TEST_F(Matn, TieGoesToTheFirstElementMet) {
   load({{1, 2}, {2, 1}}, {3, 3});
   run_matn();
   // Row 1, column 2 is met before the equal element at row 2, column 1.
@@ -117,7 +124,7 @@ TEST(Matn, TieGoesToTheFirstElementMet) {
   expect_untouched_beyond_nsec();
 }
 
-TEST(Matn, OffDiagonalPivotsAreUndoneOnTheColumns) {
+TEST_F(Matn, OffDiagonalPivotsAreUndoneOnTheColumns) {
   load({{0, 2}, {4, 0}}, {2, 4});
   run_matn();
   EXPECT_EQ(INDEX(1, 1), 2);
@@ -134,7 +141,7 @@ TEST(Matn, OffDiagonalPivotsAreUndoneOnTheColumns) {
   expect_untouched_beyond_nsec();
 }
 
-TEST(Matn, OneZeroRowReusesThePreviousPivotAndStillInterchangesColumns) {
+TEST_F(Matn, OneZeroRowReusesThePreviousPivotAndStillInterchangesColumns) {
   // Step 1 takes 4 at row 2, column 1 (rows exchanged), step 2 the 2 at (2,2),
   // step 3 finds nothing in row 3 and normalises row 2 a second time.
   load({{0, 2, 0}, {4, 0, 0}, {0, 0, 0}}, {2, 4, 0});
@@ -160,7 +167,7 @@ TEST(Matn, OneZeroRowReusesThePreviousPivotAndStillInterchangesColumns) {
   expect_untouched_beyond_nsec();
 }
 
-TEST(Matn, TwoZeroRowsEndTheEliminationAtTheNextSearch) {
+TEST_F(Matn, TwoZeroRowsEndTheEliminationAtTheNextSearch) {
   // Step 1 takes 4 at (1,2) with a row exchange, step 2 the 2 at (1,1), step 3
   // finds nothing and reuses (1,1); step 4 meets column 1 counted twice.
   load({{0, 4, 0, 0}, {2, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}, {4, 2, 0, 0});
@@ -187,7 +194,7 @@ TEST(Matn, TwoZeroRowsEndTheEliminationAtTheNextSearch) {
   expect_untouched_beyond_nsec();
 }
 
-TEST(Matn, AllZeroMatrixOnlyScales) {
+TEST_F(Matn, AllZeroMatrixOnlyScales) {
   load({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {1.0E6f, -3.0E6f, 0.0f});
   for (int I = 1; I <= 3; ++I) INDEX(I, 1) = INDEX(I, 2) = -5;
   run_matn();
@@ -203,7 +210,7 @@ TEST(Matn, AllZeroMatrixOnlyScales) {
   expect_untouched_beyond_nsec();
 }
 
-TEST(Matn, NoSectionsIsNoWork) {
+TEST_F(Matn, NoSectionsIsNoWork) {
   load({}, {});
   run_matn();
   EXPECT_EQ(NOPIV, 0);
@@ -234,7 +241,7 @@ std::vector<double> solve_double(std::vector<std::vector<double>> a, std::vector
   return x;
 }
 
-TEST(Matn, HundredSectionsAgreeWithADoublePrecisionSolve) {
+TEST_F(Matn, HundredSectionsAgreeWithADoublePrecisionSolve) {
   // A diagonally dominant matrix of MGD-sized terms with its rows shuffled, so
   // that the pivots stand off the diagonal and every interchange is exercised.
   const int n = 100;

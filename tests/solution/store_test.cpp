@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "estmod/routines.h"
-#include "estmod/state.h"
+#include "tests/support/program_fixture.h"
 #include "tests/support/deck_fixture.h"
 
 namespace estmod {
 namespace {
+
 
 using testing::call_with_deck;
 using testing::crlf;
@@ -29,26 +29,32 @@ const char* const kCombinedHead =
 const char* const kCombinedUnits =
     "                   (MG/L)          (C)         (MG/L)   (MG/L)       (MG/L)";
 
-// A fresh state at the first stage, as the driver leaves it after SETUP.
-void start(int jcon, const std::vector<float>& temperatures) {
-  reset_state();
-  NSEC = static_cast<int>(temperatures.size());
-  for (int I = 1; I <= NSEC; ++I) T(I) = temperatures[I - 1];
-  JCON = jcon;
-  IPASS = 1;
-}
+struct StoreRuns : testing::ProgramUnderTest {
+  // A fresh state at the first stage, as the driver leaves it after SETUP.
+  void start(int jcon, const std::vector<float>& temperatures) {
+    start_afresh();
+    NSEC = static_cast<int>(temperatures.size());
+    for (int I = 1; I <= NSEC; ++I) T(I) = temperatures[I - 1];
+    JCON = jcon;
+    IPASS = 1;
+  }
 
-// One run's end: the solution MATN left in B, then STORE.
-std::string run(int krun, const std::vector<float>& solution) {
-  KRUN = krun;
-  for (int I = 1; I <= NSEC; ++I) B(I) = solution[I - 1];
-  auto c = call_with_deck("", [] { STORE(); });
-  EXPECT_FALSE(c.stop.has_value());
-  EXPECT_EQ(c.cards_read, 0);
-  return c.listing;
-}
+  // One run's end: the solution MATN left in B, then STORE.
+  std::string run(int krun, const std::vector<float>& solution) {
+    KRUN = krun;
+    for (int I = 1; I <= NSEC; ++I) B(I) = solution[I - 1];
+    auto c = call_with_deck("", [&] { STORE(); });
+    EXPECT_FALSE(c.stop.has_value());
+    EXPECT_EQ(c.cards_read, 0);
+    return c.listing;
+  }
+};
 
-TEST(Store, SaturationFromTemperatureAndChlorides) {
+class Store : public testing::WithProgram<::testing::Test, StoreRuns> {};
+
+
+
+TEST_F(Store, SaturationFromTemperatureAndChlorides) {
   start(3, {20.0f, 20.0f, 0.0f, 30.0f});
   EXPECT_EQ(run(-1, {0.0f, 1000.0f, 0.0f, 0.0f}), crlf({
                                                        kChlorides,
@@ -81,7 +87,7 @@ TEST(Store, SaturationFromTemperatureAndChlorides) {
             }));
 }
 
-TEST(Store, SaturationCubeIsRoundedFromDoublePrecision) {
+TEST_F(Store, SaturationCubeIsRoundedFromDoublePrecision) {
   // At 10.62 C the cube rounded from double precision is 0x1.2b714cp+10; the
   // single-precision product T*T*T is one unit higher and would give a
   // saturation one unit lower (0x1.63506ep+3). Worked with exact fractions.
@@ -90,7 +96,7 @@ TEST(Store, SaturationCubeIsRoundedFromDoublePrecision) {
   EXPECT_EQ(CS(1), 0x1.63507p+3f);
 }
 
-TEST(Store, StageCounterOverTheRunSequenceOfEveryJcon) {
+TEST_F(Store, StageCounterOverTheRunSequenceOfEveryJcon) {
   enum Table { kNone, kOxygen, kCombined };
   struct Case {
     int jcon;
@@ -142,7 +148,7 @@ TEST(Store, StageCounterOverTheRunSequenceOfEveryJcon) {
   }
 }
 
-TEST(Store, CarbonaceousAndNitrogenousSequenceWithFurtherRun) {
+TEST_F(Store, CarbonaceousAndNitrogenousSequenceWithFurtherRun) {
   start(4, {20.0f, 10.0f});
   EXPECT_EQ(run(-1, {100.0f, 2000.0f}),
             crlf({kChlorides, "      1          100.000", "      2         2000.000"}));
@@ -219,7 +225,7 @@ TEST(Store, CarbonaceousAndNitrogenousSequenceWithFurtherRun) {
   EXPECT_EQ(CS(2), cs2);
 }
 
-TEST(Store, BodFirstSequencePrintsZeroChloridesAndKeepsTheTable) {
+TEST_F(Store, BodFirstSequencePrintsZeroChloridesAndKeepsTheTable) {
   start(1, {20.0f, 30.0f});
   EXPECT_EQ(run(0, {7.0f, 8.0f}), crlf({kBod, "      1            7.000", "      2            8.000"}));
   EXPECT_EQ(IPASS, 3);
@@ -242,7 +248,7 @@ TEST(Store, BodFirstSequencePrintsZeroChloridesAndKeepsTheTable) {
   EXPECT_EQ(R(2), 0.0f);
 }
 
-TEST(Store, NoSections) {
+TEST_F(Store, NoSections) {
   start(3, {});
   EXPECT_EQ(run(-1, {}), crlf({kChlorides, ""}));
   run(0, {});

@@ -11,34 +11,39 @@
 #include <vector>
 
 #include "estmod/fieldlist.h"
-#include "estmod/routines.h"
-#include "estmod/state.h"
+#include "tests/support/program_fixture.h"
 #include "tests/support/deck_fixture.h"
 
 namespace estmod {
 namespace {
 
+
 using testing::call_with_deck;
 using testing::crlf;
 using testing::lines_of;
 
-std::string listing_of_write() {
-  auto c = call_with_deck("", [] { WRITE(); });
-  EXPECT_FALSE(c.stop.has_value());
-  EXPECT_EQ(c.cards_read, 0);
-  return c.listing;
-}
+struct Written : testing::ProgramUnderTest {
+  std::string listing_of_write() {
+    auto c = call_with_deck("", [&] { WRITE(); });
+    EXPECT_FALSE(c.stop.has_value());
+    EXPECT_EQ(c.cards_read, 0);
+    return c.listing;
+  }
 
-// Entries that say where they stand: row I, column J holds 100 I + J.
-void numbered_matrix(int n) {
-  reset_state();
-  NSEC = n;
-  for (int I = 1; I <= n; ++I)
-    for (int J = 1; J <= n; ++J) AC(I, J) = static_cast<float>(100 * I + J);
-}
+  // Entries that say where they stand: row I, column J holds 100 I + J.
+  void numbered_matrix(int n) {
+    start_afresh();
+    NSEC = n;
+    for (int I = 1; I <= n; ++I)
+      for (int J = 1; J <= n; ++J) AC(I, J) = static_cast<float>(100 * I + J);
+  }
+};
 
-TEST(Write, ThreeSectionsOneLinePerRow) {
-  reset_state();
+class Write : public testing::WithProgram<::testing::Test, Written> {};
+
+
+
+TEST_F(Write, ThreeSectionsOneLinePerRow) {
   NSEC = 3;
   KRUN = -1;
   const float rows[3][3] = {{1.0f, -0.5f, 12.345f}, {0.0f, 1.0e-12f, -3.0e10f},
@@ -58,7 +63,7 @@ TEST(Write, ThreeSectionsOneLinePerRow) {
   EXPECT_EQ(IMAT, 1);
 }
 
-TEST(Write, NineSectionsLeaveAnEmptyLineAfterEveryRow) {
+TEST_F(Write, NineSectionsLeaveAnEmptyLineAfterEveryRow) {
   numbered_matrix(9);
   KRUN = -1;
   IMAT = 1;
@@ -93,7 +98,7 @@ TEST(Write, NineSectionsLeaveAnEmptyLineAfterEveryRow) {
   EXPECT_EQ(IMAT, 0);
 }
 
-TEST(Write, TenSectionsContinueEveryRowOnASecondLine) {
+TEST_F(Write, TenSectionsContinueEveryRowOnASecondLine) {
   numbered_matrix(10);
   KRUN = 2;
   EXPECT_EQ(listing_of_write(),
@@ -127,7 +132,7 @@ TEST(Write, TenSectionsContinueEveryRowOnASecondLine) {
             }));
 }
 
-TEST(Write, HundredSectionsTwelveLinesARow) {
+TEST_F(Write, HundredSectionsTwelveLinesARow) {
   numbered_matrix(100);
   KRUN = 0;
   const std::vector<std::string> lines = lines_of(listing_of_write());
@@ -148,7 +153,7 @@ TEST(Write, HundredSectionsTwelveLinesARow) {
   EXPECT_EQ(lines[36 + 12].substr(0, 17), "  2   0.20100E+03");
 }
 
-TEST(Write, HeadingByRunAndToggle) {
+TEST_F(Write, HeadingByRunAndToggle) {
   struct Case {
     int krun;
     int imat;
@@ -164,7 +169,7 @@ TEST(Write, HeadingByRunAndToggle) {
       {1, 3, {"", "", "", "                                               INVERTED DO DEFICIT MATRIX"}, 0},
   };
   for (const auto& c : cases) {
-    reset_state();
+    start_afresh();
     NSEC = 1;
     AC(1, 1) = -4.0f;
     KRUN = c.krun;
@@ -176,8 +181,7 @@ TEST(Write, HeadingByRunAndToggle) {
   }
 }
 
-TEST(Write, PairOfCallsAroundTheInversion) {
-  reset_state();
+TEST_F(Write, PairOfCallsAroundTheInversion) {
   NSEC = 1;
   KRUN = -1;
   AC(1, 1) = 2.0f;
@@ -193,7 +197,7 @@ TEST(Write, PairOfCallsAroundTheInversion) {
 
 // The rows are laid out without walking the row list; every size of matrix
 // must still give exactly what the list itself writes, whatever the values.
-TEST(Write, RowsAreWhatTheRowListWritesForEverySize) {
+TEST_F(Write, RowsAreWhatTheRowListWritesForEverySize) {
   const FieldList heading("('1',51X,'INITIAL BOD MATRIX')");
   const FieldList columns("(/4X,9I13/)");
   const FieldList row("(I3,1X,9E13.5/(4X,9E13.5))");
@@ -209,7 +213,7 @@ TEST(Write, RowsAreWhatTheRowListWritesForEverySize) {
                             1.0e5f};
   std::mt19937 random(20261220);
   for (int n = 1; n <= 100; ++n) {
-    reset_state();
+    start_afresh();
     NSEC = n;
     KRUN = 0;
     for (int I = 1; I <= n; ++I)
@@ -223,11 +227,11 @@ TEST(Write, RowsAreWhatTheRowListWritesForEverySize) {
       }
     const std::string through_list = call_with_deck("", [&] {
                                        write(heading);
-                                       Out c(columns);
+                                       Out c(listing(), columns);
                                        for (int J = 1; J <= n; ++J) c << J;
                                        c.done();
                                        for (int I = 1; I <= n; ++I) {
-                                         Out r(row);
+                                         Out r(listing(), row);
                                          r << I;
                                          for (int J = 1; J <= n; ++J) r << AC(I, J);
                                          r.done();
@@ -237,8 +241,7 @@ TEST(Write, RowsAreWhatTheRowListWritesForEverySize) {
   }
 }
 
-TEST(Write, NoSections) {
-  reset_state();
+TEST_F(Write, NoSections) {
   NSEC = 0;
   EXPECT_EQ(listing_of_write(), crlf({"1                                                   INITIAL BOD MATRIX", "", ""}));
 }

@@ -7,12 +7,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "estmod/files.h"
-#include "estmod/state.h"
+#include "estmod/program.h"
 
 namespace estmod::testing {
 
@@ -55,12 +56,10 @@ std::string cards(std::initializer_list<std::string_view> list) {
   return s;
 }
 
-Capture call_with_deck(const std::string& text, const std::function<void()>& routine) {
+Capture call_with_deck(Program& program, const std::string& text, const std::function<void()>& routine) {
   Deck d(text, "/decks/test.dat");
   Listing l;
-  BoundUnits bound(&d, &l);
-  IN = 5;
-  IOUT = 6;
+  program.connect(d, l);
   Capture c;
   try {
     routine();
@@ -70,6 +69,11 @@ Capture call_with_deck(const std::string& text, const std::function<void()>& rou
   c.listing = l.memory();
   c.cards_read = d.cards_read();
   return c;
+}
+
+Capture call_with_deck(const std::string& text, const std::function<void(Program&)>& statements) {
+  auto program = std::make_unique<Program>();
+  return call_with_deck(*program, text, [&] { statements(*program); });
 }
 
 ChunkedFeed::ChunkedFeed(std::string text, size_t chunk) {

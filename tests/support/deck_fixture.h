@@ -12,6 +12,10 @@
 
 #include "estmod/stop.h"
 
+namespace estmod {
+class Program;
+}
+
 namespace estmod::testing {
 
 // Lines joined as the listing holds them: each followed by CR LF.
@@ -29,9 +33,11 @@ struct Capture {
   int cards_read = 0;        // cards taken from the deck
 };
 
-// Binds a memory deck and listing to the units and calls the routine. The
-// model state is left as it is (call reset_state() first where needed).
-Capture call_with_deck(const std::string& deck, const std::function<void()>& routine);
+// Connects a memory deck and listing to the program's units and calls the
+// routine. The model state is left as it is.
+Capture call_with_deck(Program& program, const std::string& deck, const std::function<void()>& routine);
+// The same on a fresh program of its own, handed to the statements.
+Capture call_with_deck(const std::string& deck, const std::function<void(Program&)>& statements);
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& text);

@@ -5,21 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "estmod/routines.h"
-#include "estmod/state.h"
+#include "tests/support/program_fixture.h"
 #include "tests/support/deck_fixture.h"
 #include "tests/transport/network_state.h"
 
 namespace estmod {
 namespace {
 
-using testing::boundary_sections;
+class Bcc : public testing::WithProgram<::testing::Test, testing::NetworkState> {};
+
 using testing::call_with_deck;
 using testing::cards;
 using testing::crlf;
-using testing::length;
-using testing::slot;
-using testing::three_section_chain;
 
 // 8.34 x 1.0 x 375.404938 and 8.34 x 2.0 x 375.404938: a boundary of EPRIM
 // 375.404938 without flow, at concentrations 1 and 2.
@@ -34,18 +31,17 @@ struct ForcingCase {
   float eprim, alpha, frcbc;
 };
 
-class BccForcing : public ::testing::TestWithParam<ForcingCase> {};
+class BccForcing : public testing::WithProgram<::testing::TestWithParam<ForcingCase>, testing::NetworkState> {};
 
 TEST_P(BccForcing, FollowsTheBoundarySlot) {
   const ForcingCase& c = GetParam();
-  reset_state();
   NSEC = 1;
   KRUN = -1;
   slot(1, 1, 1, c.area, 1.0f, c.q);
   length(1, 1, 1, c.feet);
   const std::string deck =
       cards({" 1", std::string(c.bc == 1.0f ? "     1.0" : "     0.1") + "   1"});
-  const auto run = call_with_deck(deck, [] { BCC(); });
+  const auto run = call_with_deck(deck, [&] { BCC(); });
   ASSERT_FALSE(run.stop.has_value());
   EXPECT_EQ(EPRIM(1), c.eprim);
   EXPECT_EQ(ALPHA(1), c.alpha);
@@ -72,8 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         ForcingCase{"RatioOneQuarter", 100.0f, 2085.583f, 40.0f, 1.0f, 10.0f, 0.875f, 41.7f}),
     [](const ::testing::TestParamInfo<ForcingCase>& info) { return info.param.name; });
 
-TEST(Bcc, UsesTheFirstBoundarySlotAndTheFirstBoundaryLength) {
-  reset_state();
+TEST_F(Bcc, UsesTheFirstBoundarySlotAndTheFirstBoundaryLength) {
   NSEC = 1;
   slot(1, 1, 2, 50.0f, 3.0f, 7.0f);
   slot(1, 2, 1, 900.0f, 1.0f, 100.0f);
@@ -83,7 +78,7 @@ TEST(Bcc, UsesTheFirstBoundarySlotAndTheFirstBoundaryLength) {
   length(1, 3, 1, 9999.0f);
   EPRIM(1) = 11.0f;
   EPRIM(3) = 33.0f;
-  const auto run = call_with_deck(cards({" 1", "     0.1   1"}), [] { BCC(); });
+  const auto run = call_with_deck(cards({" 1", "     0.1   1"}), [&] { BCC(); });
   ASSERT_FALSE(run.stop.has_value());
   EXPECT_EQ(FRCBC(1), 271.387726f);
   EXPECT_EQ(EPRIM(2), 375.404938f);
@@ -100,15 +95,14 @@ struct ScanCase {
   std::vector<float> frcbc;  // sections 1 to 9
 };
 
-class BccScan : public ::testing::TestWithParam<ScanCase> {};
+class BccScan : public testing::WithProgram<::testing::TestWithParam<ScanCase>, testing::NetworkState> {};
 
 TEST_P(BccScan, ForcesOnlyTheEntriesReachedInOrder) {
   const ScanCase& c = GetParam();
-  reset_state();
   boundary_sections(9);
   for (int I = 1; I <= 9; ++I) FRCBC(I) = -1.0f;  // rebuilt from zero
   const int pairs = static_cast<int>((std::string(c.card).size() + 11) / 12);
-  const auto run = call_with_deck(cards({" " + std::to_string(pairs), c.card}), [] { BCC(); });
+  const auto run = call_with_deck(cards({" " + std::to_string(pairs), c.card}), [&] { BCC(); });
   ASSERT_FALSE(run.stop.has_value());
   for (int I = 1; I <= 9; ++I) EXPECT_EQ(FRCBC(I), c.frcbc[I - 1]) << "section " << I;
 }
@@ -128,18 +122,16 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"SectionZero", "     1.0   0     2.0   4", {0, 0, 0, 0, 0, 0, 0, 0, 0}}),
     [](const ::testing::TestParamInfo<ScanCase>& info) { return info.param.name; });
 
-TEST(Bcc, PrintsEveryEntryInTheOrderRead) {
-  reset_state();
+TEST_F(Bcc, PrintsEveryEntryInTheOrderRead) {
   boundary_sections(9);
   KRUN = -1;
-  const auto run = call_with_deck(cards({" 2", "    12.5   9   0.004   4"}), [] { BCC(); });
+  const auto run = call_with_deck(cards({" 2", "    12.5   9   0.004   4"}), [&] { BCC(); });
   EXPECT_EQ(run.listing, crlf({"1SEGMENT     CL  BOUNDARY CONDITION(MG/L) ",
                                "   9                        12.50",
                                "   4                         0.00"}));
 }
 
-TEST(Bcc, SevenEntriesTakeTwoCards) {
-  reset_state();
+TEST_F(Bcc, SevenEntriesTakeTwoCards) {
   boundary_sections(9);
   KRUN = 2;
   const std::string deck = cards({
@@ -148,7 +140,7 @@ TEST(Bcc, SevenEntriesTakeTwoCards) {
       "     2.0   7     9.0   8",  // the second pair is not read
       "   1.   0.",
   });
-  const auto run = call_with_deck(deck, [] { BCC(); });
+  const auto run = call_with_deck(deck, [&] { BCC(); });
   ASSERT_FALSE(run.stop.has_value());
   EXPECT_EQ(run.cards_read, 3);
   EXPECT_EQ(run.listing, crlf({"1SEGMENT     DEF BOUNDARY CONDITION(MG/L) ",
@@ -165,7 +157,7 @@ TEST(Bcc, SevenEntriesTakeTwoCards) {
   EXPECT_EQ(ICOL(8), 0);
 }
 
-TEST(Bcc, HeadingFollowsTheSignOfKrun) {
+TEST_F(Bcc, HeadingFollowsTheSignOfKrun) {
   const struct {
     int krun;
     const char* heading;
@@ -177,25 +169,25 @@ TEST(Bcc, HeadingFollowsTheSignOfKrun) {
       {9, "1SEGMENT     DEF BOUNDARY CONDITION(MG/L) "},
   };
   for (const auto& c : cases) {
-    reset_state();
+    start_afresh();
     boundary_sections(1);
     KRUN = c.krun;
-    const auto run = call_with_deck(cards({" 1", "     1.0   1"}), [] { BCC(); });
+    const auto run = call_with_deck(cards({" 1", "     1.0   1"}), [&] { BCC(); });
     EXPECT_EQ(run.listing, crlf({c.heading, "   1                         1.00"})) << c.krun;
   }
 }
 
 // A count of zero, blank or negative: one page, no boundary card read, the
 // list emptied and no forcing anywhere.
-TEST(Bcc, NoEntriesEmptyTheListAndForceNothing) {
+TEST_F(Bcc, NoEntriesEmptyTheListAndForceNothing) {
   for (const char* count : {"", " 0", "-3"}) {
-    reset_state();
+    start_afresh();
     boundary_sections(3);
     KRUN = 0;
-    call_with_deck(cards({" 2", "     1.0   1     2.0   3"}), [] { BCC(); });
+    call_with_deck(cards({" 2", "     1.0   1     2.0   3"}), [&] { BCC(); });
     ASSERT_EQ(FRCBC(3), kForcedAt2);
 
-    const auto run = call_with_deck(cards({count, "     1.0   1"}), [] { BCC(); });
+    const auto run = call_with_deck(cards({count, "     1.0   1"}), [&] { BCC(); });
     ASSERT_FALSE(run.stop.has_value());
     EXPECT_EQ(run.cards_read, 1) << '"' << count << '"';
     EXPECT_EQ(run.listing,
@@ -210,16 +202,15 @@ TEST(Bcc, NoEntriesEmptyTheListAndForceNothing) {
 
 // A run with a shorter list keeps the later entries of the run before, but
 // they take no part in its forcing.
-TEST(Bcc, ShorterListDoesNotReuseEntriesOfAnEarlierRun) {
-  reset_state();
+TEST_F(Bcc, ShorterListDoesNotReuseEntriesOfAnEarlierRun) {
   boundary_sections(5);
   KRUN = -1;
   call_with_deck(cards({" 5", "     1.0   1     1.0   2     1.0   3     1.0   4     1.0   5"}),
-                 [] { BCC(); });
+                 [&] { BCC(); });
   ASSERT_EQ(FRCBC(5), kForcedAt1);
 
   KRUN = 0;
-  const auto run = call_with_deck(cards({" 2", "     2.0   1     2.0   2"}), [] { BCC(); });
+  const auto run = call_with_deck(cards({" 2", "     2.0   1     2.0   2"}), [&] { BCC(); });
   ASSERT_FALSE(run.stop.has_value());
   EXPECT_EQ(run.listing, crlf({"1SEGMENT     BOD BOUNDARY CONDITION(MG/L) ",
                                "   1                         2.00",
@@ -231,8 +222,7 @@ TEST(Bcc, ShorterListDoesNotReuseEntriesOfAnEarlierRun) {
   EXPECT_EQ(BC(3), 1.0f);
 }
 
-TEST(Bcc, UsedEntryWithoutBoundarySlotStopsAtTheSlotSearch) {
-  reset_state();
+TEST_F(Bcc, UsedEntryWithoutBoundarySlotStopsAtTheSlotSearch) {
   NSEC = 2;
   KRUN = -1;
   slot(1, 1, 2, 1000.0f, 0.5f, 6.463f);
@@ -241,7 +231,7 @@ TEST(Bcc, UsedEntryWithoutBoundarySlotStopsAtTheSlotSearch) {
   length(1, 1, 2, 5000.0f);
   length(1, 2, 1, 2500.0f);
   length(2, 1, 1, 5000.0f);
-  const auto run = call_with_deck(cards({" 2", "    10.0   1    20.0   2"}), [] { BCC(); });
+  const auto run = call_with_deck(cards({" 2", "    10.0   1    20.0   2"}), [&] { BCC(); });
   ASSERT_TRUE(run.stop.has_value());
   EXPECT_EQ(run.stop->status, kExitSubscript);
   EXPECT_EQ(run.stop->message,
@@ -253,11 +243,10 @@ TEST(Bcc, UsedEntryWithoutBoundarySlotStopsAtTheSlotSearch) {
 
 // The transport matrix is built once; the runs' boundary conditions never
 // change it.
-TEST(Bcc, LeavesTheTransportMatrixAsSetupBuiltIt) {
-  reset_state();
+TEST_F(Bcc, LeavesTheTransportMatrixAsSetupBuiltIt) {
   three_section_chain();
   for (int I = 1; I <= 3; ++I) H(I) = 10.0f;
-  ASSERT_FALSE(call_with_deck("", [] { SETUP(); }).stop.has_value());
+  ASSERT_FALSE(call_with_deck("", [&] { SETUP(); }).stop.has_value());
   std::vector<float> before;
   for (int I = 1; I <= 100; ++I)
     for (int J = 1; J <= 100; ++J) before.push_back(AB(I, J));
@@ -265,7 +254,7 @@ TEST(Bcc, LeavesTheTransportMatrixAsSetupBuiltIt) {
 
   for (const char* deck : {" 2\n     1.0   1     5.0   3\n", "\n", " 1\n     7.0   3\n"}) {
     KRUN = -1;
-    ASSERT_FALSE(call_with_deck(deck, [] { BCC(); }).stop.has_value());
+    ASSERT_FALSE(call_with_deck(deck, [&] { BCC(); }).stop.has_value());
   }
   ASSERT_NE(FRCBC(3), 0.0f);
   std::vector<float> after;

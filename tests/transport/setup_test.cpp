@@ -6,20 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "estmod/routines.h"
-#include "estmod/state.h"
+#include "tests/support/program_fixture.h"
 #include "tests/support/deck_fixture.h"
 #include "tests/transport/network_state.h"
 
 namespace estmod {
 namespace {
 
+class Setup : public testing::WithProgram<::testing::Test, testing::NetworkState> {};
+
 using testing::call_with_deck;
 using testing::crlf;
-using testing::length;
 using testing::lines_of;
-using testing::slot;
-using testing::three_section_chain;
 
 const char* const kAlphaHead[] = {
     "1                                                 VALUES OF ALPHA AND EPRIM",
@@ -58,17 +56,16 @@ struct InterfaceCase {
   float eprim, alpha, diagonal, off_diagonal;
 };
 
-class SetupInterface : public ::testing::TestWithParam<InterfaceCase> {};
+class SetupInterface : public testing::WithProgram<::testing::TestWithParam<InterfaceCase>, testing::NetworkState> {};
 
 TEST_P(SetupInterface, GivesExchangeWeightAndMatrixTerms) {
   const InterfaceCase& c = GetParam();
-  reset_state();
   NSEC = 1;
   H(1) = 10.0f;
   slot(1, 1, c.J, c.area, c.e, c.q);
   if (c.XLI > 0.0f) length(1, 1, c.J, c.XLI);
   if (c.XLJ > 0.0f) length(2, 1, 1, c.XLJ);
-  const auto run = call_with_deck("", [] { SETUP(); });
+  const auto run = call_with_deck("", [&] { SETUP(); });
   ASSERT_FALSE(run.stop.has_value());
   EXPECT_EQ(EPRIM(1), c.eprim);
   EXPECT_EQ(ALPHA(1), c.alpha);
@@ -110,8 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                       0.75f, 25.0f, 0.0f}),
     [](const ::testing::TestParamInfo<InterfaceCase>& info) { return info.param.name; });
 
-TEST(Setup, TakesTheFirstLengthThatNamesTheNeighbour) {
-  reset_state();
+TEST_F(Setup, TakesTheFirstLengthThatNamesTheNeighbour) {
   NSEC = 1;
   H(1) = 10.0f;
   slot(1, 1, 2, 100.0f, 1.0f, 0.0f);
@@ -120,7 +116,7 @@ TEST(Setup, TakesTheFirstLengthThatNamesTheNeighbour) {
   length(1, 3, 2, 5000.0f);
   length(2, 1, 1, 4171.166f);
   length(2, 2, 1, 1.0f);
-  const auto run = call_with_deck("", [] { SETUP(); });
+  const auto run = call_with_deck("", [&] { SETUP(); });
   ASSERT_FALSE(run.stop.has_value());
   EXPECT_EQ(EPRIM(1), 10.0f);
   EXPECT_EQ(ALPHA(1), 1.0f);
@@ -128,7 +124,7 @@ TEST(Setup, TakesTheFirstLengthThatNamesTheNeighbour) {
 
 // Both slots add to the diagonal; the later slot's term replaces the
 // earlier one toward the same neighbour, for either direction of flow.
-TEST(Setup, TwoSlotsTowardOneNeighbourAddToTheDiagonalAndTheLaterSetsTheOffDiagonal) {
+TEST_F(Setup, TwoSlotsTowardOneNeighbourAddToTheDiagonalAndTheLaterSetsTheOffDiagonal) {
   const struct {
     float q2;
     float diagonal, off_diagonal;
@@ -137,14 +133,14 @@ TEST(Setup, TwoSlotsTowardOneNeighbourAddToTheDiagonalAndTheLaterSetsTheOffDiago
       {-5.0f, 27.5f, -22.5f},  // (10 + 20) + 0.5 x (-5); 0.5 x (-5) - 20
   };
   for (const auto& c : cases) {
-    reset_state();
+    start_afresh();
     NSEC = 1;
     H(1) = 10.0f;
     slot(1, 1, 2, 100.0f, 1.0f, 0.0f);  // EPRIM 10
     slot(1, 2, 2, 100.0f, 2.0f, c.q2);  // EPRIM 20
     length(1, 1, 2, 2085.583f);
     length(2, 1, 1, 2085.583f);
-    const auto run = call_with_deck("", [] { SETUP(); });
+    const auto run = call_with_deck("", [&] { SETUP(); });
     ASSERT_FALSE(run.stop.has_value());
     EXPECT_EQ(AB(1, 1), c.diagonal) << c.q2;
     EXPECT_EQ(AB(1, 2), c.off_diagonal) << c.q2;
@@ -154,7 +150,7 @@ TEST(Setup, TwoSlotsTowardOneNeighbourAddToTheDiagonalAndTheLaterSetsTheOffDiago
 // The diagonal adds each slot's terms in the order of the rules; the other
 // order rounds differently here. Slot 1 (EPRIM 10, Q 132) leaves 137; the
 // boundary (EPRIM 375.404938, |Q| 1000) has ALPHA 1 - 375.404938/2000.
-TEST(Setup, DiagonalAddsTheTermsInTheirOrder) {
+TEST_F(Setup, DiagonalAddsTheTermsInTheirOrder) {
   const struct {
     float q;
     float diagonal;
@@ -163,7 +159,7 @@ TEST(Setup, DiagonalAddsTheTermsInTheirOrder) {
       {-1000.0f, 324.702423f},  // (137 + 375.404938) + (1 - ALPHA) x (-1000)
   };
   for (const auto& c : cases) {
-    reset_state();
+    start_afresh();
     NSEC = 1;
     H(1) = 10.0f;
     slot(1, 1, 2, 100.0f, 1.0f, 132.0f);
@@ -171,7 +167,7 @@ TEST(Setup, DiagonalAddsTheTermsInTheirOrder) {
     length(1, 1, 2, 2085.583f);
     length(1, 2, 1, 500.0f);
     length(2, 1, 1, 2085.583f);
-    const auto run = call_with_deck("", [] { SETUP(); });
+    const auto run = call_with_deck("", [&] { SETUP(); });
     ASSERT_FALSE(run.stop.has_value());
     EXPECT_EQ(AB(1, 1), c.diagonal) << c.q;
   }
@@ -179,8 +175,7 @@ TEST(Setup, DiagonalAddsTheTermsInTheirOrder) {
 
 // Three sections in a chain with boundaries at both ends: both tables, the
 // accumulated rows of AB and the reciprocal depths.
-TEST(Setup, ChainWritesBothTablesAndFillsTheMatrix) {
-  reset_state();
+TEST_F(Setup, ChainWritesBothTablesAndFillsTheMatrix) {
   three_section_chain();
   const float temperature[] = {25.0f, 15.0f, 20.0f};
   const float volume[] = {10.0f, 14.96f, 22.44f};
@@ -192,7 +187,7 @@ TEST(Setup, ChainWritesBothTablesAndFillsTheMatrix) {
   }
   AB(1, 3) = 7.0f;  // cleared with the rest of the row
 
-  const auto run = call_with_deck("", [] { SETUP(); });
+  const auto run = call_with_deck("", [&] { SETUP(); });
 
   ASSERT_FALSE(run.stop.has_value());
   EXPECT_EQ(run.cards_read, 0);
@@ -228,8 +223,7 @@ TEST(Setup, ChainWritesBothTablesAndFillsTheMatrix) {
 // A boundary without length counts once, an internal interface without
 // lengths twice (once from each side); both tables come first, then the
 // count, and the program ends with the network stop without reading a card.
-TEST(Setup, MissingLengthsAreReportedCountedAndEndTheProgram) {
-  reset_state();
+TEST_F(Setup, MissingLengthsAreReportedCountedAndEndTheProgram) {
   NSEC = 3;
   slot(1, 1, 2, 1000.0f, 0.5f, 6.463f);
   slot(1, 2, 1, 500.0f, 1.0f, -6.463f);
@@ -246,7 +240,7 @@ TEST(Setup, MissingLengthsAreReportedCountedAndEndTheProgram) {
     H(I) = 10.0f;
   }
 
-  const auto run = call_with_deck("-1 0\n", [] { SETUP(); });
+  const auto run = call_with_deck("-1 0\n", [&] { SETUP(); });
 
   ASSERT_TRUE(run.stop.has_value());
   EXPECT_EQ(run.stop->status, kExitNetwork);
@@ -294,7 +288,7 @@ TEST(Setup, MissingLengthsAreReportedCountedAndEndTheProgram) {
 // The EPRIM and ALPHA table gets an empty line after its 54th line; the
 // section table repeats its head after its 54th line, also when nothing
 // follows.
-TEST(Setup, BreaksLongTablesAfter54Lines) {
+TEST_F(Setup, BreaksLongTablesAfter54Lines) {
   const std::string row54 =
       " 54- 54  375. 0.500   54-  0    0. 0.000   54-  0    0. 0.000   54-  0    0. 0.000   54-  0 "
       "   0. 0.000   54-  0    0. 0.000";
@@ -305,9 +299,8 @@ TEST(Setup, BreaksLongTablesAfter54Lines) {
   const std::string section54 = "         54     20.00      7.48     10.00";
   const std::string section55 = "         55     20.00      7.48     10.00";
 
-  reset_state();
-  testing::boundary_sections(54);
-  auto lines = lines_of(call_with_deck("", [] { SETUP(); }).listing);
+  boundary_sections(54);
+  auto lines = lines_of(call_with_deck("", [&] { SETUP(); }).listing);
   ASSERT_EQ(lines.size(), 124u);
   EXPECT_EQ(lines[60], row54);
   EXPECT_EQ(lines[61], "");
@@ -317,9 +310,9 @@ TEST(Setup, BreaksLongTablesAfter54Lines) {
   EXPECT_EQ(lines[120], kSectionHead[0]);
   EXPECT_EQ(lines[123], "");
 
-  reset_state();
-  testing::boundary_sections(55);
-  lines = lines_of(call_with_deck("", [] { SETUP(); }).listing);
+  start_afresh();
+  boundary_sections(55);
+  lines = lines_of(call_with_deck("", [&] { SETUP(); }).listing);
   ASSERT_EQ(lines.size(), 126u);
   EXPECT_EQ(lines[60], row54);
   EXPECT_EQ(lines[61], "");
@@ -331,11 +324,10 @@ TEST(Setup, BreaksLongTablesAfter54Lines) {
   EXPECT_EQ(lines[125], section55);
 }
 
-TEST(Setup, NoSectionsWritesTheTwoHeadsOnly) {
-  reset_state();
+TEST_F(Setup, NoSectionsWritesTheTwoHeadsOnly) {
   NSEC = 0;
   H(1) = 10.0f;
-  const auto run = call_with_deck("", [] { SETUP(); });
+  const auto run = call_with_deck("", [&] { SETUP(); });
   ASSERT_FALSE(run.stop.has_value());
   EXPECT_EQ(run.listing, crlf(with_heads({}, {})));
   EXPECT_EQ(H(1), 10.0f);
