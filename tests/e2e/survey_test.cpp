@@ -163,8 +163,12 @@ TEST(Survey, StatisticsWorkedByHand) {
   }
   // Sections without observations have no rows; no quantity the survey lacks has a fit.
   for (const Row& r : rows) {
-    if (r.table == "observed") EXPECT_TRUE(r.section == 1 || r.section == 2 || r.section == 4) << r.section;
-    if (r.table == "fit") EXPECT_TRUE(r.quantity.starts_with("BOD ") || r.quantity.starts_with("dissolved oxygen "));
+    if (r.table == "observed") {
+      EXPECT_TRUE(r.section == 1 || r.section == 2 || r.section == 4) << r.section;
+    }
+    if (r.table == "fit") {
+      EXPECT_TRUE(r.quantity.starts_with("BOD ") || r.quantity.starts_with("dissolved oxygen ")) << r.quantity;
+    }
   }
 }
 
