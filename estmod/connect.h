@@ -31,6 +31,7 @@ struct Connection {
   OutputFile csv;
   OutputFile svg;
   OutputFile explain;     // the deck map; standard output for "-"
+  OutputFile allocate;    // the allocation report
 };
 
 // One kind of output: where its name comes from, how diagnostics call it, and

@@ -43,7 +43,8 @@ Result run(std::string_view deck, std::string_view deck_name, const RunOptions& 
   try {
     Deck d{std::string(deck), std::string(deck_name)};
     Keep keep(r);
-    r.status = execute(d, options.listing ? kept : none, r.diagnostics, {&keep}, options.quiet);
+    r.status = execute(d, options.listing ? kept : none, r.diagnostics, {&keep}, options.quiet, nullptr,
+                       &options.loads);
   } catch (const std::bad_alloc&) {
     fault(r, "estmod: internal error: out of memory\n");
   } catch (...) {

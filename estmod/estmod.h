@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "estmod/loadchange.h"
 #include "estmod/report/results.h"
 
 namespace estmod {
@@ -16,6 +17,8 @@ struct RunOptions {
   bool quiet = false;   // no warnings in the diagnostics, as --quiet
   bool listing = true;  // false: no listing is kept (Result::listing is empty) and
                         // none is formatted; every other part of the result is the same
+  LoadChanges loads;    // the load of each load card of the BOD runs, in deck order; none
+                        // (or a list that ends before the card): the card's own
 };
 
 struct Result {

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "estmod/analysis/allocation_report.h"
+#include "estmod/analysis/deck_runs.h"
+#include "estmod/analysis/loadcards.h"
 #include "estmod/analysis/survey.h"
 #include "estmod/connect.h"
 #include "estmod/files.h"
@@ -35,7 +38,34 @@ const estmod::OutputKind kOutputKinds[] = {
      estmod::report::kCsvStart},
     {&Options::svg, &Connection::svg, "the SVG file", "an SVG picture", estmod::report::is_svg_head},
     {&Options::explain, &Connection::explain, "the deck map", "a deck map", estmod::report::is_map_head},
+    {&Options::allocate, &Connection::allocate, "the allocation report", "an allocation report",
+     estmod::analysis::is_report_head, estmod::analysis::kReportStart},
 };
+
+// An output told of the run as it goes, whose finish waits until the
+// allocation has been made and given to it.
+class Held : public estmod::report::Output {
+ public:
+  explicit Held(estmod::report::Output* o) : o_(o) {}
+  void network(const estmod::report::NetworkRecord& r) override { o_->network(r); }
+  void run_ended(const estmod::report::RunRecord& r) override { o_->run_ended(r); }
+  void stopped(const estmod::report::StopRecord& r) override { o_->stopped(r); }
+  void observed(const estmod::report::SurveyRecord& r) override { o_->observed(r); }
+  bool finish(std::string&) override { return true; }
+
+ private:
+  estmod::report::Output* o_;
+};
+
+// The last part of a path: the report names the deck as it is known, not where it lies.
+std::string file_name(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// Writes the allocation report to its file; false, with the diagnostic, when it could not be written.
+bool write_report(const estmod::OutputFile& f, const std::string& text, std::string& err) {
+  estmod::report::OutFile file(f.fd, "the allocation report", f.name);
+  file.append(std::string_view(text).substr(estmod::analysis::kReportStart.size()));
+  return file.close(err);
+}
 
 // Written without allocating: memory may be what ran out.
 void say(const char* text, size_t n) {
@@ -84,8 +114,19 @@ int run_program(int argc, char** argv, std::string& err) {
   }
 
   std::vector<std::unique_ptr<estmod::report::Output>> owned;
-  if (c->csv.fd >= 0) owned.push_back(std::make_unique<estmod::report::CsvOutput>(c->csv.fd, c->csv.name));
-  if (c->svg.fd >= 0) owned.push_back(std::make_unique<estmod::report::SvgOutput>(c->svg.fd, c->svg.name));
+  estmod::report::CsvOutput* csv = nullptr;
+  estmod::report::SvgOutput* svg = nullptr;
+  if (c->csv.fd >= 0) {
+    auto o = std::make_unique<estmod::report::CsvOutput>(c->csv.fd, c->csv.name);
+    csv = o.get();
+    owned.push_back(std::move(o));
+  }
+  if (c->svg.fd >= 0) {
+    auto o = std::make_unique<estmod::report::SvgOutput>(c->svg.fd, c->svg.name);
+    svg = o.get();
+    owned.push_back(std::move(o));
+  }
+  if (svg && options->standard) svg->standard(*options->standard);
   // The map is fed by the read trace as well as by the driver.
   estmod::report::DeckMap* map = nullptr;
   if (c->explain.fd >= 0) {
@@ -93,11 +134,26 @@ int run_program(int argc, char** argv, std::string& err) {
     map = m.get();
     owned.push_back(std::move(m));
   }
+  const bool allocating = c->allocate.fd >= 0;
+  // With an allocation to make, the outputs are finished once it is made.
+  std::vector<std::unique_ptr<estmod::report::Output>> held;
   std::vector<estmod::report::Output*> outputs;
-  for (auto& o : owned) outputs.push_back(o.get());
+  for (auto& o : owned) {
+    if (allocating) held.push_back(std::make_unique<Held>(o.get()));
+    outputs.push_back(allocating ? held.back().get() : o.get());
+  }
+  estmod::analysis::TableCollector own_tables;
+  estmod::analysis::LoadCardFinder load_cards;
+  estmod::analysis::BothTraces both(map, &load_cards);
+  estmod::ReadTrace* trace = map;
+  if (allocating) {
+    outputs.push_back(&own_tables);
+    trace = map ? static_cast<estmod::ReadTrace*>(&both) : &load_cards;
+  }
   // A person at the terminal is told what the run gave, unless the terminal
   // already shows the listing or the map.
   estmod::report::Summary summary;
+  if (options->standard) summary.standard(*options->standard);
   const bool tell = !options->quiet && isatty(STDOUT_FILENO) && !isatty(c->listing.fd) && options->explain != "-";
   if (tell) outputs.push_back(&summary);
 
@@ -105,12 +161,29 @@ int run_program(int argc, char** argv, std::string& err) {
   {
     estmod::Deck deck(c->deck_fd, c->deck_path);
     estmod::Listing listing(c->listing.fd);
-    status = estmod::execute(deck, listing, err, outputs, options->quiet, map, survey.get());
+    std::optional<estmod::analysis::Holding> holding;
+    if (survey) holding.emplace(*survey);
+    status = estmod::execute(deck, listing, err, outputs, options->quiet, trace, nullptr, holding ? &*holding : nullptr);
     if (!listing.close()) {
       err += "estmod: the listing (unit 6) \"" + c->listing.name +
              "\" could not be written: " + std::strerror(listing.error()) + "\n";
       if (status == estmod::kExitNormal) status = estmod::kExitFiles;
     }
+  }
+  if (allocating) {
+    const estmod::analysis::Standard standard{*options->standard, options->margin};
+    const estmod::analysis::Allocation a =
+        estmod::analysis::allocate_deck(c->deck_path, own_tables, status, load_cards.cards_read(),
+                                        load_cards.cards(), standard.target());
+    if (csv) csv->append_rows(estmod::analysis::csv_rows(a, load_cards.cards()));
+    if (svg && a.impossible.empty())
+      svg->after(a.after, a.common == estmod::analysis::Bound::NotReachable ? "DO with no discharger load"
+                                                                           : "DO after allocation");
+    bool written = write_report(
+        c->allocate, estmod::analysis::report_text(a, load_cards.cards(), standard, file_name(c->deck_path)), err);
+    for (auto& o : owned) written = o->finish(err) && written;
+    if (!written && status == estmod::kExitNormal) status = estmod::kExitFiles;
+    if (tell) summary.allocation(estmod::analysis::summary_line(a));
   }
   std::fputs(err.c_str(), stderr);
   if (tell) {
@@ -118,6 +191,7 @@ int run_program(int argc, char** argv, std::string& err) {
     if (c->csv.fd >= 0) files.push_back("the CSV file " + c->csv.name);
     if (c->svg.fd >= 0) files.push_back("the SVG file " + c->svg.name);
     if (c->explain.fd >= 0) files.push_back("the deck map " + c->explain.name);
+    if (c->allocate.fd >= 0) files.push_back("the allocation report " + c->allocate.name);
     std::fputs(summary.text(files).c_str(), stdout);
   }
   return status;

@@ -2,6 +2,8 @@
 // every other argument is a file name for the file-name rule, blank or not.
 #include "estmod/options.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <string_view>
 
 #ifndef ESTMOD_VERSION
@@ -21,8 +23,18 @@ constexpr FileOption kFileOptions[] = {
     {"--csv", &Options::csv},
     {"--svg", &Options::svg},
     {"--explain", &Options::explain},
+    {"--allocate", &Options::allocate},
     {"--observed", &Options::observed},
 };
+
+// A concentration in mg/L: a finite number of 0 or more, the whole argument.
+std::optional<float> level_value(const std::string& text) {
+  if (text.empty() || text.find_first_of(" \t\r") != std::string::npos) return std::nullopt;
+  char* end = nullptr;
+  const float v = std::strtof(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !std::isfinite(v) || !(v >= 0.0f)) return std::nullopt;
+  return v;
+}
 
 const FileOption* file_option(std::string_view name) {
   for (const FileOption& o : kFileOptions)
@@ -66,6 +78,19 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
       o.*(f->file) = *value;
       continue;
     }
+    if (name == "--standard" || name == "--margin") {
+      if (!value) {
+        if (i + 1 >= args.size()) return fail(err, "option '" + std::string(name) + "' needs a value in mg/L");
+        value = args[++i];
+      }
+      const std::optional<float> v = level_value(*value);
+      if (!v)
+        return fail(err, "option '" + std::string(name) + "' needs a finite number of 0 or more (mg/L), not '" +
+                             *value + "'");
+      if (name == "--standard") o.standard = v;
+      else o.margin = *v;
+      continue;
+    }
     bool* flag = nullptr;
     if (name == "-h" || name == "--help") flag = &o.help;
     else if (name == "--version") flag = &o.version;
@@ -74,6 +99,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     if (value) return fail(err, "option '" + std::string(name) + "' takes no value");
     *flag = true;
   }
+  if (!o.allocate.empty() && !o.standard) return fail(err, "option '--allocate' needs '--standard'");
   return o;
 }
 
@@ -89,8 +115,12 @@ std::string usage_text() {
          "      --svg FILE      draw every run and dissolved-oxygen table in FILE as SVG\n"
          "      --explain FILE  write what every card and column of the deck means to FILE\n"
          "                      ('-' for standard output)\n"
-         "      --observed FILE\n"
-         "                      hold the results against the survey in FILE, a CSV file\n"
+         "      --standard MG/L dissolved-oxygen standard: the terminal summary counts the\n"
+         "                      sections below it and the picture draws it\n"
+         "      --margin MG/L   margin of safety added to the standard (default 0)\n"
+         "      --allocate FILE write the waste-load allocation of the BOD runs' loads\n"
+         "                      against standard + margin to FILE (needs --standard)\n"
+         "      --observed FILE hold the results against the survey in FILE, a CSV file\n"
          "                      with the columns section, quantity and value\n"
          "      --quiet         no warnings; diagnostics of stops only\n"
          "      --              ends the options; every later argument is a file name\n"

@@ -6,6 +6,7 @@
 
 #include "estmod/fieldlist.h"
 #include "estmod/files.h"
+#include "estmod/loadchange.h"
 #include "estmod/notes.h"
 #include "estmod/readtrace.h"
 #include "estmod/report/results.h"
@@ -61,6 +62,10 @@ class Program : public State {
   // What the routines noticed for the warnings (notes.h).
   Notes notes;
 
+  // The loads of the BOD runs' cards as an analysis changes them; null (the
+  // default) for the deck's own. Not owned.
+  void change_loads(const LoadChanges* changes) { load_changes_ = changes; }
+
   // What the last STORE printed, as plain values: its results block and the
   // table after it, if any. The run numbers are the driver's to fill in.
   report::RunRecord take_stored_run() { return std::move(stored_); }
@@ -92,6 +97,7 @@ class Program : public State {
   void read_loads(Table<float, 100>& load, const FieldList& line);
   void chloride_or_bod_loads(float THKA);
   void deficit_loads(float THKA);
+  float changed_load(float punched);
   // WRITE
   void put_row(int I, const float* v, int n);
   void list_rows(int N);
@@ -106,6 +112,8 @@ class Program : public State {
   ReadTrace* trace_ = nullptr;
   ReadContext context_;
   report::RunRecord stored_;
+  const LoadChanges* load_changes_ = nullptr;
+  size_t bod_loads_taken_ = 0;  // load cards of the BOD runs read so far
 };
 
 }  // namespace estmod

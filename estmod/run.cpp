@@ -8,7 +8,6 @@
 #include <new>
 #include <optional>
 
-#include "estmod/analysis/survey.h"
 #include "estmod/fieldlist.h"
 #include "estmod/program.h"
 #include "estmod/sequence.h"
@@ -63,7 +62,7 @@ using Outputs = std::vector<report::Output*>;
 // What the outputs and the survey are told as the deck goes on.
 struct Told {
   bool network = false;                  // the whole network
-  analysis::Holding* holding = nullptr;  // the runs kept for a survey; null without one
+  report::SurveyHold* survey = nullptr;  // null without one
 };
 
 // The run as the deck map names it: as the warnings do, but the runs of the
@@ -171,33 +170,35 @@ void main_sequence(Program& p, const char*& active, int& runs_ended, const Outpu
     runs_ended = run;
     // STORE hands its record to the driver, which numbers it.
     report::RunRecord record = p.take_stored_run();
-    if (!outputs.empty() || told.holding != nullptr) {
+    const std::string meaningless = warning::meaningless(p, run);
+    if (!outputs.empty() || told.survey != nullptr) {
       record.results.run = run;
       record.results.loaded = loaded_sections(p);
       if (record.table) record.table->run = run;
+      record.meaningless = !meaningless.empty();
       for (report::Output* o : outputs) o->run_ended(record);
-      if (told.holding != nullptr) told.holding->keep(record);
+      if (told.survey != nullptr) told.survey->run_ended(record);
     }
-    warn(warning::meaningless(p, run));
+    warn(meaningless);
   }
 }
 
 }  // namespace
 
 int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool quiet, ReadTrace* trace,
-            const analysis::Survey* survey) {
+            const LoadChanges* loads, report::SurveyHold* survey) {
   // The model state: about 130 KB of tables, whose size does not depend on the deck.
   Program p;
   p.connect(d, l);
   p.attach_trace(trace);
+  p.change_loads(loads);
   const char* active = "the run driver";
   int runs_ended = 0;
   int status = kExitNormal;
   std::optional<report::StopRecord> stopped;
   Warnings warnings{err, quiet};
-  analysis::Holding holding;
   Told told;
-  if (survey != nullptr) told.holding = &holding;
+  told.survey = survey;
   try {
     main_sequence(p, active, runs_ended, outputs, warnings, told);
   } catch (const Stop& stop) {
@@ -233,9 +234,8 @@ int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool 
   }
   if (survey != nullptr) {
     const int sections = told.network ? p.NSEC : 0;
-    warnings(survey->beyond_warning(sections));
-    warnings(holding.never_computed(*survey));
-    const report::SurveyRecord held = holding.hold(*survey, sections);
+    warnings(survey->warnings(sections));
+    const report::SurveyRecord held = survey->record(sections);
     for (report::Output* o : outputs) o->observed(held);
   }
   warnings.close();

@@ -6,14 +6,11 @@
 #include <vector>
 
 #include "estmod/files.h"
+#include "estmod/loadchange.h"
 #include "estmod/readtrace.h"
 #include "estmod/report/output.h"
 
 namespace estmod {
-
-namespace analysis {
-class Survey;
-}
 
 // Runs the deck into the listing on a program of its own, from a fresh model
 // state. Diagnostics and, unless quiet, warnings for the standard error stream
@@ -22,11 +19,12 @@ class Survey;
 // cannot be finished makes a normal end status 2. The trace, if any, is told
 // of every card read and never read. The listing is left open: its owner
 // closes it. Memory that runs out (std::bad_alloc) is not caught here: the
-// caller ends the program, and nothing of the run is left behind. A survey,
-// when given, is held against the runs that ended and the outputs are told of
-// it before they are finished.
+// caller ends the program, and nothing of the run is left behind. loads: the
+// loads of the BOD runs' cards as an analysis changes them; null for the deck's own.
+// A survey, when given, is held against the runs that ended and the outputs
+// are told of it before they are finished.
 int execute(Deck& deck, Listing& listing, std::string& err,
             const std::vector<report::Output*>& outputs = {}, bool quiet = false, ReadTrace* trace = nullptr,
-            const analysis::Survey* survey = nullptr);
+            const LoadChanges* loads = nullptr, report::SurveyHold* survey = nullptr);
 
 }  // namespace estmod

@@ -42,7 +42,7 @@ void fit(report::ObservedQuantity& q) {
 
 }  // namespace
 
-void Holding::keep(const report::RunRecord& r) {
+void Holding::run_ended(const report::RunRecord& r) {
   switch (r.results.constituent) {
     case report::Constituent::Chlorides: chlorides_ = r.results; break;
     case report::Constituent::BOD: (r.results.nitrogenous ? nitrogenous_bod_ : bod_) = r.results; break;
@@ -51,7 +51,10 @@ void Holding::keep(const report::RunRecord& r) {
   if (r.table) (r.table->kind == report::TableKind::Combined ? combined_ : table_) = *r.table;
 }
 
-report::SurveyRecord Holding::hold(const Survey& survey, int sections) const {
+std::string Holding::warnings(int sections) const { return survey_.beyond_warning(sections) + never_computed(); }
+
+report::SurveyRecord Holding::record(int sections) const {
+  const Survey& survey = survey_;
   report::SurveyRecord record;
   const report::OxygenTable* table = combined_ ? &*combined_ : table_ ? &*table_ : nullptr;
   for (int k = 0; k < report::kObservables; ++k) {
@@ -95,7 +98,8 @@ report::SurveyRecord Holding::hold(const Survey& survey, int sections) const {
   return record;
 }
 
-std::string Holding::never_computed(const Survey& survey) const {
+std::string Holding::never_computed() const {
+  const Survey& survey = survey_;
   std::string w;
   const bool table = combined_ || table_;
   for (int k = 0; k < report::kObservables; ++k) {

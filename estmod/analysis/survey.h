@@ -71,17 +71,19 @@ class Survey {
   long long outside_section_ = 0;
 };
 
-// The last runs of each kind, kept as they end, that a survey is held against.
-class Holding {
+// The survey held against the last runs of each kind, kept as they end.
+class Holding : public report::SurveyHold {
  public:
-  void keep(const report::RunRecord& r);
-  // The survey against the runs kept, for a network of `sections` sections
-  // (0: the network was not read).
-  report::SurveyRecord hold(const Survey& survey, int sections) const;
-  // A warning for each quantity observed that no run computed.
-  std::string never_computed(const Survey& survey) const;
+  explicit Holding(const Survey& survey) : survey_(survey) {}
+  void run_ended(const report::RunRecord& r) override;
+  // Rows for sections the deck does not have, and each quantity observed that no run computed.
+  std::string warnings(int sections) const override;
+  report::SurveyRecord record(int sections) const override;
 
  private:
+  std::string never_computed() const;
+
+  const Survey& survey_;
   std::optional<report::RunResults> chlorides_, bod_, nitrogenous_bod_;
   std::optional<report::OxygenTable> table_, combined_;
 };

@@ -133,6 +133,8 @@ void Program::read_loads(Table<float, 100>& load, const FieldList& line) {
     read(kLoadCard, {"load card {1} of the run; a zero section ends the list", NLOAD + 1}, into(WLOAD, kLoad),
          into(LSEC, kLoadSection));
     if (LSEC == 0) return;
+    // The dischargers an allocation changes are the load cards of the BOD runs.
+    if (KRUN == 0) WLOAD = changed_load(WLOAD);
     if (NLOAD == 0) write(kNewPage);
     load(LSEC) = load(LSEC) + WLOAD;
     if (LSEC > NSEC) notes.loads.add(LSEC, deck().cards_read(), 1);
@@ -140,6 +142,13 @@ void Program::read_loads(Table<float, 100>& load, const FieldList& line) {
     NLOAD = NLOAD + 1;
     write(line, WLOAD, LSEC);
   }
+}
+
+// The load a BOD run's next load card gives: the change asked for, or the card's own.
+float Program::changed_load(float punched) {
+  const size_t k = bod_loads_taken_++;
+  if (load_changes_ == nullptr || k >= load_changes_->size() || !(*load_changes_)[k]) return punched;
+  return *(*load_changes_)[k];
 }
 
 // Chloride and BOD runs: boundary forcing plus waste loads.

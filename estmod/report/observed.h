@@ -1,10 +1,14 @@
 // What a survey gives when held against the runs: for each quantity observed,
 // the run it was held against, the observations section by section beside
-// the model's value, and the fit statistics. Plain values for the outputs.
+// the model's value, and the fit statistics. Plain values for the outputs;
+// and the face the run driver holds a survey by.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "estmod/report/results.h"
 
 namespace estmod::report {
 
@@ -44,6 +48,18 @@ struct ObservedQuantity {
 
 struct SurveyRecord {
   std::vector<ObservedQuantity> quantities;  // those observed, in Observable order
+};
+
+// A survey as the run driver holds it against the runs: told of every run
+// that ends, then, once the deck is over and before the outputs are
+// finished, asked for its warnings and for its record. sections: NSEC, 0 when
+// the network was not read.
+class SurveyHold {
+ public:
+  virtual ~SurveyHold() = default;
+  virtual void run_ended(const RunRecord& run) = 0;
+  virtual std::string warnings(int sections) const = 0;
+  virtual SurveyRecord record(int sections) const = 0;
 };
 
 }  // namespace estmod::report

@@ -65,6 +65,7 @@ struct OxygenTable {
 struct RunRecord {
   RunResults results;
   std::optional<OxygenTable> table;
+  bool meaningless = false;  // a singular run matrix, or a solution that is not finite
 };
 
 // A deck that did not end normally.

@@ -44,6 +44,7 @@ void Summary::run_ended(const RunRecord& r) {
   low.run = r.table->run;
   low.kind = r.table->kind;
   for (const OxygenRow& row : r.table->rows) {
+    if (standard_ && row.oxygen < *standard_) ++low.below;
     if (std::isnan(row.oxygen)) continue;
     if (low.section == 0 || row.oxygen < low.oxygen) {
       low.section = row.section;
@@ -72,13 +73,21 @@ std::string Summary::text(const std::vector<std::string>& files) const {
     if (low.section == 0)
       s += "no section holds a value\n";
     else
-      s += fixed(low.oxygen) + " mg/L in section " + std::to_string(low.section) + "\n";
+      s += fixed(low.oxygen) + " mg/L in section " + std::to_string(low.section) + below_standard(low) + "\n";
   }
   if (tables_ > static_cast<long>(kTablesShown))
     s += "estmod: and " + std::to_string(tables_ - static_cast<long>(kTablesShown)) +
          " more tables after those; the listing holds them all\n";
   for (const ObservedQuantity& q : survey_.quantities) s += fit_line(q);
-  return s;
+  return s + allocation_;
+}
+
+// "; 3 sections below the standard of 5.00 mg/L"
+std::string Summary::below_standard(const Lowest& low) const {
+  if (!standard_) return "";
+  const std::string of = " the standard of " + fixed(*standard_) + " mg/L";
+  if (low.below == 0) return "; no section below" + of;
+  return "; " + std::to_string(low.below) + (low.below == 1 ? " section" : " sections") + " below" + of;
 }
 
 }  // namespace estmod::report

@@ -5,6 +5,7 @@
 // and how each quantity of a survey fits.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,12 @@ class Summary : public Output {
   // The summary, one line each, naming the files given as "what NAME".
   std::string text(const std::vector<std::string>& files) const;
 
+  // With a dissolved-oxygen standard, each table's line also counts the
+  // sections below it. Set before the run.
+  void standard(float mg_per_l) { standard_ = mg_per_l; }
+  // A line added at the end (the allocation's finding).
+  void allocation(std::string line) { allocation_ = std::move(line); }
+
  private:
   static constexpr size_t kTablesShown = 10;
   struct Lowest {
@@ -29,7 +36,11 @@ class Summary : public Output {
     TableKind kind = TableKind::DissolvedOxygen;
     int section = 0;  // 0: no section holds a finite value
     float oxygen = 0.0f;
+    int below = 0;  // sections below the standard
   };
+  std::string below_standard(const Lowest& low) const;
+  std::optional<float> standard_;
+  std::string allocation_;
   int runs_ = 0;
   std::vector<Lowest> lowest_;  // of the first kTablesShown tables
   long tables_ = 0;

@@ -40,6 +40,8 @@ const char* const kSaturation = "#2e8b57";
 const char* const kDeficitFill = "#d5e4f4";
 const char* const kMinimum = "#c62828";
 const char* const kStopColour = "#8a1c1c";
+const char* const kAfter = "#e07800";
+const char* const kStandard = "#b0004a";
 
 struct Series {
   const char* name;
@@ -56,8 +58,8 @@ Series series_of(Constituent c, bool nitrogenous) {
 }
 
 const char* const kLoad = "#444444";
-const char* const kObserved = "#e65100";
-const char* const kObservedDeficit = "#c2185b";
+const char* const kObserved = "#202020";
+const char* const kObservedDeficit = "#8e24aa";
 
 int index_of(Constituent c) { return static_cast<int>(c); }
 
@@ -188,7 +190,10 @@ struct Frame {
 // The legend row of a panel: a swatch and a name for each item.
 class Legend {
  public:
-  Legend(Writer& w, double y) : w_(w), y_(y) {}
+  Legend(Writer& w, double y, double x = kPlotLeft) : w_(w), y_(y), x_(x) {}
+  // How far an item of this name takes the row.
+  static double width(const char* name) { return 28 + 7.0 * static_cast<double>(std::strlen(name)) + 22; }
+  double x() const { return x_; }
   void line(const char* colour, const char* name, bool dashed = false, bool points = false) {
     w_.line(x_, y_ - 4, x_ + 22, y_ - 4,
             std::string("stroke=\"") + colour + "\" stroke-width=\"2\"" +
@@ -459,7 +464,34 @@ void results_panel(Writer& w, double top, const Picture::Panel& p, const std::ve
   w.out += "</g>\n";
 }
 
-void table_panel(Writer& w, double top, const Picture::Panel& p, const std::vector<ObservedQuantity>& observed) {
+// The dissolved oxygen of the allocation's run for the table of the panel;
+// empty when there is none.
+std::vector<double> after_of(const Picture::Allocated& x, const Picture::Panel& p) {
+  std::vector<double> v;
+  for (const OxygenTable& t : x.after)
+    if (t.run == p.run && t.kind == p.kind && t.rows.size() == p.rows.size())
+      for (const OxygenRow& r : t.rows) v.push_back(r.oxygen);
+  return v;
+}
+
+// The standard across the plot with its value, and a mark under each section
+// whose dissolved oxygen is below it.
+void standard_line(Writer& w, const Frame& f, float standard, const std::vector<double>& oxygen) {
+  const double band = (kPlotRight - kPlotLeft) / f.sections;
+  w.out += std::string("<g class=\"below-standard\" fill=\"") + kStandard + "\">\n";
+  for (size_t i = 0; i < oxygen.size(); ++i)
+    if (oxygen[i] < standard)
+      w.rect(f.x(static_cast<int>(i) + 1) - band * 0.4, f.bottom - 7, band * 0.8, 6, "");
+  w.out += "</g>\n";
+  const double y = f.y(standard);
+  w.line(kPlotLeft, y, kPlotRight, y,
+         std::string("class=\"standard\" stroke=\"") + kStandard + "\" stroke-width=\"1.6\" stroke-dasharray=\"2 3\"");
+  w.text(kPlotRight - 4, y - 5, "Standard " + value_label(standard) + " mg/L",
+         std::string("class=\"standard-label\" font-size=\"12\" fill=\"") + kStandard + "\" text-anchor=\"end\"");
+}
+
+void table_panel(Writer& w, double top, const Picture::Panel& p, const Picture::Allocated& x,
+                 const std::vector<ObservedQuantity>& observed) {
   std::vector<double> oxygen, saturation, both;
   for (const OxygenRow& r : p.rows) {
     oxygen.push_back(r.oxygen);
@@ -467,6 +499,9 @@ void table_panel(Writer& w, double top, const Picture::Panel& p, const std::vect
   }
   both = oxygen;
   both.insert(both.end(), saturation.begin(), saturation.end());
+  const std::vector<double> after = after_of(x, p);
+  both.insert(both.end(), after.begin(), after.end());
+  if (x.standard) both.push_back(*x.standard);
   // Observed dissolved oxygen as it is; an observed deficit below the saturation, as the table's deficit is.
   const ObservedQuantity* observed_oxygen = observed_on_table(observed, Observable::DissolvedOxygen, p.run);
   const ObservedQuantity* observed_deficit = observed_on_table(observed, Observable::Deficit, p.run);
@@ -494,8 +529,18 @@ void table_panel(Writer& w, double top, const Picture::Panel& p, const std::vect
   legend.line(kSaturation, "Saturation", true);
   legend.fill(kDeficitFill, p.kind == TableKind::Combined ? "Total deficit" : "Deficit");
   legend.ring(kMinimum, "Minimum DO");
-  if (observed_oxygen != nullptr) legend.observed(kObserved, "observed", false);
-  if (observed_deficit != nullptr) legend.observed(kObservedDeficit, "observed deficit", true);
+  if (!after.empty()) legend.line(kAfter, x.after_name.c_str(), false, true);
+  // The survey's entries after the others; where they would run past the
+  // page (an allocation's line takes the room), on the row of the axis title,
+  // ending at the plot's right edge.
+  const char* const kObservedName = "observed";
+  const char* const kObservedDeficitName = "observed deficit";
+  const double need = (observed_oxygen != nullptr ? Legend::width(kObservedName) : 0) +
+                      (observed_deficit != nullptr ? Legend::width(kObservedDeficitName) : 0) - 22;
+  Legend survey_legend = legend.x() + need <= kWidth - kMargin ? legend
+                                                                : Legend(w, f.bottom + 35, kPlotRight - need);
+  if (observed_oxygen != nullptr) survey_legend.observed(kObserved, kObservedName, false);
+  if (observed_deficit != nullptr) survey_legend.observed(kObservedDeficit, kObservedDeficitName, true);
   axes(w, f, "Dissolved oxygen (mg/L)");
 
   // The deficit: the band between saturation and dissolved oxygen, one
@@ -535,6 +580,8 @@ void table_panel(Writer& w, double top, const Picture::Panel& p, const std::vect
     w.out += "<path class=\"saturation\" d=\"" + sat + "\" fill=\"none\" stroke=\"" + kSaturation +
              "\" stroke-width=\"1.8\" stroke-dasharray=\"6 4\"/>\n";
   series(w, f, oxygen, kOxygen, "oxygen");
+  if (!after.empty()) series(w, f, after, kAfter, "oxygen-after");
+  if (x.standard) standard_line(w, f, *x.standard, oxygen);
 
   // The minimum dissolved oxygen, at its first section if it recurs.
   int at = -1;
@@ -725,7 +772,7 @@ std::string Picture::document() const {
   double top = kHeading;
   for (const Panel* p : panels) {
     if (p->is_table)
-      table_panel(w, top, *p, observed_);
+      table_panel(w, top, *p, allocated_, observed_);
     else
       results_panel(w, top, *p, observed_);
     top += panel_height(*p);

@@ -36,6 +36,20 @@ class Picture {
   void observed(const SurveyRecord& r) { observed_ = r.quantities; }
   std::string document() const;
 
+  // What a dissolved-oxygen standard and an allocation add to every table's
+  // panel: the standard as a labelled line, the sections below it marked, and
+  // the dissolved oxygen of the allocation's run as a second line.
+  struct Allocated {
+    std::optional<float> standard;
+    std::vector<OxygenTable> after;  // by run and kind, as the panels
+    std::string after_name;          // its name in the legend
+  };
+  void standard(float mg_per_l) { allocated_.standard = mg_per_l; }
+  void after(std::vector<OxygenTable> tables, std::string name) {
+    allocated_.after = std::move(tables);
+    allocated_.after_name = std::move(name);
+  }
+
   struct Panel {
     int run = 0;
     bool is_table = false;
@@ -60,6 +74,7 @@ class Picture {
   std::array<std::optional<Panel>, 3> last_; // the last results block of each constituent
   std::deque<Panel> last_tables_;            // the last kTablesKept tables
   std::vector<ObservedQuantity> observed_;   // a survey, drawn on the panels of the runs it was held against
+  Allocated allocated_;
 };
 
 // The picture as an output of the run. The document is written at finish(),
@@ -75,6 +90,8 @@ class SvgOutput : public Output {
   void run_ended(const RunRecord& r) override { picture_.run_ended(r); }
   void stopped(const StopRecord& r) override { picture_.stopped(r); }
   void observed(const SurveyRecord& r) override { picture_.observed(r); }
+  void standard(float mg_per_l) { picture_.standard(mg_per_l); }
+  void after(std::vector<OxygenTable> tables, std::string name) { picture_.after(std::move(tables), std::move(name)); }
   bool finish(std::string& err) override;
   const std::string& document() const { return document_; }
 

@@ -43,18 +43,10 @@ TEST(Examples, TheTidalMapIsCurrentAndTheReadmeQuotesIt) {
   ASSERT_FALSE(map.empty());
   EXPECT_TRUE(read_file(dir + "/tidal.map") == map) << "examples/tidal.map is not the map the program writes";
 
-  const std::string readme = read_file(ESTMOD_SOURCE_DIR "/README.md");
-  const size_t section = readme.find("## Explaining a deck");
-  ASSERT_NE(section, std::string::npos);
-  const size_t open = readme.find("```\n", readme.find("From `examples/tidal.map`", section));
-  const size_t close = readme.find("```\n", open + 4);
-  ASSERT_NE(close, std::string::npos);
-  std::istringstream excerpt(readme.substr(open + 4, close - open - 4));
-  std::string line;
-  int quoted = 0;
   size_t at = 0;  // the excerpt follows the map's order
-  while (std::getline(excerpt, line)) {
-    if (line.empty() || line.find("...") != std::string::npos) continue;
+  int quoted = 0;
+  for (const std::string& line : quoted_block(read_file(ESTMOD_SOURCE_DIR "/README.md"), "Explaining a deck",
+                                              "From `examples/tidal.map`")) {
     const size_t found = map.find("\n" + line + "\n", at == 0 ? 0 : at - 1);
     EXPECT_NE(found, std::string::npos) << "not in the map, or out of order: " << line;
     if (found != std::string::npos) at = found + 1;

@@ -77,7 +77,8 @@ TEST_F(HelpAndVersion, PrintAndExitZeroWithoutOpeningOrCreatingAnyFile) {
 TEST_F(HelpAndVersion, UsageNamesTheFilesEveryOptionAndEveryStatus) {
   const ProcessResult p = run_binary({"--help"});
   for (const char* part : {"DECK", "LISTING", "-h, --help", "--version", "--csv FILE", "--svg FILE",
-                           "--explain FILE", "'-' for standard output", "--quiet", "\n      --  ",
+                           "--explain FILE", "'-' for standard output", "--standard MG/L", "--margin MG/L",
+                           "--allocate FILE", "--quiet", "\n      --  ",
                            "\n  0  ", "\n  2  ", "\n  3  ", "\n 24  ", "\n 64  ", "\n152  ", "\n 70  "})
     EXPECT_NE(p.out.find(part), std::string::npos) << part;
   // A short text: every line fits on a terminal.

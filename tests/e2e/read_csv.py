@@ -6,7 +6,8 @@ Checked: RFC 4180 line ends (CR LF), the header, six fields a row, a run and a
 section that are positive integers, the table, quantity and unit names, and a
 value that Python reads as a float. The survey's tables: in `observed` a run
 that may be empty (no run computed the quantity) and a count that is a whole
-number; in `fit` an empty section. Any departure: exit status 1 and the reason.
+number; in `fit` an empty section. The allocation's rows: a run and section of
+0 where the row names none. Any departure: exit status 1 and the reason.
 """
 import csv
 import sys
@@ -21,12 +22,18 @@ QUANTITIES = {
     "observed": [q + s for q in SURVEYED for s in ("", " lowest", " highest", " observations")],
     "fit": [q + s for q in SURVEYED for s in (" mean error", " mean absolute error", " root mean square error",
                                               " relative error", " sections")],
+    "allocation": ["current load", "allowed load", "capacity alone", "removal", "loading capacity",
+                   "lowest dissolved oxygen after allocation"],
 }
 
 
 def unit_of(quantity):
     if quantity == "temperature":
         return "C"
+    if quantity.endswith(" load") or quantity in ("capacity alone", "loading capacity"):
+        return "lb/day"
+    if quantity == "removal":
+        return "%"
     if quantity.endswith(" observations") or quantity.endswith(" sections"):
         return ""
     return "%" if quantity.endswith(" relative error") else "mg/L"
@@ -56,8 +63,8 @@ def main():
         if len(row) != 6:
             fail(n, f"{len(row)} fields")
         run, table, section, quantity, unit, value = row
-        run_ok = whole(run) or (table == "observed" and run == "")
-        section_ok = section == "" if table == "fit" else whole(section)
+        run_ok = whole(run) or (table == "observed" and run == "") or (table == "allocation" and run == "0")
+        section_ok = section == "" if table == "fit" else whole(section) or (table == "allocation" and section == "0")
         if not run_ok or not section_ok:
             fail(n, f"run {run!r}, section {section!r}")
         if quantity not in QUANTITIES.get(table, []):

@@ -269,6 +269,33 @@ TEST(Survey, APanelThatIsNotDrawnIsNamed) {
   EXPECT_EQ(find(rows, "fit", "dissolved oxygen sections")->run, 18);
 }
 
+// An allocation finishes the outputs after its own runs: the survey's tables
+// still reach the CSV file, after the deck's rows, and the fit is the same.
+TEST(Survey, BesideAnAllocationTheSurveyStillReachesTheOutputs) {
+  const std::string dir = temp_dir();
+  const std::string nitrogen = ESTMOD_SOURCE_DIR "/examples/nitrogen.dat";
+  write_file(dir + "/s.csv", "section,quantity,value\n4,dissolved oxygen,5.3\n3,nitrogenous BOD,2.1\n");
+  const ProcessResult alone = run_binary({"--observed", dir + "/s.csv", "--csv", dir + "/a.csv", nitrogen, dir + "/a.lst"});
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  const ProcessResult both = run_binary({"--observed", dir + "/s.csv", "--csv", dir + "/b.csv", "--standard", "5",
+                                         "--allocate", dir + "/b.alloc", nitrogen, dir + "/b.lst"});
+  ASSERT_EQ(both.status, 0) << both.err;
+  std::vector<Row> with_allocation;
+  for (const Row& r : read_back(dir + "/b.csv"))
+    if (r.table == "observed" || r.table == "fit") with_allocation.push_back(r);
+  std::vector<Row> without;
+  for (const Row& r : read_back(dir + "/a.csv"))
+    if (r.table == "observed" || r.table == "fit") without.push_back(r);
+  ASSERT_EQ(with_allocation.size(), without.size());
+  ASSERT_FALSE(without.empty());
+  for (size_t i = 0; i < without.size(); ++i) {
+    EXPECT_EQ(with_allocation[i].quantity, without[i].quantity);
+    EXPECT_EQ(with_allocation[i].text, without[i].text);
+  }
+  EXPECT_EQ(find(without, "fit", "dissolved oxygen sections")->run, 5);  // the combined table
+  EXPECT_EQ(find(without, "fit", "nitrogenous BOD sections")->run, 4);
+}
+
 // What a survey file may hold besides the plain case: a byte-order mark,
 // CR LF, quoted fields with doubled quotes, commas and line ends, the
 // columns in any order and in capitals, empty lines and rows of empty fields.

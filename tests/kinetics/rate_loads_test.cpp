@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "tests/support/case_name.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/deck_fixture.h"
 
@@ -17,10 +18,9 @@ using testing::cards;
 using testing::crlf;
 
 struct Sections : testing::ProgramUnderTest {
-  // A fresh state of N sections at 20 C, volume 10 million gallons and
-  // reciprocal depth 0.5 per metre.
+  // N sections at 20 C, volume 10 million gallons and reciprocal depth 0.5
+  // per metre.
   void sections(int N, int krun) {
-    start_afresh();
     NSEC = N;
     KRUN = krun;
     IPASS = 1;
@@ -141,33 +141,39 @@ struct StopCase {
   std::string listing;
 };
 
-TEST_F(RateLoads, LoadListStops) {
+class RateLoadStops : public testing::WithProgram<::testing::TestWithParam<StopCase>, Sections> {};
+
+TEST_P(RateLoadStops, LoadListStops) {
+  const StopCase& c = GetParam();
   const std::string rates_bod = cards({"   1.  0.2"});
   const std::string rates_def = cards({"   1.  0.5", "   1.   1.  0.2", "", "   1."});
-  const StopCase cases[] = {
-      {"chloride load for section 101", -1, "        5.  1\n      100.101\n            0\n", 408,
-       "Subscript #1 of the array W has value 101 which is greater than the upper bound of 100",
-       crlf({"1", " BOD LOAD =        5. POUNDS/DAY FOR SECTION   1"})},
-      {"BOD load for section -3", 0, "      100. -3\n            0\n", 408,
-       "Subscript #1 of the array W has value -3 which is less than the lower bound of 1", crlf({"1"})},
-      {"deficit load for section 101", 1, "      100.101\n            0\n", 408,
-       "Subscript #1 of the array XK1 has value 101 which is greater than the upper bound of 100", crlf({"1"})},
-      {"deficit load for section -3", 1, "      100. -3\n            0\n", 408,
-       "Subscript #1 of the array XK1 has value -3 which is less than the lower bound of 1", crlf({"1"})},
-      {"deck ends inside the load list", 0, "        5.  1\n", 24,
-       "end-of-file during read, unit 5, file /decks/test.dat",
-       crlf({"1", " BOD LOAD =        5. POUNDS/DAY FOR SECTION   1"})},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    sections(2, c.krun);
-    auto r = call_with_deck((c.krun > 0 ? rates_def : rates_bod) + c.load_cards, [&] { RATE(); });
-    ASSERT_TRUE(r.stop);
-    EXPECT_EQ(r.stop->status, c.status);
-    EXPECT_EQ(r.stop->message, c.message);
-    EXPECT_EQ(r.listing, c.listing);
-  }
+  SCOPED_TRACE(c.what);
+  sections(2, c.krun);
+  auto r = call_with_deck((c.krun > 0 ? rates_def : rates_bod) + c.load_cards, [&] { RATE(); });
+  ASSERT_TRUE(r.stop);
+  EXPECT_EQ(r.stop->status, c.status);
+  EXPECT_EQ(r.stop->message, c.message);
+  EXPECT_EQ(r.listing, c.listing);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RateLoadStops,
+    ::testing::Values(
+        StopCase{"chloride load for section 101", -1, "        5.  1\n      100.101\n            0\n", 408,
+                 "Subscript #1 of the array W has value 101 which is greater than the upper bound of 100",
+                 crlf({"1", " BOD LOAD =        5. POUNDS/DAY FOR SECTION   1"})},
+        StopCase{"BOD load for section -3", 0, "      100. -3\n            0\n", 408,
+                 "Subscript #1 of the array W has value -3 which is less than the lower bound of 1", crlf({"1"})},
+        StopCase{"deficit load for section 101", 1, "      100.101\n            0\n", 408,
+                 "Subscript #1 of the array XK1 has value 101 which is greater than the upper bound of 100",
+                 crlf({"1"})},
+        StopCase{"deficit load for section -3", 1, "      100. -3\n            0\n", 408,
+                 "Subscript #1 of the array XK1 has value -3 which is less than the lower bound of 1",
+                 crlf({"1"})},
+        StopCase{"deck ends inside the load list", 0, "        5.  1\n", 24,
+                 "end-of-file during read, unit 5, file /decks/test.dat",
+                 crlf({"1", " BOD LOAD =        5. POUNDS/DAY FOR SECTION   1"})}),
+    testing::NamedByWhat{});
 
 }  // namespace
 }  // namespace estmod

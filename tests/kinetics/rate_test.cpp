@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/deck_fixture.h"
 
@@ -16,10 +17,9 @@ namespace {
 using testing::call_with_deck;
 
 struct Sections : testing::ProgramUnderTest {
-  // A fresh state of N sections at 20 C (every correction factor is 1), volume
-  // 10 million gallons and reciprocal depth 0.5 per metre.
+  // N sections at 20 C (every correction factor is 1), volume 10 million
+  // gallons and reciprocal depth 0.5 per metre.
   void sections(int N, int krun, int ipass) {
-    start_afresh();
     NSEC = N;
     KRUN = krun;
     IPASS = ipass;
@@ -31,7 +31,6 @@ struct Sections : testing::ProgramUnderTest {
   }
 };
 
-class RateCards : public testing::WithProgram<::testing::Test, Sections> {};
 class RateCorrection : public testing::WithProgram<::testing::Test, Sections> {};
 class RateStages : public testing::WithProgram<::testing::Test, Sections> {};
 
@@ -63,8 +62,9 @@ const char* const kPmr16 =
 const char* const kBenthal15 =
     "   1.  2.0  2.0  2.0  2.0  2.0  2.0  2.0  2.0  2.0  2.0  2.0  2.0  2.0  2.0  2.0";
 
+// A table of the program's state, an entry of it and its value.
 struct Expect {
-  Table<float, 100>* table;
+  Table<float, 100> State::*table;
   int index;
   float value;
 };
@@ -76,46 +76,60 @@ struct CardCase {
   std::vector<Expect> values;           // rates as read (every section at 20 C)
 };
 
-TEST_F(RateCards, EachRunTakesItsRateCardsAndThenTheLoads) {
-  const CardCase cases[] = {
-      {"one first card covers 15 sections", 0, 1, 15, {kFirst15}, {{&KA, 3, 0.03f}, {&KA, 15, 0.15f}}},
-      {"16 sections take a continuation card", 0, 1, 16, {kFirst15, " 0.16"}, {{&KA, 15, 0.15f}, {&KA, 16, 0.16f}}},
-      {"KA(2) blank: uniform, no continuation", -1, 1, 16, {kFirstUniform}, {{&KA, 3, 0.01f}, {&KA, 16, 0.01f}}},
-      {"KA(2) negative still reads on", 0, 2, 16, {kFirstNegative, " 0.16"}, {{&KA, 2, -0.02f}, {&KA, 16, 0.16f}}},
-      {"one deoxygenation card covers 14 sections", 1, 1, 14,
-       {kFirstUniform, kDeox14, kPmr16, kBenthal15}, {{&KD, 14, 0.14f}, {&PMR, 14, 0.5f}, {&BD, 14, 2.0f}}},
-      {"15 sections: deoxygenation continuation, one benthal card", 1, 1, 15,
-       {kFirstUniform, kDeox14, " 0.15", kPmr16, kBenthal15}, {{&KD, 15, 0.15f}, {&BD, 15, 2.0f}}},
-      {"16 sections: continuations, one oxygen-term card, two benthal cards", 1, 4, 16,
-       {kFirst15, " 0.16", kDeox14, " 0.15 0.16", kPmr16, kBenthal15, "  3.0"},
-       {{&KA, 16, 0.16f}, {&KD, 16, 0.16f}, {&PMR, 16, 0.9f}, {&BD, 15, 2.0f}, {&BD, 16, 3.0f}}},
-      {"KD(2) negative: uniform", 1, 1, 16, {kFirstUniform, kDeoxNegative, kPmr16, kBenthal15, "  3.0"},
-       {{&KD, 2, 0.01f}, {&KD, 16, 0.01f}}},
-      {"KD(2) blank: uniform", 1, 1, 16, {kFirstUniform, kDeoxBlank, kPmr16, kBenthal15, "  3.0"},
-       {{&KD, 3, 0.01f}, {&KD, 16, 0.01f}}},
-      {"stage 5 deficit: only the deoxygenation card", 1, 5, 16, {kDeoxBlank},
-       {{&KD, 16, 0.01f}, {&PMR, 16, 0.0f}, {&BD, 16, 0.0f}}},
-      {"stage 5 deficit: deoxygenation card and its continuation", 1, 5, 16, {kDeox14, " 0.15 0.16"},
-       {{&KD, 16, 0.16f}}},
-      {"stage 5 BOD: no rate card", 0, 5, 16, {}, {{&KA, 16, 0.0f}}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    sections(c.nsec, c.krun, c.ipass);
-    std::vector<std::string> deck = c.rate_cards;
-    deck.push_back("      123.  1");
-    deck.push_back("            0");
-    deck.push_back("NEXT RUN CARD");
-    auto r = call_with_deck(deck_of(deck), [&] { RATE(); });
-    ASSERT_FALSE(r.stop) << r.stop->message;
-    EXPECT_EQ(r.cards_read, static_cast<int>(c.rate_cards.size()) + 2);
-    // The load card was read as a load card, not as a rate card.
-    std::string load = c.krun > 0 ? " DEF" : " BOD";
-    load += " LOAD =      123. POUNDS/DAY FOR SECTION   1\r\n";
-    EXPECT_NE(r.listing.find("1\r\n" + load), std::string::npos) << r.listing;
-    for (const auto& e : c.values) EXPECT_EQ((*e.table)(e.index), e.value) << e.table->name() << "(" << e.index << ")";
+class RateCards : public testing::WithProgram<::testing::TestWithParam<CardCase>, Sections> {};
+
+TEST_P(RateCards, EachRunTakesItsRateCardsAndThenTheLoads) {
+  const CardCase& c = GetParam();
+  SCOPED_TRACE(c.what);
+  sections(c.nsec, c.krun, c.ipass);
+  std::vector<std::string> deck = c.rate_cards;
+  deck.push_back("      123.  1");
+  deck.push_back("            0");
+  deck.push_back("NEXT RUN CARD");
+  auto r = call_with_deck(deck_of(deck), [&] { RATE(); });
+  ASSERT_FALSE(r.stop) << r.stop->message;
+  EXPECT_EQ(r.cards_read, static_cast<int>(c.rate_cards.size()) + 2);
+  // The load card was read as a load card, not as a rate card.
+  std::string load = c.krun > 0 ? " DEF" : " BOD";
+  load += " LOAD =      123. POUNDS/DAY FOR SECTION   1\r\n";
+  EXPECT_NE(r.listing.find("1\r\n" + load), std::string::npos) << r.listing;
+  for (const auto& e : c.values) {
+    const Table<float, 100>& table = this->*e.table;
+    EXPECT_EQ(table(e.index), e.value) << table.name() << "(" << e.index << ")";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RateCards,
+    ::testing::Values(
+        CardCase{"one first card covers 15 sections", 0, 1, 15, {kFirst15},
+                 {{&State::KA, 3, 0.03f}, {&State::KA, 15, 0.15f}}},
+        CardCase{"16 sections take a continuation card", 0, 1, 16, {kFirst15, " 0.16"},
+                 {{&State::KA, 15, 0.15f}, {&State::KA, 16, 0.16f}}},
+        CardCase{"KA(2) blank: uniform, no continuation", -1, 1, 16, {kFirstUniform},
+                 {{&State::KA, 3, 0.01f}, {&State::KA, 16, 0.01f}}},
+        CardCase{"KA(2) negative still reads on", 0, 2, 16, {kFirstNegative, " 0.16"},
+                 {{&State::KA, 2, -0.02f}, {&State::KA, 16, 0.16f}}},
+        CardCase{"one deoxygenation card covers 14 sections", 1, 1, 14,
+                 {kFirstUniform, kDeox14, kPmr16, kBenthal15},
+                 {{&State::KD, 14, 0.14f}, {&State::PMR, 14, 0.5f}, {&State::BD, 14, 2.0f}}},
+        CardCase{"15 sections: deoxygenation continuation, one benthal card", 1, 1, 15,
+                 {kFirstUniform, kDeox14, " 0.15", kPmr16, kBenthal15},
+                 {{&State::KD, 15, 0.15f}, {&State::BD, 15, 2.0f}}},
+        CardCase{"16 sections: continuations, one oxygen-term card, two benthal cards", 1, 4, 16,
+                 {kFirst15, " 0.16", kDeox14, " 0.15 0.16", kPmr16, kBenthal15, "  3.0"},
+                 {{&State::KA, 16, 0.16f}, {&State::KD, 16, 0.16f}, {&State::PMR, 16, 0.9f},
+                  {&State::BD, 15, 2.0f}, {&State::BD, 16, 3.0f}}},
+        CardCase{"KD(2) negative: uniform", 1, 1, 16, {kFirstUniform, kDeoxNegative, kPmr16, kBenthal15, "  3.0"},
+                 {{&State::KD, 2, 0.01f}, {&State::KD, 16, 0.01f}}},
+        CardCase{"KD(2) blank: uniform", 1, 1, 16, {kFirstUniform, kDeoxBlank, kPmr16, kBenthal15, "  3.0"},
+                 {{&State::KD, 3, 0.01f}, {&State::KD, 16, 0.01f}}},
+        CardCase{"stage 5 deficit: only the deoxygenation card", 1, 5, 16, {kDeoxBlank},
+                 {{&State::KD, 16, 0.01f}, {&State::PMR, 16, 0.0f}, {&State::BD, 16, 0.0f}}},
+        CardCase{"stage 5 deficit: deoxygenation card and its continuation", 1, 5, 16, {kDeox14, " 0.15 0.16"},
+                 {{&State::KD, 16, 0.16f}}},
+        CardCase{"stage 5 BOD: no rate card", 0, 5, 16, {}, {{&State::KA, 16, 0.0f}}}),
+    testing::NamedByWhat{});
 
 TEST_F(RateCorrection, RatesAtTheSectionTemperatureAndTheRunMatrix) {
   sections(4, 0, 1);

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
 #include "tests/support/program_fixture.h"
 #include "estmod/stop.h"
 #include "tests/support/deck_fixture.h"
@@ -23,7 +25,6 @@ using testing::lines_of;
 
 struct Network : testing::ProgramUnderTest {
   Capture run_data(const std::string& deck) {
-    start_afresh();
     return call_with_deck(deck, [&] { DATA(); });
   }
 };
@@ -32,7 +33,6 @@ class DataListing : public testing::WithProgram<::testing::Test, Network> {};
 class DataMirror : public testing::WithProgram<::testing::Test, Network> {};
 class DataScaling : public testing::WithProgram<::testing::Test, Network> {};
 class DataSections : public testing::WithProgram<::testing::Test, Network> {};
-class DataStops : public testing::WithProgram<::testing::Test, Network> {};
 
 
 // The listing from line `from` (0-based), `count` lines.
@@ -274,32 +274,41 @@ TEST_F(DataScaling, BlankFlowFactorMakesEveryFlowZero) {
   EXPECT_EQ(ARRAY(2, 1), 2000.0f);  // areas still scaled and copied
 }
 
-TEST_F(DataSections, SecondTemperatureZeroGivesEverySectionTheFirst) {
-  struct Case {
-    const char* what;
-    const char* temperatures;
-    float T1, T2, T3;
-  } cases[] = {
-      {"T(2) blank", "       20.        1.                  2.       25.        3.", 20.0f, 20.0f, 20.0f},
-      {"T(2) punched 0", "       20.        1.        0.        2.       25.        3.", 20.0f, 20.0f, 20.0f},
-      {"T(2) 0.01", "       20.        1.      0.01        2.       25.        3.", 20.0f, 0.01f, 25.0f},
-  };
-  for (const auto& k : cases) {
-    const Capture c = run_data(cards({
-        "TEMPERATURES                              3  0  3        1.     1.     1.     1.",
-        "", "", "", "", "", "",
-        "", "", "",
-        "        1.        2.        3.",
-        k.temperatures,
-    }));
-    ASSERT_FALSE(c.stop.has_value()) << k.what;
-    EXPECT_EQ(T(1), k.T1) << k.what;
-    EXPECT_EQ(T(2), k.T2) << k.what;
-    EXPECT_EQ(T(3), k.T3) << k.what;
-    EXPECT_EQ(VOL(3), 22.44000053405762f) << k.what;  // volumes are read whatever T(2) is
-    EXPECT_EQ(H(3), 3.0f) << k.what;
-  }
+struct TemperatureCase {
+  const char* what;
+  const char* temperatures;
+  float T1, T2, T3;
+};
+
+class DataTemperatures : public testing::WithProgram<::testing::TestWithParam<TemperatureCase>, Network> {};
+
+TEST_P(DataTemperatures, SecondTemperatureZeroGivesEverySectionTheFirst) {
+  const TemperatureCase& k = GetParam();
+  const Capture c = run_data(cards({
+      "TEMPERATURES                              3  0  3        1.     1.     1.     1.",
+      "", "", "", "", "", "",
+      "", "", "",
+      "        1.        2.        3.",
+      k.temperatures,
+  }));
+  ASSERT_FALSE(c.stop.has_value()) << k.what;
+  EXPECT_EQ(T(1), k.T1) << k.what;
+  EXPECT_EQ(T(2), k.T2) << k.what;
+  EXPECT_EQ(T(3), k.T3) << k.what;
+  EXPECT_EQ(VOL(3), 22.44000053405762f) << k.what;  // volumes are read whatever T(2) is
+  EXPECT_EQ(H(3), 3.0f) << k.what;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DataTemperatures,
+    ::testing::Values(
+        TemperatureCase{"T(2) blank", "       20.        1.                  2.       25.        3.", 20.0f,
+                        20.0f, 20.0f},
+        TemperatureCase{"T(2) punched 0", "       20.        1.        0.        2.       25.        3.",
+                        20.0f, 20.0f, 20.0f},
+        TemperatureCase{"T(2) 0.01", "       20.        1.      0.01        2.       25.        3.", 20.0f,
+                        0.01f, 25.0f}),
+    testing::NamedByWhat{});
 
 // A chain of n sections: section I names I+1 in slot 1 (the last one its own
 // boundary); section 1 has a boundary in slot 2. Section I has depth I,
@@ -370,8 +379,9 @@ TEST_F(DataListing, InterfaceHeadRepeatsEvery27SectionsAndLengthHeadEvery54) {
     EXPECT_EQ(lines[head2 + 1], kInterfaceHead2);
     EXPECT_EQ(lines[head2 + 2], kLengthHead1);
   }
-  {  // 54 sections: three interface heads, two length heads, the last ones empty.
-    const auto lines = lines_of(run_data(chain(54)).listing);
+  {  // 54 sections, on a program of its own: three interface heads, two length
+     // heads, the last ones empty.
+    const auto lines = lines_of(std::make_unique<Network>()->run_data(chain(54)).listing);
     const size_t head2 = kHeadBlocks + 2 + 54;
     const size_t head3 = head2 + 2 + 54;
     const size_t length1 = head3 + 2;
@@ -410,71 +420,87 @@ const char* const kBlocksOfTwoSections[] = {
      "    SCALE(4) =      1.000"),
 };
 
-TEST_F(DataStops, AreaWithoutNeighbourEndsTheProgramWithItsMessage) {
-  struct Case {
-    const char* what;
-    const char* second_card;  // section 2, slots 4 to 6
-    const char* message;
-    const char* detail;  // where, for the error stream
-  } cases[] = {
-      {"blank neighbour in slot 4", "   50.   0.5    0.",
-       "                            ZERO SEGMENT NUMBER IN INTERFACE   2-  0 COMPUTATION DISCONTINUED",
-       "section 2, interface slot 4 (card 5, columns 1-21) has an area of 50 but neighbour 0"},
-      {"negative neighbour in slot 5", "                        50.   0.5    0. -3",
-       "                            ZERO SEGMENT NUMBER IN INTERFACE   2- -3 COMPUTATION DISCONTINUED",
-       "section 2, interface slot 5 (card 5, columns 22-42) has an area of 50 but neighbour -3"},
-  };
-  for (const auto& k : cases) {
-    // Slot 2 of section 2 has a negative neighbour but no area: accepted.
-    const Capture c = run_data(cards({
-        "STOPS                                     2  0  3        1.     1.     1.     1.",
-        " 1000.   0.5   10.  2",
-        "",
-        "                         0.   0.5    0. -4",
-        k.second_card,
-        "  2     5000.",
-        "  1     5000.",
-    }));
-    ASSERT_TRUE(c.stop.has_value()) << k.what;
-    EXPECT_EQ(c.stop->status, kExitNetwork) << k.what;
-    EXPECT_EQ(c.stop->message, "the deck describes a network that cannot be computed") << k.what;
-    EXPECT_EQ(c.stop->detail, k.detail) << k.what;
-    EXPECT_EQ(c.cards_read, 5) << k.what;
-    std::vector<std::string> expected(std::begin(kBlocksOfTwoSections), std::end(kBlocksOfTwoSections));
-    expected.insert(expected.end(), {"", "", "", k.message});
-    EXPECT_EQ(c.listing, crlf(expected)) << k.what;
-  }
+struct UnlinkedAreaCase {
+  const char* what;
+  const char* second_card;  // section 2, slots 4 to 6
+  const char* message;
+  const char* detail;  // where, for the error stream
+};
+
+class DataUnlinkedArea : public testing::WithProgram<::testing::TestWithParam<UnlinkedAreaCase>, Network> {};
+
+TEST_P(DataUnlinkedArea, AreaWithoutNeighbourEndsTheProgramWithItsMessage) {
+  const UnlinkedAreaCase& k = GetParam();
+  // Slot 2 of section 2 has a negative neighbour but no area: accepted.
+  const Capture c = run_data(cards({
+      "STOPS                                     2  0  3        1.     1.     1.     1.",
+      " 1000.   0.5   10.  2",
+      "",
+      "                         0.   0.5    0. -4",
+      k.second_card,
+      "  2     5000.",
+      "  1     5000.",
+  }));
+  ASSERT_TRUE(c.stop.has_value()) << k.what;
+  EXPECT_EQ(c.stop->status, kExitNetwork) << k.what;
+  EXPECT_EQ(c.stop->message, "the deck describes a network that cannot be computed") << k.what;
+  EXPECT_EQ(c.stop->detail, k.detail) << k.what;
+  EXPECT_EQ(c.cards_read, 5) << k.what;
+  std::vector<std::string> expected(std::begin(kBlocksOfTwoSections), std::end(kBlocksOfTwoSections));
+  expected.insert(expected.end(), {"", "", "", k.message});
+  EXPECT_EQ(c.listing, crlf(expected)) << k.what;
 }
 
-TEST_F(DataStops, TableBoundStopsAtTheFirstAccessBeyondTheTable) {
-  struct Case {
-    const char* what;
-    std::string deck;
-    int cards_read;
-    const char* message;
-  } cases[] = {
-      {"NSEC 101: the clearing of section 101",
-       cards({"STOPS                                   101  0  3        1.     1.     1.     1.",
-              " 1000.   0.5   10.  2"}),
-       1, "Subscript #1 of the array ARRAY has value 101 which is greater than the upper bound of 100"},
-      {"neighbour 101: the mirror copy, after all interface cards",
-       cards({"STOPS                                     2  0  3        1.     1.     1.     1.",
-              " 1000.   0.5   10.  2", "", "                                           1000.   0.5   10.101",
-              "", "  1     5000."}),
-       5, "Subscript #1 of the array IARAY has value 101 which is greater than the upper bound of 100"},
-  };
-  for (const auto& k : cases) {
-    const Capture c = run_data(k.deck);
-    ASSERT_TRUE(c.stop.has_value()) << k.what;
-    EXPECT_EQ(c.stop->status, kExitSubscript) << k.what;
-    EXPECT_EQ(c.stop->message, k.message) << k.what;
-    EXPECT_EQ(c.cards_read, k.cards_read) << k.what;
-    // Only the title and scale-factor blocks were written.
-    const auto lines = lines_of(c.listing);
-    ASSERT_EQ(lines.size(), kHeadBlocks) << k.what;
-    EXPECT_EQ(lines.back(), kBlocksOfTwoSections[kHeadBlocks - 1]) << k.what;
-  }
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DataUnlinkedArea,
+    ::testing::Values(
+        UnlinkedAreaCase{
+            "blank neighbour in slot 4", "   50.   0.5    0.",
+            "                            ZERO SEGMENT NUMBER IN INTERFACE   2-  0 COMPUTATION DISCONTINUED",
+            "section 2, interface slot 4 (card 5, columns 1-21) has an area of 50 but neighbour 0"},
+        UnlinkedAreaCase{
+            "negative neighbour in slot 5", "                        50.   0.5    0. -3",
+            "                            ZERO SEGMENT NUMBER IN INTERFACE   2- -3 COMPUTATION DISCONTINUED",
+            "section 2, interface slot 5 (card 5, columns 22-42) has an area of 50 but neighbour -3"}),
+    testing::NamedByWhat{});
+
+struct TableBoundCase {
+  const char* what;
+  std::string deck;
+  int cards_read;
+  const char* message;
+};
+
+class DataTableBound : public testing::WithProgram<::testing::TestWithParam<TableBoundCase>, Network> {};
+
+TEST_P(DataTableBound, StopsAtTheFirstAccessBeyondTheTable) {
+  const TableBoundCase& k = GetParam();
+  const Capture c = run_data(k.deck);
+  ASSERT_TRUE(c.stop.has_value()) << k.what;
+  EXPECT_EQ(c.stop->status, kExitSubscript) << k.what;
+  EXPECT_EQ(c.stop->message, k.message) << k.what;
+  EXPECT_EQ(c.cards_read, k.cards_read) << k.what;
+  // Only the title and scale-factor blocks were written.
+  const auto lines = lines_of(c.listing);
+  ASSERT_EQ(lines.size(), kHeadBlocks) << k.what;
+  EXPECT_EQ(lines.back(), kBlocksOfTwoSections[kHeadBlocks - 1]) << k.what;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DataTableBound,
+    ::testing::Values(
+        TableBoundCase{"NSEC 101: the clearing of section 101",
+                       cards({"STOPS                                   101  0  3        1.     1.     1.     1.",
+                              " 1000.   0.5   10.  2"}),
+                       1,
+                       "Subscript #1 of the array ARRAY has value 101 which is greater than the upper bound of 100"},
+        TableBoundCase{"neighbour 101: the mirror copy, after all interface cards",
+                       cards({"STOPS                                     2  0  3        1.     1.     1.     1.",
+                              " 1000.   0.5   10.  2", "",
+                              "                                           1000.   0.5   10.101", "", "  1     5000."}),
+                       5,
+                       "Subscript #1 of the array IARAY has value 101 which is greater than the upper bound of 100"}),
+    testing::NamedByWhat{});
 
 }  // namespace
 }  // namespace estmod

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/deck_fixture.h"
 
@@ -26,7 +27,6 @@ struct Flow {
 
 struct Flows : testing::ProgramUnderTest {
   std::string check(int nsec, const std::vector<Flow>& flows) {
-    start_afresh();
     NSEC = nsec;
     for (const auto& f : flows) ARRAY(f.I, 3 * f.K) = f.mgd;
     return call_with_deck("", [&] { FLOW(); }).listing;
@@ -43,36 +43,45 @@ std::vector<Flow> balanced_chain() {
           {2, 2, 10.0f * kMgd}, {3, 1, -10.0f * kMgd}, {3, 2, 10.0f * kMgd}};
 }
 
-TEST_F(FlowCheck, ReportsEverySectionOutOfBalanceAfterOneNewPageLine) {
-  // 0.001 CFS as stored in MGD: the flow whose sum comes back to exactly
-  // 0.001f, and the next float below it, which comes back just under.
-  const float at_bound = 0x1.52d8ecp-11f;
-  const float below_bound = 0x1.52d8eap-11f;
-  struct Case {
-    const char* what;
-    int nsec;
-    std::vector<Flow> flows;
-    std::vector<std::string> listing;
-  } cases[] = {
-      {"balanced chain", 3, balanced_chain(), {}},
-      {"no sections", 0, {{1, 1, 5.0f}}, {}},
-      {"10 out, 9.5 in", 2, {{2, 1, 10.0f * kMgd}, {2, 2, -9.5f * kMgd}},
-       {"1", "       SECTION   2 HAS AN EXCESS FLOW   OF      0.50000 CFS"}},
-      {"more in than out", 2, {{2, 1, 9.5f * kMgd}, {2, 2, -10.0f * kMgd}},
-       {"1", "       SECTION   2 HAS AN EXCESS FLOW   OF     -0.50000 CFS"}},
-      {"exactly 0.001 out", 1, {{1, 4, at_bound}},
-       {"1", "       SECTION   1 HAS AN EXCESS FLOW   OF      0.00100 CFS"}},
-      {"exactly 0.001 in", 1, {{1, 4, -at_bound}},
-       {"1", "       SECTION   1 HAS AN EXCESS FLOW   OF     -0.00100 CFS"}},
-      {"just under 0.001", 2, {{1, 4, below_bound}, {2, 5, -below_bound}}, {}},
-      {"boundary flow missing, every slot counts", 3,
-       {{1, 1, 10.0f * kMgd}, {2, 1, -10.0f * kMgd}, {2, 2, 10.0f * kMgd}, {3, 1, -10.0f * kMgd},
-        {3, 6, 4.0f * kMgd}},
-       {"1", "       SECTION   1 HAS AN EXCESS FLOW   OF     10.00000 CFS",
-        "       SECTION   3 HAS AN EXCESS FLOW   OF     -6.00000 CFS"}},
-  };
-  for (const auto& k : cases) EXPECT_EQ(check(k.nsec, k.flows), crlf(k.listing)) << k.what;
+struct BalanceCase {
+  const char* what;
+  int nsec;
+  std::vector<Flow> flows;
+  std::vector<std::string> listing;
+};
+
+class FlowBalance : public testing::WithProgram<::testing::TestWithParam<BalanceCase>, Flows> {};
+
+TEST_P(FlowBalance, ReportsEverySectionOutOfBalanceAfterOneNewPageLine) {
+  const BalanceCase& k = GetParam();
+  EXPECT_EQ(check(k.nsec, k.flows), crlf(k.listing)) << k.what;
 }
+
+// 0.001 CFS as stored in MGD: the flow whose sum comes back to exactly
+// 0.001f, and the next float below it, which comes back just under.
+constexpr float kAtBound = 0x1.52d8ecp-11f;
+constexpr float kBelowBound = 0x1.52d8eap-11f;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FlowBalance,
+    ::testing::Values(
+        BalanceCase{"balanced chain", 3, balanced_chain(), {}},
+        BalanceCase{"no sections", 0, {{1, 1, 5.0f}}, {}},
+        BalanceCase{"10 out, 9.5 in", 2, {{2, 1, 10.0f * kMgd}, {2, 2, -9.5f * kMgd}},
+                    {"1", "       SECTION   2 HAS AN EXCESS FLOW   OF      0.50000 CFS"}},
+        BalanceCase{"more in than out", 2, {{2, 1, 9.5f * kMgd}, {2, 2, -10.0f * kMgd}},
+                    {"1", "       SECTION   2 HAS AN EXCESS FLOW   OF     -0.50000 CFS"}},
+        BalanceCase{"exactly 0.001 out", 1, {{1, 4, kAtBound}},
+                    {"1", "       SECTION   1 HAS AN EXCESS FLOW   OF      0.00100 CFS"}},
+        BalanceCase{"exactly 0.001 in", 1, {{1, 4, -kAtBound}},
+                    {"1", "       SECTION   1 HAS AN EXCESS FLOW   OF     -0.00100 CFS"}},
+        BalanceCase{"just under 0.001", 2, {{1, 4, kBelowBound}, {2, 5, -kBelowBound}}, {}},
+        BalanceCase{"boundary flow missing, every slot counts", 3,
+                    {{1, 1, 10.0f * kMgd}, {2, 1, -10.0f * kMgd}, {2, 2, 10.0f * kMgd}, {3, 1, -10.0f * kMgd},
+                     {3, 6, 4.0f * kMgd}},
+                    {"1", "       SECTION   1 HAS AN EXCESS FLOW   OF     10.00000 CFS",
+                     "       SECTION   3 HAS AN EXCESS FLOW   OF     -6.00000 CFS"}}),
+    testing::NamedByWhat{});
 
 TEST_F(FlowCheck, RevisedFlowUnbalancesOnlyTheSectionItWasGivenTo) {
   // Section 1 takes 10 CFS from its boundary and passes it to section 2,

@@ -29,7 +29,6 @@ struct Revision : testing::ProgramUnderTest {
   // leaves them; section 1 also has a value in its empty slot 3, and section 4,
   // outside the network, a slot of its own.
   void three_sections(float scale_e, float scale_q) {
-    start_afresh();
     NSEC = 3;
     SCALE(1) = 1.0f;
     SCALE(2) = scale_e;
@@ -52,7 +51,8 @@ struct Revision : testing::ProgramUnderTest {
 };
 
 class ReviFlows : public testing::WithProgram<::testing::Test, Revision> {};
-class ReviDispersions : public testing::WithProgram<::testing::Test, Revision> {};
+// The count of revision sets on the set's card.
+class ReviDispersions : public testing::WithProgram<::testing::TestWithParam<int>, Revision> {};
 class ReviCards : public testing::WithProgram<::testing::Test, Revision> {};
 
 
@@ -102,7 +102,8 @@ TEST_F(ReviFlows, FlowSetStoresScaledMgdAndPrintsTheCardValues) {
             }));
 }
 
-TEST_F(ReviDispersions, EveryCountButTwoRevisesDispersions) {
+TEST_P(ReviDispersions, EveryCountButTwoRevisesDispersions) {
+  const int nrev = GetParam();
   const std::string expected = crlf({
       "1                                        REVISED PARAMETER LIST",
       "",
@@ -123,25 +124,25 @@ TEST_F(ReviDispersions, EveryCountButTwoRevisesDispersions) {
       "         3-  2    0.600      3-  3    0.000      3-  0    0.000      3-  0    0.000"
       "      3-  0    0.000      3-  0    0.000",
   });
-  for (int nrev : {1, 3, 7}) {
-    three_sections(2.0f, 1.0f);
-    const Capture c = revise(nrev, cards({
-                                       "  0.7  1.1                      0.7  0.7",
-                                       "  0.6                           9.   9.   9.   9.   9.   9.",
-                                   }));
-    ASSERT_FALSE(c.stop.has_value()) << "NREV " << nrev;
-    EXPECT_EQ(c.cards_read, 2) << "NREV " << nrev;
-    EXPECT_EQ(ARRAY(1, 2), 1.399999976158142f) << "NREV " << nrev;  // 0.7 x 2
-    EXPECT_EQ(ARRAY(1, 5), 2.200000047683716f) << "NREV " << nrev;
-    EXPECT_EQ(ARRAY(1, 8), 0.0f) << "NREV " << nrev;
-    EXPECT_EQ(ARRAY(3, 2), 1.2000000476837158f) << "NREV " << nrev;
-    EXPECT_EQ(ARRAY(3, 5), 0.0f) << "NREV " << nrev;
-    EXPECT_EQ(ARRAY(4, 2), 7.0f) << "NREV " << nrev;
-    EXPECT_EQ(ARRAY(1, 3), 6.463f) << "NREV " << nrev;  // flows stay
-    EXPECT_EQ(ARRAY(1, 9), 3.0f) << "NREV " << nrev;
-    EXPECT_EQ(c.listing, expected) << "NREV " << nrev;
-  }
+  three_sections(2.0f, 1.0f);
+  const Capture c = revise(nrev, cards({
+                                     "  0.7  1.1                      0.7  0.7",
+                                     "  0.6                           9.   9.   9.   9.   9.   9.",
+                                 }));
+  ASSERT_FALSE(c.stop.has_value()) << "NREV " << nrev;
+  EXPECT_EQ(c.cards_read, 2) << "NREV " << nrev;
+  EXPECT_EQ(ARRAY(1, 2), 1.399999976158142f) << "NREV " << nrev;  // 0.7 x 2
+  EXPECT_EQ(ARRAY(1, 5), 2.200000047683716f) << "NREV " << nrev;
+  EXPECT_EQ(ARRAY(1, 8), 0.0f) << "NREV " << nrev;
+  EXPECT_EQ(ARRAY(3, 2), 1.2000000476837158f) << "NREV " << nrev;
+  EXPECT_EQ(ARRAY(3, 5), 0.0f) << "NREV " << nrev;
+  EXPECT_EQ(ARRAY(4, 2), 7.0f) << "NREV " << nrev;
+  EXPECT_EQ(ARRAY(1, 3), 6.463f) << "NREV " << nrev;  // flows stay
+  EXPECT_EQ(ARRAY(1, 9), 3.0f) << "NREV " << nrev;
+  EXPECT_EQ(c.listing, expected) << "NREV " << nrev;
 }
+
+INSTANTIATE_TEST_SUITE_P(Nrev, ReviDispersions, ::testing::Values(1, 3, 7));
 
 TEST_F(ReviCards, SetEndingEarlyStopsAtTheMissingCard) {
   three_sections(1.0f, 1.0f);

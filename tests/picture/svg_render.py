@@ -32,8 +32,10 @@ import zlib
 
 OXYGEN = (0x1F, 0x5F, 0xA8)  # the dissolved-oxygen line and its points
 LOAD = (0x44, 0x44, 0x44)  # the marks of the sections a load card names
-OBSERVED = (0xE6, 0x51, 0x00)  # an observation's marker and bar
-OBSERVED_DEFICIT = (0xC2, 0x18, 0x5B)
+OBSERVED = (0x20, 0x20, 0x20)  # an observation's marker and bar
+OBSERVED_DEFICIT = (0x8E, 0x24, 0xAA)
+AFTER = (0xE0, 0x78, 0x00)  # the dissolved oxygen after an allocation
+STANDARD = (0xB0, 0x00, 0x4A)  # the standard's line and the marks of the sections below it
 MAGENTA = (255, 0, 255)
 MARGIN = 40  # pixels of magenta around the document when it is rendered
 
@@ -173,17 +175,23 @@ def text_of(node):
     return "".join(c.data for c in node.childNodes if c.nodeType == c.TEXT_NODE)
 
 
+def panel_frame(panel):
+    """A panel's plot area (left, top, right, bottom), its y ticks' values and
+    its x ticks as (section, x)."""
+    plot = next(r for r in descendants(panel, "rect") if "plot" in classes(r))
+    left, top = float(plot.getAttribute("x")), float(plot.getAttribute("y"))
+    right, bottom = left + float(plot.getAttribute("width")), top + float(plot.getAttribute("height"))
+    yticks = [float(text_of(t)) for t in descendants(panel, "text") if "ytick" in classes(t)]
+    xticks = [(int(text_of(t)), float(t.getAttribute("x"))) for t in descendants(panel, "text")
+              if "xtick" in classes(t)]
+    return left, top, right, bottom, yticks, xticks
+
+
 class Frame:
     """A panel's plot area and its axes, from the document."""
 
     def __init__(self, panel):
-        plot = next(r for r in descendants(panel, "rect") if "plot" in classes(r))
-        self.left, self.top = float(plot.getAttribute("x")), float(plot.getAttribute("y"))
-        self.right = self.left + float(plot.getAttribute("width"))
-        self.bottom = self.top + float(plot.getAttribute("height"))
-        self.yticks = [float(text_of(t)) for t in descendants(panel, "text") if "ytick" in classes(t)]
-        self.xticks = [(int(text_of(t)), float(t.getAttribute("x"))) for t in descendants(panel, "text")
-                       if "xtick" in classes(t)]
+        self.left, self.top, self.right, self.bottom, self.yticks, self.xticks = panel_frame(panel)
 
     def y(self, v):
         low, high = self.yticks[0], self.yticks[-1]
@@ -299,12 +307,7 @@ def check_deck(binary, browser, deck, work, failures, keep):
         faults.append("%s: the document's area is not white" % name)
 
     for k, (panel, table) in enumerate(zip(panels, tables)):
-        plot = next(r for r in descendants(panel, "rect") if "plot" in classes(r))
-        left, top = float(plot.getAttribute("x")), float(plot.getAttribute("y"))
-        right, bottom = left + float(plot.getAttribute("width")), top + float(plot.getAttribute("height"))
-        yticks = [float(text_of(t)) for t in descendants(panel, "text") if "ytick" in classes(t)]
-        xticks = [(int(text_of(t)), float(t.getAttribute("x"))) for t in descendants(panel, "text")
-                  if "xtick" in classes(t)]
+        left, top, right, bottom, yticks, xticks = panel_frame(panel)
         finite = [(s, float(v)) for s, v in table if re.fullmatch(r"-?\d+\.\d\d", v)]
         if not finite:
             continue
@@ -373,12 +376,13 @@ def nitrogen_survey(binary, source, work):
     return deck, path
 
 
-def check_observed(binary, browser, deck, survey_path, work, keep):
-    """A survey on the picture of its deck, checked on the rendered pixels."""
+def check_observed(binary, browser, deck, survey_path, work, keep, extra=()):
+    """A survey on the picture of its deck (with the extra options), checked on the rendered pixels;
+    nothing may be drawn outside the document."""
     import csv
-    tag = os.path.splitext(os.path.basename(deck))[0] + "-observed"
+    tag = os.path.splitext(os.path.basename(deck))[0] + "-observed" + ("-allocated" if extra else "")
     svg, lst, out = (os.path.join(work, tag + "." + e) for e in ("svg", "lst", "csv"))
-    result = subprocess.run([binary, "--observed", survey_path, "--csv", out, "--svg", svg, deck, lst],
+    result = subprocess.run([binary, "--observed", survey_path, "--csv", out, "--svg", svg, *extra, deck, lst],
                             capture_output=True, timeout=120)
     if result.returncode != 0:
         return ["%s: status %d: %s" % (tag, result.returncode, result.stderr)]
@@ -401,10 +405,22 @@ def check_observed(binary, browser, deck, survey_path, work, keep):
     fr.setAttribute("width", str(width + 2 * MARGIN))
     fr.setAttribute("height", str(height + 2 * MARGIN))
     fr.setAttribute("viewBox", "%d %d %d %d" % (-MARGIN, -MARGIN, width + 2 * MARGIN, height + 2 * MARGIN))
+    back = framed.createElement("rect")
+    for k, v in (("x", -MARGIN), ("y", -MARGIN), ("width", width + 2 * MARGIN), ("height", height + 2 * MARGIN),
+                 ("fill", "#ff00ff")):
+        back.setAttribute(k, str(v))
+    fr.insertBefore(back, fr.firstChild)
     with open(svg + ".framed.svg", "w", encoding="utf-8") as f:
         f.write(framed.toxml())
     img = render(browser, svg + ".framed.svg", png, width + 2 * MARGIN, height + 2 * MARGIN)
     faults, seen = [], 0
+    W, H = width + 2 * MARGIN, height + 2 * MARGIN
+    outside = [y for y in range(H) if not (
+        img.span_is(y, 0, W, MAGENTA) if y < MARGIN or y >= MARGIN + height else
+        img.span_is(y, 0, MARGIN, MAGENTA) and img.span_is(y, MARGIN + width, W, MAGENTA))]
+    if outside:
+        faults.append("%s: drawn outside the document in %d pixel rows, the first row %d" %
+                      (tag, len(outside), outside[0] - MARGIN))
     survey = survey_of(survey_path)
     oxygen_sections = {s for q, s in survey if q == "dissolved oxygen"}
     for (quantity, section), values in sorted(survey.items()):
@@ -465,6 +481,78 @@ def stopped_deck(source, work):
     return path
 
 
+def allocation_picture(binary, browser, source, work, keep):
+    """The nitrogen example against a standard of 5.3 mg/L with a margin of 0.1:
+    in both table panels the standard is a labelled line at 5.3 by the panel's
+    axis, each section the listing shows below it is marked, and the profile
+    after the allocation is drawn in its own colour, named in the legend,
+    reaching down to the report's lowest DO at the binding section."""
+    svg, lst, alloc, csv_path = (os.path.join(work, "allocated." + e) for e in ("svg", "lst", "alloc", "csv"))
+    deck = os.path.join(source, "examples", "nitrogen.dat")
+    result = subprocess.run([binary, "--standard", "5.3", "--margin", "0.1", "--allocate", alloc, "--svg", svg,
+                             "--csv", csv_path, deck, lst], capture_output=True, timeout=120)
+    if result.returncode != 0:
+        return ["allocated: status %d" % result.returncode]
+    import csv
+    with open(csv_path, newline="") as f:
+        rows = [r for r in csv.DictReader(f) if r["table"] == "allocation"]
+    low_row = next(r for r in rows if r["quantity"] == "lowest dissolved oxygen after allocation")
+    low_after, low_section, low_run = float(low_row["value"]), int(low_row["section"]), int(low_row["run"])
+    with open(lst, "rb") as f:
+        tables = listing_tables(f.read().decode("latin-1"))
+    doc = xml.dom.minidom.parse(svg)
+    root = doc.documentElement
+    width, height = int(float(root.getAttribute("width"))), int(round(float(root.getAttribute("height"))))
+    png = os.path.join(keep or work, "allocated.png")
+    img = render(browser, svg, png, width, height)
+    faults = []
+    panels = [g for g in descendants(root, "g") if "table" in classes(g)]
+    if len(panels) != 2 or len(tables) != 2:
+        return ["allocated: %d panels, %d tables" % (len(panels), len(tables))]
+    for panel, table in zip(panels, tables):
+        run = int(panel.getAttribute("id").split("-")[1])
+        left, top, right, bottom, yticks, xticks = panel_frame(panel)
+        to_y = lambda v: bottom - (v - yticks[0]) / (yticks[-1] - yticks[0]) * (bottom - top)
+        (s0, x0), (s1, x1) = xticks[0], xticks[-1]
+        to_x = lambda s: x0 + (s - s0) * (x1 - x0) / (s1 - s0)
+        texts = [text_of(t) for t in descendants(panel, "text")]
+        if "DO after allocation" not in texts:
+            faults.append("allocated run %d: the legend does not name the DO after allocation" % run)
+        if "Standard 5.30 mg/L" not in texts:
+            faults.append("allocated run %d: no label 'Standard 5.30 mg/L' among %r" % (run, texts))
+        # The standard's line: its colour across the plot at the height of 5 mg/L.
+        y = int(round(to_y(5.3)))
+        columns = [u for u in range(int(left) + 2, int(right) - 2) if any(near(img.pixel(u, v), STANDARD)
+                                                                          for v in (y - 1, y, y + 1))]
+        if len(columns) < (right - left) * 0.3:
+            faults.append("allocated run %d: the standard's colour in %d columns at row %d" % (run, len(columns), y))
+        # A mark at the foot of the plot under every section below the standard, and none elsewhere.
+        below = {s for s, v in table if float(v) < 5.3}
+        for s, v in table:
+            u = int(round(to_x(s)))
+            marked = near(img.pixel(u, int(bottom) - 4), STANDARD)
+            if marked != (s in below):
+                faults.append("allocated run %d: section %d (DO %s) marked %s" % (run, s, v, marked))
+        # The profile after: its colour reaches the lowest DO after the allocation, and no lower.
+        after = [u for u in range(int(left) + 1, int(right) - 1) for v in range(int(top), int(bottom))
+                 if near(img.pixel(u, v), AFTER, 30)]
+        if not after:
+            faults.append("allocated run %d: no colour of the DO after allocation" % run)
+        if run == low_run:
+            px, py = int(to_x(low_section)), int(to_y(low_after))
+            hit = [(u, v) for v in range(py - 2, py + 3) for u in range(px - 2, px + 3)
+                   if near(img.pixel(u, v), AFTER, 60)]
+            lowest = max((v for v in range(int(top), int(bottom)) for u in range(int(left) + 1, int(right) - 1)
+                          if near(img.pixel(u, v), AFTER, 30)), default=None)
+            if not hit or lowest is None or lowest > py + 5:
+                faults.append("allocated run %d: the DO after allocation at section %d %.4f: hit %r, lowest row %s,"
+                              " expected row %d" % (run, low_section, low_after, hit[:1], lowest, py))
+    if len(below_marks := [r for g in descendants(root, "g") if "below-standard" in classes(g)
+                           for r in descendants(g, "rect")]) != sum(1 for t in tables for s, v in t if float(v) < 5.3):
+        faults.append("allocated: %d marks for the sections below the standard" % len(below_marks))
+    return faults
+
+
 def main():
     if len(sys.argv) < 3:
         print(__doc__)
@@ -488,12 +576,17 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool:
         futures = {d: pool.submit(check_deck, binary, browser, d, work, faults, keep) for d in decks}
         tidal = (os.path.join(source, "examples", "tidal.dat"), os.path.join(source, "examples", "tidal-survey.csv"))
-        observed = [pool.submit(check_observed, binary, browser, *pair, work, keep)
-                    for pair in (tidal, nitrogen_survey(binary, source, work))]
+        nitrogen = nitrogen_survey(binary, source, work)
+        observed = [pool.submit(check_observed, binary, browser, *pair, work, keep) for pair in (tidal, nitrogen)]
+        # With an allocation's line and the standard on the same panels.
+        observed.append(pool.submit(check_observed, binary, browser, *nitrogen, work, keep,
+                                    ("--standard", "5", "--margin", "0.4", "--allocate",
+                                     os.path.join(work, "nitrogen-observed.alloc"))))
         for d, fut in futures.items():
             faults += fut.result()
         for fut in observed:
             faults += fut.result()
+    faults += allocation_picture(binary, browser, source, work, keep)
     for d in decks:
         lst = os.path.join(work, os.path.splitext(os.path.basename(d))[0] + ".lst")
         if os.path.exists(lst) and listing_tables(open(lst, "rb").read().decode("latin-1")):

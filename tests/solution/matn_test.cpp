@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -21,7 +22,6 @@ struct Matrix : testing::ProgramUnderTest {
   // Puts a run matrix (rows) and its right-hand side into the state, marks the
   // entries just beyond it, and leaves NOPIV at 0 as the driver does.
   void load(const std::vector<std::vector<float>>& rows, const std::vector<float>& rhs) {
-    start_afresh();
     NSEC = static_cast<int>(rows.size());
     for (int I = 1; I <= NSEC; ++I) {
       B(I) = rhs[I - 1];
@@ -92,16 +92,18 @@ TEST_F(Matn, DiagonalPivotsByMagnitudeWithoutInterchange) {
   }
   expect_untouched_beyond_nsec();
 
-  // Rising magnitudes: the largest comes first, still on the diagonal.
-  load({{1, 0, 0}, {0, 3, 0}, {0, 0, 2}}, {1, 3, 2});
-  run_matn();
+  // Rising magnitudes, on a program of its own: the largest comes first,
+  // still on the diagonal.
+  const auto rising = std::make_unique<Matrix>();
+  rising->load({{1, 0, 0}, {0, 3, 0}, {0, 0, 2}}, {1, 3, 2});
+  rising->run_matn();
   const int order[] = {2, 3, 1};
   for (int I = 1; I <= 3; ++I) {
-    EXPECT_EQ(INDEX(I, 1), order[I - 1]);
-    EXPECT_EQ(INDEX(I, 2), order[I - 1]);
-    expect_close(B(I), 1.0f);
+    EXPECT_EQ(rising->INDEX(I, 1), order[I - 1]);
+    EXPECT_EQ(rising->INDEX(I, 2), order[I - 1]);
+    expect_close(rising->B(I), 1.0f);
   }
-  expect_close(AC(2, 2), 1.0f / 3.0f);
+  expect_close(rising->AC(2, 2), 1.0f / 3.0f);
 }
 
 TEST_F(Matn, TieGoesToTheFirstElementMet) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/deck_fixture.h"
 
@@ -30,9 +31,8 @@ const char* const kCombinedUnits =
     "                   (MG/L)          (C)         (MG/L)   (MG/L)       (MG/L)";
 
 struct StoreRuns : testing::ProgramUnderTest {
-  // A fresh state at the first stage, as the driver leaves it after SETUP.
+  // The first stage, as the driver leaves it after SETUP.
   void start(int jcon, const std::vector<float>& temperatures) {
-    start_afresh();
     NSEC = static_cast<int>(temperatures.size());
     for (int I = 1; I <= NSEC; ++I) T(I) = temperatures[I - 1];
     JCON = jcon;
@@ -96,57 +96,67 @@ TEST_F(Store, SaturationCubeIsRoundedFromDoublePrecision) {
   EXPECT_EQ(CS(1), 0x1.63507p+3f);
 }
 
-TEST_F(Store, StageCounterOverTheRunSequenceOfEveryJcon) {
-  enum Table { kNone, kOxygen, kCombined };
-  struct Case {
-    int jcon;
-    std::vector<int> krun;
-    std::vector<int> stage_after;
-    std::vector<Table> table;
-  } cases[] = {
-      {1, {0, 1, 1}, {3, 3, 3}, {kNone, kOxygen, kOxygen}},
-      {2, {0, 1, 0, 1, 1}, {3, 4, 5, 5, 5}, {kNone, kOxygen, kNone, kCombined, kCombined}},
-      {3, {-1, 0, 1, 1}, {2, 3, 3, 3}, {kNone, kNone, kOxygen, kOxygen}},
-      {0, {-1, 0, 1, 1}, {2, 3, 3, 3}, {kNone, kNone, kOxygen, kOxygen}},
-      {7, {-1, 0, 1}, {2, 3, 3}, {kNone, kNone, kOxygen}},
-      {-2, {-1, 0, 1}, {2, 3, 3}, {kNone, kNone, kOxygen}},
-      {4, {-1, 0, 1, 0, 1, 1}, {2, 3, 4, 5, 5, 5}, {kNone, kNone, kOxygen, kNone, kCombined, kCombined}},
-  };
+enum StoredTable { kNone, kOxygen, kCombined };
+
+struct SequenceCase {
+  const char* what;
+  int jcon;
+  std::vector<int> krun;
+  std::vector<int> stage_after;
+  std::vector<StoredTable> table;
+};
+
+class StoreSequence : public testing::WithProgram<::testing::TestWithParam<SequenceCase>, StoreRuns> {};
+
+TEST_P(StoreSequence, StageCounterOverTheRunSequence) {
+  const SequenceCase& c = GetParam();
   const char* const heads[] = {kDeficit, kBod, kChlorides};
-  for (const auto& c : cases) {
-    start(c.jcon, {20.0f, 20.0f});
-    for (size_t r = 0; r < c.krun.size(); ++r) {
-      const float v = static_cast<float>(r + 1);
-      const std::vector<std::string> lines = lines_of(run(c.krun[r], {v, 2.0f * v}));
-      SCOPED_TRACE("JCON " + std::to_string(c.jcon) + " run " + std::to_string(r + 1));
-      EXPECT_EQ(IPASS, c.stage_after[r]);
-      // Every run opens with its results block, headed by KRUN alone.
-      ASSERT_GE(lines.size(), 3u);
-      EXPECT_EQ(lines[0], heads[c.krun[r] < 0 ? 2 : c.krun[r] == 0 ? 1 : 0]);
-      switch (c.table[r]) {
-        case kNone:
-          EXPECT_EQ(lines.size(), 3u);
-          break;
-        case kOxygen:
-          ASSERT_EQ(lines.size(), 8u);
-          EXPECT_EQ(lines[3], kOxygenHead);
-          break;
-        case kCombined:
-          ASSERT_EQ(lines.size(), 10u);
-          EXPECT_EQ(lines[3], kCombinedTitle);
-          EXPECT_EQ(lines[6], kCombinedHead);
-          break;
-      }
-      for (int I = 1; I <= 2; ++I) EXPECT_EQ(B(I), I * v);  // B is only read
-      if (r == 0) {
-        // Sequences 1 and 2 start with BOD: the chlorides stay zero.
-        const bool chlorides = c.jcon != 1 && c.jcon != 2;
-        EXPECT_EQ(CL(1), chlorides ? 1.0f : 0.0f);
-        EXPECT_EQ(CL(2), chlorides ? 2.0f : 0.0f);
-      }
+  start(c.jcon, {20.0f, 20.0f});
+  for (size_t r = 0; r < c.krun.size(); ++r) {
+    const float v = static_cast<float>(r + 1);
+    const std::vector<std::string> lines = lines_of(run(c.krun[r], {v, 2.0f * v}));
+    SCOPED_TRACE("JCON " + std::to_string(c.jcon) + " run " + std::to_string(r + 1));
+    EXPECT_EQ(IPASS, c.stage_after[r]);
+    // Every run opens with its results block, headed by KRUN alone.
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], heads[c.krun[r] < 0 ? 2 : c.krun[r] == 0 ? 1 : 0]);
+    switch (c.table[r]) {
+      case kNone:
+        EXPECT_EQ(lines.size(), 3u);
+        break;
+      case kOxygen:
+        ASSERT_EQ(lines.size(), 8u);
+        EXPECT_EQ(lines[3], kOxygenHead);
+        break;
+      case kCombined:
+        ASSERT_EQ(lines.size(), 10u);
+        EXPECT_EQ(lines[3], kCombinedTitle);
+        EXPECT_EQ(lines[6], kCombinedHead);
+        break;
+    }
+    for (int I = 1; I <= 2; ++I) EXPECT_EQ(B(I), I * v);  // B is only read
+    if (r == 0) {
+      // Sequences 1 and 2 start with BOD: the chlorides stay zero.
+      const bool chlorides = c.jcon != 1 && c.jcon != 2;
+      EXPECT_EQ(CL(1), chlorides ? 1.0f : 0.0f);
+      EXPECT_EQ(CL(2), chlorides ? 2.0f : 0.0f);
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryJcon, StoreSequence,
+    ::testing::Values(
+        SequenceCase{"JCON 1", 1, {0, 1, 1}, {3, 3, 3}, {kNone, kOxygen, kOxygen}},
+        SequenceCase{"JCON 2", 2, {0, 1, 0, 1, 1}, {3, 4, 5, 5, 5},
+                     {kNone, kOxygen, kNone, kCombined, kCombined}},
+        SequenceCase{"JCON 3", 3, {-1, 0, 1, 1}, {2, 3, 3, 3}, {kNone, kNone, kOxygen, kOxygen}},
+        SequenceCase{"JCON 0", 0, {-1, 0, 1, 1}, {2, 3, 3, 3}, {kNone, kNone, kOxygen, kOxygen}},
+        SequenceCase{"JCON 7", 7, {-1, 0, 1}, {2, 3, 3}, {kNone, kNone, kOxygen}},
+        SequenceCase{"JCON minus 2", -2, {-1, 0, 1}, {2, 3, 3}, {kNone, kNone, kOxygen}},
+        SequenceCase{"JCON 4", 4, {-1, 0, 1, 0, 1, 1}, {2, 3, 4, 5, 5, 5},
+                     {kNone, kNone, kOxygen, kNone, kCombined, kCombined}}),
+    testing::NamedByWhat{});
 
 TEST_F(Store, CarbonaceousAndNitrogenousSequenceWithFurtherRun) {
   start(4, {20.0f, 10.0f});

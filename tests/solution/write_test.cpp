@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "estmod/fieldlist.h"
+#include "tests/support/case_name.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/deck_fixture.h"
 
@@ -32,7 +34,6 @@ struct Written : testing::ProgramUnderTest {
 
   // Entries that say where they stand: row I, column J holds 100 I + J.
   void numbered_matrix(int n) {
-    start_afresh();
     NSEC = n;
     for (int I = 1; I <= n; ++I)
       for (int J = 1; J <= n; ++J) AC(I, J) = static_cast<float>(100 * I + J);
@@ -153,33 +154,46 @@ TEST_F(Write, HundredSectionsTwelveLinesARow) {
   EXPECT_EQ(lines[36 + 12].substr(0, 17), "  2   0.20100E+03");
 }
 
-TEST_F(Write, HeadingByRunAndToggle) {
-  struct Case {
-    int krun;
-    int imat;
-    std::vector<std::string> heading;
-    int imat_after;
-  } cases[] = {
-      {-3, 0, {"1                                                  INITIAL SYSTEM MATRIX"}, 1},
-      {0, 0, {"1                                                   INITIAL BOD MATRIX"}, 1},
-      {5, 0, {"1                                                INITIAL DO DEFICIT MATRIX"}, 1},
-      {-1, -2, {"1                                                  INITIAL SYSTEM MATRIX"}, -1},
-      {-1, 1, {"", "", "", "                                                INVERTED SYSTEM MATRIX"}, 0},
-      {0, 1, {"", "", "", "                                                  INVERTED BOD MATRIX"}, 0},
-      {1, 3, {"", "", "", "                                               INVERTED DO DEFICIT MATRIX"}, 0},
-  };
-  for (const auto& c : cases) {
-    start_afresh();
-    NSEC = 1;
-    AC(1, 1) = -4.0f;
-    KRUN = c.krun;
-    IMAT = c.imat;
-    std::vector<std::string> want = c.heading;
-    want.insert(want.end(), {"", "                1", "  1  -0.40000E+01"});
-    EXPECT_EQ(listing_of_write(), crlf(want)) << "KRUN " << c.krun << " IMAT " << c.imat;
-    EXPECT_EQ(IMAT, c.imat_after) << "KRUN " << c.krun << " IMAT " << c.imat;
-  }
+struct HeadingCase {
+  const char* what;
+  int krun;
+  int imat;
+  std::vector<std::string> heading;
+  int imat_after;
+};
+
+class WriteHeading : public testing::WithProgram<::testing::TestWithParam<HeadingCase>, Written> {};
+
+TEST_P(WriteHeading, ByRunAndToggle) {
+  const HeadingCase& c = GetParam();
+  NSEC = 1;
+  AC(1, 1) = -4.0f;
+  KRUN = c.krun;
+  IMAT = c.imat;
+  std::vector<std::string> want = c.heading;
+  want.insert(want.end(), {"", "                1", "  1  -0.40000E+01"});
+  EXPECT_EQ(listing_of_write(), crlf(want)) << "KRUN " << c.krun << " IMAT " << c.imat;
+  EXPECT_EQ(IMAT, c.imat_after) << "KRUN " << c.krun << " IMAT " << c.imat;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteHeading,
+    ::testing::Values(
+        HeadingCase{"system matrix first call", -3, 0,
+                    {"1                                                  INITIAL SYSTEM MATRIX"}, 1},
+        HeadingCase{"BOD matrix first call", 0, 0,
+                    {"1                                                   INITIAL BOD MATRIX"}, 1},
+        HeadingCase{"deficit matrix first call", 5, 0,
+                    {"1                                                INITIAL DO DEFICIT MATRIX"}, 1},
+        HeadingCase{"system matrix toggle below zero", -1, -2,
+                    {"1                                                  INITIAL SYSTEM MATRIX"}, -1},
+        HeadingCase{"system matrix second call", -1, 1,
+                    {"", "", "", "                                                INVERTED SYSTEM MATRIX"}, 0},
+        HeadingCase{"BOD matrix second call", 0, 1,
+                    {"", "", "", "                                                  INVERTED BOD MATRIX"}, 0},
+        HeadingCase{"deficit matrix toggle above one", 1, 3,
+                    {"", "", "", "                                               INVERTED DO DEFICIT MATRIX"}, 0}),
+    testing::NamedByWhat{});
 
 TEST_F(Write, PairOfCallsAroundTheInversion) {
   NSEC = 1;
@@ -213,9 +227,11 @@ TEST_F(Write, RowsAreWhatTheRowListWritesForEverySize) {
                             1.0e5f};
   std::mt19937 random(20261220);
   for (int n = 1; n <= 100; ++n) {
-    start_afresh();
-    NSEC = n;
-    KRUN = 0;
+    // Every size on a program of its own; the values are drawn in turn from
+    // the one stream.
+    const auto p = std::make_unique<Written>();
+    p->NSEC = n;
+    p->KRUN = 0;
     for (int I = 1; I <= n; ++I)
       for (int J = 1; J <= n; ++J) {
         const uint32_t bits = static_cast<uint32_t>(random());
@@ -223,21 +239,21 @@ TEST_F(Write, RowsAreWhatTheRowListWritesForEverySize) {
         std::memcpy(&v, &bits, sizeof v);
         if (bits % 7 == 0) v = specials[bits / 7 % 10];
         if (bits % 5 == 0) v = static_cast<float>(static_cast<int32_t>(bits) >> 8) * 1.0e-6f;
-        AC(I, J) = v;
+        p->AC(I, J) = v;
       }
-    const std::string through_list = call_with_deck("", [&] {
-                                       write(heading);
-                                       Out c(listing(), columns);
+    const std::string through_list = testing::call_with_deck(*p, "", [&] {
+                                       p->write(heading);
+                                       Out c(p->listing(), columns);
                                        for (int J = 1; J <= n; ++J) c << J;
                                        c.done();
                                        for (int I = 1; I <= n; ++I) {
-                                         Out r(listing(), row);
+                                         Out r(p->listing(), row);
                                          r << I;
-                                         for (int J = 1; J <= n; ++J) r << AC(I, J);
+                                         for (int J = 1; J <= n; ++J) r << p->AC(I, J);
                                          r.done();
                                        }
                                      }).listing;
-    ASSERT_EQ(listing_of_write(), through_list) << n << " sections";
+    ASSERT_EQ(p->listing_of_write(), through_list) << n << " sections";
   }
 }
 

@@ -140,4 +140,20 @@ std::string temp_dir() {
   return d;
 }
 
+std::vector<std::string> quoted_block(const std::string& readme, const std::string& heading, const std::string& marker) {
+  const size_t section = readme.find("## " + heading + "\n");
+  if (section == std::string::npos) return {};
+  const size_t from = readme.find(marker, section);
+  const size_t open = from == std::string::npos ? from : readme.find("```\n", from);
+  const size_t close = open == std::string::npos ? open : readme.find("```\n", open + 4);
+  if (close == std::string::npos) return {};
+  std::vector<std::string> lines;
+  for (size_t at = open + 4, end; at < close; at = end + 1) {
+    end = readme.find('\n', at);
+    const std::string line = readme.substr(at, end - at);
+    if (!line.empty() && line.find("...") == std::string::npos) lines.push_back(line);
+  }
+  return lines;
+}
+
 }  // namespace estmod::testing

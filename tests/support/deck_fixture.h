@@ -40,6 +40,10 @@ Capture call_with_deck(Program& program, const std::string& deck, const std::fun
 Capture call_with_deck(const std::string& deck, const std::function<void(Program&)>& statements);
 
 std::string read_file(const std::string& path);
+// The lines of the first block of code after `marker` within the section
+// headed `heading` of a markdown text (the README), but blank lines and "..."
+// lines; empty when there is none.
+std::vector<std::string> quoted_block(const std::string& text, const std::string& heading, const std::string& marker);
 void write_file(const std::string& path, const std::string& text);
 // A fresh temporary directory, removed with all it holds when the test process ends.
 std::string temp_dir();

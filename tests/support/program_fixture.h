@@ -16,13 +16,6 @@ namespace estmod::testing {
 // set up or run its tables derive from it.
 class ProgramUnderTest : public Program {
  protected:
-  // The zero state of a new execution, for the next case of a table that
-  // one test runs through its own program.
-  void start_afresh() {
-    static_cast<State&>(*this) = State{};
-    notes = Notes{};
-  }
-
   // A memory deck and listing connected to this program, then routine().
   Capture call_with_deck(const std::string& deck, const std::function<void()>& routine) {
     return testing::call_with_deck(*this, deck, routine);

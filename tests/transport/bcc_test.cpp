@@ -157,48 +157,52 @@ TEST_F(Bcc, SevenEntriesTakeTwoCards) {
   EXPECT_EQ(ICOL(8), 0);
 }
 
-TEST_F(Bcc, HeadingFollowsTheSignOfKrun) {
-  const struct {
-    int krun;
-    const char* heading;
-  } cases[] = {
-      {-1, "1SEGMENT     CL  BOUNDARY CONDITION(MG/L) "},
-      {-7, "1SEGMENT     CL  BOUNDARY CONDITION(MG/L) "},
-      {0, "1SEGMENT     BOD BOUNDARY CONDITION(MG/L) "},
-      {2, "1SEGMENT     DEF BOUNDARY CONDITION(MG/L) "},
-      {9, "1SEGMENT     DEF BOUNDARY CONDITION(MG/L) "},
-  };
-  for (const auto& c : cases) {
-    start_afresh();
-    boundary_sections(1);
-    KRUN = c.krun;
-    const auto run = call_with_deck(cards({" 1", "     1.0   1"}), [&] { BCC(); });
-    EXPECT_EQ(run.listing, crlf({c.heading, "   1                         1.00"})) << c.krun;
-  }
+struct HeadingCase {
+  int krun;
+  const char* heading;
+};
+
+class BccHeading : public testing::WithProgram<::testing::TestWithParam<HeadingCase>, testing::NetworkState> {};
+
+TEST_P(BccHeading, FollowsTheSignOfKrun) {
+  const HeadingCase& c = GetParam();
+  boundary_sections(1);
+  KRUN = c.krun;
+  const auto run = call_with_deck(cards({" 1", "     1.0   1"}), [&] { BCC(); });
+  EXPECT_EQ(run.listing, crlf({c.heading, "   1                         1.00"})) << c.krun;
 }
+
+INSTANTIATE_TEST_SUITE_P(Krun, BccHeading,
+                         ::testing::Values(HeadingCase{-1, "1SEGMENT     CL  BOUNDARY CONDITION(MG/L) "},
+                                           HeadingCase{-7, "1SEGMENT     CL  BOUNDARY CONDITION(MG/L) "},
+                                           HeadingCase{0, "1SEGMENT     BOD BOUNDARY CONDITION(MG/L) "},
+                                           HeadingCase{2, "1SEGMENT     DEF BOUNDARY CONDITION(MG/L) "},
+                                           HeadingCase{9, "1SEGMENT     DEF BOUNDARY CONDITION(MG/L) "}));
 
 // A count of zero, blank or negative: one page, no boundary card read, the
 // list emptied and no forcing anywhere.
-TEST_F(Bcc, NoEntriesEmptyTheListAndForceNothing) {
-  for (const char* count : {"", " 0", "-3"}) {
-    start_afresh();
-    boundary_sections(3);
-    KRUN = 0;
-    call_with_deck(cards({" 2", "     1.0   1     2.0   3"}), [&] { BCC(); });
-    ASSERT_EQ(FRCBC(3), kForcedAt2);
+class BccNoEntries : public testing::WithProgram<::testing::TestWithParam<const char*>, testing::NetworkState> {};
 
-    const auto run = call_with_deck(cards({count, "     1.0   1"}), [&] { BCC(); });
-    ASSERT_FALSE(run.stop.has_value());
-    EXPECT_EQ(run.cards_read, 1) << '"' << count << '"';
-    EXPECT_EQ(run.listing,
-              crlf({"1                                        ZERO BOUNDARY CONCENTRATIONS"}));
-    for (int I = 1; I <= 3; ++I) EXPECT_EQ(FRCBC(I), 0.0f) << "section " << I;
-    EXPECT_EQ(ICOL(1), 0);
-    EXPECT_EQ(BC(1), 0.0f);
-    EXPECT_EQ(ICOL(2), 0);
-    EXPECT_EQ(BC(2), 0.0f);
-  }
+TEST_P(BccNoEntries, EmptyTheListAndForceNothing) {
+  const char* const count = GetParam();
+  boundary_sections(3);
+  KRUN = 0;
+  call_with_deck(cards({" 2", "     1.0   1     2.0   3"}), [&] { BCC(); });
+  ASSERT_EQ(FRCBC(3), kForcedAt2);
+
+  const auto run = call_with_deck(cards({count, "     1.0   1"}), [&] { BCC(); });
+  ASSERT_FALSE(run.stop.has_value());
+  EXPECT_EQ(run.cards_read, 1) << '"' << count << '"';
+  EXPECT_EQ(run.listing,
+            crlf({"1                                        ZERO BOUNDARY CONCENTRATIONS"}));
+  for (int I = 1; I <= 3; ++I) EXPECT_EQ(FRCBC(I), 0.0f) << "section " << I;
+  EXPECT_EQ(ICOL(1), 0);
+  EXPECT_EQ(BC(1), 0.0f);
+  EXPECT_EQ(ICOL(2), 0);
+  EXPECT_EQ(BC(2), 0.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P(Counts, BccNoEntries, ::testing::Values("", " 0", "-3"));
 
 // A run with a shorter list keeps the later entries of the run before, but
 // they take no part in its forcing.

@@ -3,6 +3,7 @@
 // and the stop on missing lengths.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -124,54 +125,60 @@ TEST_F(Setup, TakesTheFirstLengthThatNamesTheNeighbour) {
 
 // Both slots add to the diagonal; the later slot's term replaces the
 // earlier one toward the same neighbour, for either direction of flow.
-TEST_F(Setup, TwoSlotsTowardOneNeighbourAddToTheDiagonalAndTheLaterSetsTheOffDiagonal) {
-  const struct {
-    float q2;
-    float diagonal, off_diagonal;
-  } cases[] = {
-      {0.0f, 30.0f, -20.0f},   // 10 + 20; -20
-      {-5.0f, 27.5f, -22.5f},  // (10 + 20) + 0.5 x (-5); 0.5 x (-5) - 20
-  };
-  for (const auto& c : cases) {
-    start_afresh();
-    NSEC = 1;
-    H(1) = 10.0f;
-    slot(1, 1, 2, 100.0f, 1.0f, 0.0f);  // EPRIM 10
-    slot(1, 2, 2, 100.0f, 2.0f, c.q2);  // EPRIM 20
-    length(1, 1, 2, 2085.583f);
-    length(2, 1, 1, 2085.583f);
-    const auto run = call_with_deck("", [&] { SETUP(); });
-    ASSERT_FALSE(run.stop.has_value());
-    EXPECT_EQ(AB(1, 1), c.diagonal) << c.q2;
-    EXPECT_EQ(AB(1, 2), c.off_diagonal) << c.q2;
-  }
+struct TwoSlotsCase {
+  float q2;
+  float diagonal, off_diagonal;
+};
+
+class SetupTwoSlots : public testing::WithProgram<::testing::TestWithParam<TwoSlotsCase>, testing::NetworkState> {};
+
+TEST_P(SetupTwoSlots, TowardOneNeighbourAddToTheDiagonalAndTheLaterSetsTheOffDiagonal) {
+  const TwoSlotsCase& c = GetParam();
+  NSEC = 1;
+  H(1) = 10.0f;
+  slot(1, 1, 2, 100.0f, 1.0f, 0.0f);  // EPRIM 10
+  slot(1, 2, 2, 100.0f, 2.0f, c.q2);  // EPRIM 20
+  length(1, 1, 2, 2085.583f);
+  length(2, 1, 1, 2085.583f);
+  const auto run = call_with_deck("", [&] { SETUP(); });
+  ASSERT_FALSE(run.stop.has_value());
+  EXPECT_EQ(AB(1, 1), c.diagonal) << c.q2;
+  EXPECT_EQ(AB(1, 2), c.off_diagonal) << c.q2;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Flows, SetupTwoSlots,
+    ::testing::Values(TwoSlotsCase{0.0f, 30.0f, -20.0f},     // 10 + 20; -20
+                      TwoSlotsCase{-5.0f, 27.5f, -22.5f}));  // (10 + 20) + 0.5 x (-5); 0.5 x (-5) - 20
 
 // The diagonal adds each slot's terms in the order of the rules; the other
 // order rounds differently here. Slot 1 (EPRIM 10, Q 132) leaves 137; the
 // boundary (EPRIM 375.404938, |Q| 1000) has ALPHA 1 - 375.404938/2000.
-TEST_F(Setup, DiagonalAddsTheTermsInTheirOrder) {
-  const struct {
-    float q;
-    float diagonal;
-  } cases[] = {
-      {1000.0f, 1324.70251f},   // (137 + ALPHA x 1000) + 375.404938
-      {-1000.0f, 324.702423f},  // (137 + 375.404938) + (1 - ALPHA) x (-1000)
-  };
-  for (const auto& c : cases) {
-    start_afresh();
-    NSEC = 1;
-    H(1) = 10.0f;
-    slot(1, 1, 2, 100.0f, 1.0f, 132.0f);
-    slot(1, 2, 1, 900.0f, 1.0f, c.q);
-    length(1, 1, 2, 2085.583f);
-    length(1, 2, 1, 500.0f);
-    length(2, 1, 1, 2085.583f);
-    const auto run = call_with_deck("", [&] { SETUP(); });
-    ASSERT_FALSE(run.stop.has_value());
-    EXPECT_EQ(AB(1, 1), c.diagonal) << c.q;
-  }
+struct DiagonalCase {
+  float q;
+  float diagonal;
+};
+
+class SetupDiagonal : public testing::WithProgram<::testing::TestWithParam<DiagonalCase>, testing::NetworkState> {};
+
+TEST_P(SetupDiagonal, AddsTheTermsInTheirOrder) {
+  const DiagonalCase& c = GetParam();
+  NSEC = 1;
+  H(1) = 10.0f;
+  slot(1, 1, 2, 100.0f, 1.0f, 132.0f);
+  slot(1, 2, 1, 900.0f, 1.0f, c.q);
+  length(1, 1, 2, 2085.583f);
+  length(1, 2, 1, 500.0f);
+  length(2, 1, 1, 2085.583f);
+  const auto run = call_with_deck("", [&] { SETUP(); });
+  ASSERT_FALSE(run.stop.has_value());
+  EXPECT_EQ(AB(1, 1), c.diagonal) << c.q;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    BoundaryFlows, SetupDiagonal,
+    ::testing::Values(DiagonalCase{1000.0f, 1324.70251f},     // (137 + ALPHA x 1000) + 375.404938
+                      DiagonalCase{-1000.0f, 324.702423f}));  // (137 + 375.404938) + (1 - ALPHA) x (-1000)
 
 // Three sections in a chain with boundaries at both ends: both tables, the
 // accumulated rows of AB and the reciprocal depths.
@@ -310,9 +317,10 @@ TEST_F(Setup, BreaksLongTablesAfter54Lines) {
   EXPECT_EQ(lines[120], kSectionHead[0]);
   EXPECT_EQ(lines[123], "");
 
-  start_afresh();
-  boundary_sections(55);
-  lines = lines_of(call_with_deck("", [&] { SETUP(); }).listing);
+  // 55 sections on a program of their own.
+  const auto longer = std::make_unique<testing::NetworkState>();
+  longer->boundary_sections(55);
+  lines = lines_of(testing::call_with_deck(*longer, "", [&] { longer->SETUP(); }).listing);
   ASSERT_EQ(lines.size(), 126u);
   EXPECT_EQ(lines[60], row54);
   EXPECT_EQ(lines[61], "");

@@ -1,0 +1,39 @@
+// The allocation report: a plain-text file a person reads and pastes cards
+// from, and the rows of the results file's allocation table.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "estmod/analysis/allocation.h"
+#include "estmod/analysis/loadcards.h"
+
+namespace estmod::analysis {
+
+// Every report begins with this line; an existing file that does is an
+// earlier report and may be replaced.
+inline constexpr std::string_view kReportHead = "ESTMOD waste-load allocation";
+inline constexpr std::string_view kReportStart = "ESTMOD waste-load allocation\n";
+
+bool is_report_head(std::string_view head);
+
+struct Standard {
+  float standard = 0.0f;  // mg/L
+  float margin = 0.0f;    // mg/L
+  float target() const { return standard + margin; }
+};
+
+std::string report_text(const Allocation& a, const std::vector<LoadCard>& cards, const Standard& s,
+                        const std::string& deck);
+
+// The rows of table "allocation" in the results file's columns
+// (run,table,section,quantity,unit,value), each ended by CR LF.
+std::string csv_rows(const Allocation& a, const std::vector<LoadCard>& cards);
+
+// One line for the terminal summary: what the allocation found.
+std::string summary_line(const Allocation& a);
+
+// "the combined table after run 5"
+std::string table_name(const report::OxygenTable& t);
+
+}  // namespace estmod::analysis

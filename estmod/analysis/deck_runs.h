@@ -1,0 +1,56 @@
+// The runs an allocation asks for, made in this process through the library:
+// the deck's cards with the dischargers' loads changed, no listing kept, and
+// what they printed handed back as tables. Also what the deck's own run gave.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "estmod/analysis/allocation.h"
+#include "estmod/analysis/loadcards.h"
+#include "estmod/report/output.h"
+
+namespace estmod::analysis {
+
+// What a run gave that an allocation needs: its tables, and whether one of
+// its runs was singular or not finite, or the deck stopped.
+class TableCollector : public report::Output {
+ public:
+  // Each run of an allocation is the whole deck again, its records kept: a
+  // deck of more runs than this allows none, so memory and time stay bounded.
+  static constexpr long kMostRuns = 1000;
+
+  void run_ended(const report::RunRecord& r) override;
+  void stopped(const report::StopRecord& s) override { stop_ = s; }
+  bool finish(std::string&) override { return true; }
+
+  const std::vector<report::OxygenTable>& tables() const { return tables_; }
+  // Why these tables allow no allocation; empty when they do.
+  std::string unusable(int status) const;
+
+ private:
+  std::vector<report::OxygenTable> tables_;
+  long runs_ = 0;
+  int meaningless_run_ = 0;  // the first such run
+  std::optional<report::StopRecord> stop_;
+};
+
+class LibraryRuns : public DeckRuns {
+ public:
+  // deck: the cards the deck's own run read; name: the deck's, for diagnostics.
+  LibraryRuns(std::string deck, std::string name) : deck_(std::move(deck)), name_(std::move(name)) {}
+  Trial run(const std::vector<float>& loads) override;
+
+ private:
+  std::string deck_;
+  std::string name_;
+};
+
+// The allocation of the deck at path, whose own run gave `own` with exit
+// status `status` after reading `cards_read` cards, among the load cards
+// found in it, against target mg/L.
+Allocation allocate_deck(const std::string& path, const TableCollector& own, int status, int cards_read,
+                         const std::vector<LoadCard>& cards, float target);
+
+}  // namespace estmod::analysis

@@ -1,0 +1,258 @@
+// The allocation options through the binary: the two-section deck whose
+// deficit is linear in its loads worked by hand, values refused before any
+// file is opened, decks that allow no allocation, the listing untouched, the
+// standard on the terminal and the bundled example report kept current.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "tests/support/console.h"
+#include "tests/support/deck_fixture.h"
+
+namespace estmod::testing {
+namespace {
+
+const std::string kTwo = ESTMOD_TESTDATA "/allocation/two.dat";
+const std::string kNitrogen = ESTMOD_SOURCE_DIR "/examples/nitrogen.dat";
+
+// The allocation rows of a results file: "quantity/run/section" -> value.
+std::map<std::string, double> allocation_rows(const std::string& csv) {
+  std::map<std::string, double> rows;
+  std::istringstream in(csv);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> f;
+    std::stringstream cells(line.substr(0, line.find('\r')));
+    for (std::string cell; std::getline(cells, cell, ',');) f.push_back(cell);
+    if (f.size() == 6 && f[1] == "allocation") rows[f[3] + "/" + f[0] + "/" + f[2]] = std::stod(f[5]);
+  }
+  return rows;
+}
+
+// The two sections share no water: section I's BOD is its load over
+// 8.34 KA VOL (VOL in million gallons, 7.48 per million cubic feet), its
+// deficit that BOD times KD FL over the reaeration rate, at 20 C where no
+// rate is corrected; the saturation with no chlorides is 9.021808 mg/L.
+struct TwoSections {
+  const double saturation = 14.652 - 0.41022 * 20 + 0.007991 * 400 - 7.7774e-5 * 8000;
+  const double per_pound[2] = {0.3 * 1.0 / (8.34 * 0.2 * 7.48 * 1.0 * 0.4),
+                               0.25 * 1.0 / (8.34 * 0.3 * 7.48 * 2.0 * 0.5)};  // mg/L of deficit per lb/day
+  const double load[2] = {50.0, 200.0};
+  double oxygen(int s, double l) const { return saturation - per_pound[s] * l; }
+  double capacity(int s, double target) const { return (saturation - target) / per_pound[s]; }
+};
+
+void expect_close(double got, double want, const std::string& what) {
+  EXPECT_NEAR(got, want, 2e-5 * std::fabs(want) + 1e-6) << what;
+}
+
+TEST(Allocation, TheTwoSectionDeckWorkedByHand) {
+  const TwoSections hand;
+  const std::string dir = temp_dir();
+  struct Case {
+    const char* standard;
+    const char* margin;
+    double target;
+  } cases[] = {{"6.0", "0.2", 6.2}, {"6.2", "0", 6.2}, {"5.9", "0", 5.9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.standard + std::string(" + ") + c.margin);
+    ProcessResult p = run_binary({"--standard", c.standard, "--margin", c.margin, "--allocate", dir + "/r.alloc",
+                                  "--csv", dir + "/r.csv", kTwo, dir + "/r.lst"});
+    ASSERT_EQ(p.status, 0) << p.err;
+    const auto rows = allocation_rows(read_file(dir + "/r.csv"));
+    // Equal percent: the factor that brings the worse section to the target.
+    const double factor = std::min(hand.capacity(0, c.target) / hand.load[0], hand.capacity(1, c.target) / hand.load[1]);
+    expect_close(rows.at("removal/0/0"), factor < 1 ? (1 - factor) * 100 : 0.0, "removal");
+    expect_close(rows.at("allowed load/1/1"), hand.load[0] * factor, "allowed load, section 1");
+    expect_close(rows.at("allowed load/1/2"), hand.load[1] * factor, "allowed load, section 2");
+    expect_close(rows.at("loading capacity/0/0"), (hand.load[0] + hand.load[1]) * factor, "loading capacity");
+    EXPECT_EQ(rows.at("current load/1/1"), 50.0);
+    // Alone: each section answers only to its own card, so a card has a
+    // capacity only where the other section meets the target as punched.
+    for (int s = 0; s < 2; ++s) {
+      const std::string key = "capacity alone/1/" + std::to_string(s + 1);
+      if (hand.oxygen(1 - s, hand.load[1 - s]) >= c.target)
+        expect_close(rows.at(key), hand.capacity(s, c.target), key);
+      else
+        EXPECT_TRUE(std::isnan(rows.at(key))) << key;
+    }
+    // The binding section is the one with the lesser factor, at the target.
+    const int binding = hand.capacity(0, c.target) / hand.load[0] < hand.capacity(1, c.target) / hand.load[1] ? 1 : 2;
+    EXPECT_EQ(rows.count("lowest dissolved oxygen after allocation/2/" + std::to_string(binding)), 1u);
+    const std::string report = read_file(dir + "/r.alloc");
+    EXPECT_NE(report.find("binding: section " + std::to_string(binding) + " of the dissolved-oxygen table after run 2\n"),
+              std::string::npos)
+        << report;
+  }
+}
+
+TEST(Allocation, BadValuesAreRefusedBeforeAnyFileIsOpened) {
+  const std::string dir = temp_dir();
+  const std::string report = dir + "/r.alloc", listing = dir + "/r.lst";
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+    bool last = false;  // the option ends the command line
+  } cases[] = {
+      {{"--allocate", report}, "option '--allocate' needs '--standard'"},
+      {{"--margin", "1", "--allocate", report}, "option '--allocate' needs '--standard'"},
+      {{"--standard", "-1"}, "not '-1'"},
+      {{"--standard", "nan", "--allocate", report}, "not 'nan'"},
+      {{"--standard", "inf"}, "not 'inf'"},
+      {{"--standard", "1e39"}, "not '1e39'"},
+      {{"--standard", "five"}, "not 'five'"},
+      {{"--standard", ""}, "not ''"},
+      {{"--standard=5x"}, "not '5x'"},
+      {{"--standard", "5", "--margin", "-0.5", "--allocate", report}, "not '-0.5'"},
+      {{"--standard", "5", "--margin", " 1"}, "not ' 1'"},
+      {{"--standard", "5", "--allocate="}, "option '--allocate' needs a file name"},
+      {{"--standard", "5", "--allocate"}, "option '--allocate' needs a file name", true},
+      {{"--standard"}, "option '--standard' needs a value in mg/L", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    std::vector<std::string> args = c.args;
+    if (!c.last) args.insert(args.end(), {kNitrogen, listing});
+    const ProcessResult p = run_binary(args);
+    EXPECT_EQ(p.status, 2);
+    EXPECT_NE(p.err.find(c.says), std::string::npos) << p.err;
+    EXPECT_FALSE(std::filesystem::exists(listing));
+    EXPECT_FALSE(std::filesystem::exists(report));
+  }
+  // 0 is a standard, and the margin may be given without an allocation.
+  EXPECT_EQ(run_binary({"--standard", "0", "--margin", "0", kNitrogen, listing}).status, 0);
+}
+
+// The two-section deck with its deficit run made `deficit_runs` times (each
+// prints a table), or its BOD run given `load_cards` cards of 0.1 lb/day.
+std::string two_sections(const std::string& dir, int deficit_runs, int load_cards) {
+  std::vector<std::string> cards;
+  std::istringstream in(read_file(kTwo));
+  for (std::string card; std::getline(in, card);) cards.push_back(card);
+  const auto deficit_run = std::find(cards.begin(), cards.end(), " 1 0");
+  const std::vector<std::string> run(deficit_run, cards.end() - 1);
+  cards.erase(deficit_run, cards.end());
+  for (int k = 0; k < deficit_runs; ++k) cards.insert(cards.end(), run.begin(), run.end());
+  cards.push_back(" 0 1");
+  const auto loads = std::find(cards.begin(), cards.end(), "       50.  1");
+  cards.insert(loads, static_cast<size_t>(load_cards), "       0.1  1");
+  std::string text;
+  for (const std::string& c : cards) text += c + "\n";
+  const std::string path = dir + "/two-" + std::to_string(deficit_runs) + "-" + std::to_string(load_cards) + ".dat";
+  write_file(path, text);
+  return path;
+}
+
+TEST(Allocation, DecksThatAllowNoAllocationSayWhyWithTheRunsStatus) {
+  const std::string dir = temp_dir();
+  const std::string decks = ESTMOD_TESTDATA "/acceptance/";
+  const struct {
+    std::string deck;
+    int status;
+    const char* why;
+  } cases[] = {
+      {decks + "bcc5.dat", 0, "the deck prints no dissolved-oxygen or combined table"},
+      {decks + "conv.dat", 64, "the deck stopped: "},
+      {decks + "singular.dat", 0, "has a singular run matrix or a solution that is not finite"},
+      {decks + "misslen.dat", 3, "the deck describes a network that cannot be computed (status 3)"},
+      {decks + "load101.dat", 152, "(status 152)"},
+      // Bounded: 1 + 1000 runs; 502 load cards.
+      {two_sections(dir, 1000, 0), 0, "the deck makes 1001 runs, more than the 1000 an allocation runs again"},
+      {two_sections(dir, 1, 500), 0, "the deck's BOD runs have 502 load cards, more than the 500 an allocation takes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.deck);
+    const ProcessResult plain = run_binary({c.deck, dir + "/plain.lst"});
+    const ProcessResult p = run_binary({"--standard", "5", "--allocate", dir + "/r.alloc", "--csv", dir + "/r.csv",
+                                        c.deck, dir + "/r.lst"});
+    EXPECT_EQ(plain.status, c.status);
+    EXPECT_EQ(p.status, c.status);
+    EXPECT_EQ(p.err, plain.err);
+    const std::string report = read_file(dir + "/r.alloc");
+    EXPECT_NE(report.find("\nNo allocation is possible: "), std::string::npos) << report;
+    EXPECT_NE(report.find(c.why), std::string::npos) << report;
+    EXPECT_TRUE(allocation_rows(read_file(dir + "/r.csv")).empty());
+  }
+}
+
+TEST(Allocation, TheListingAndTheResultsAreTheDecksOwn) {
+  const std::string dir = temp_dir();
+  const ProcessResult plain = run_binary({"--csv", dir + "/plain.csv", kNitrogen, dir + "/plain.lst"});
+  const ProcessResult p = run_binary({"--standard", "5.2", "--allocate", dir + "/r.alloc", "--csv", dir + "/r.csv",
+                                      "--svg", dir + "/r.svg", kNitrogen, dir + "/r.lst"});
+  ASSERT_EQ(p.status, 0);
+  EXPECT_EQ(p.err, plain.err);
+  EXPECT_TRUE(read_file(dir + "/r.lst") == read_file(dir + "/plain.lst"));
+  // The results file is the plain one with the allocation's rows after it.
+  const std::string csv = read_file(dir + "/r.csv"), plain_csv = read_file(dir + "/plain.csv");
+  ASSERT_GT(csv.size(), plain_csv.size());
+  EXPECT_TRUE(csv.compare(0, plain_csv.size(), plain_csv) == 0);
+  EXPECT_EQ(csv.substr(plain_csv.size(), 26), "2,allocation,3,current loa");
+  // The deck map read beside the allocation's own reading of the load cards is the plain one.
+  ASSERT_EQ(run_binary({"--explain", dir + "/plain.map", kNitrogen, dir + "/m.lst"}).status, 0);
+  ASSERT_EQ(run_binary({"--standard", "5", "--allocate", dir + "/m.alloc", "--explain", dir + "/m.map", kNitrogen,
+                        dir + "/m.lst"}).status, 0);
+  EXPECT_TRUE(read_file(dir + "/m.map") == read_file(dir + "/plain.map"));
+  // A report that cannot be written: status 2, and the diagnostic names it.
+  if (std::filesystem::exists("/dev/full")) {
+    const ProcessResult full = run_binary({"--standard", "5", "--allocate", "/dev/full", kNitrogen, dir + "/f.lst"});
+    EXPECT_EQ(full.status, 2);
+    EXPECT_NE(full.err.find("the allocation report \"/dev/full\""), std::string::npos) << full.err;
+  }
+  // An allocation report is replaced by the next one; a listing is not overwritten by one.
+  EXPECT_EQ(run_binary({"--standard", "5", "--allocate", dir + "/r.alloc", kNitrogen, dir + "/r.lst"}).status, 0);
+  const ProcessResult refused = run_binary({"--standard", "5", "--allocate", dir + "/plain.lst", kNitrogen,
+                                            dir + "/r2.lst"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_TRUE(read_file(dir + "/plain.lst") == read_file(dir + "/r.lst"));
+}
+
+TEST(Allocation, TheTerminalSummaryCountsTheSectionsBelowTheStandard) {
+  const std::string dir = temp_dir();
+  ProcessResult with_csv = run_binary({"--standard", "5.5", "--allocate", dir + "/c.alloc", "--csv", dir + "/c.csv",
+                                       kNitrogen, dir + "/c.lst"});
+  ASSERT_EQ(with_csv.status, 0);
+  const auto rows = allocation_rows(read_file(dir + "/c.csv"));
+  char found[128];
+  std::snprintf(found, sizeof found, "every load cut by %.2f %%, loading capacity %.1f lb/day", rows.at("removal/0/0"),
+                rows.at("loading capacity/0/0"));
+  Console console({"--standard", "5.5", "--allocate", dir + "/r.alloc", kNitrogen, dir + "/out.lst"}, true);
+  const ProcessResult p = console.finish();
+  EXPECT_EQ(p.status, 0);
+  // No section of the DO table is below 5.5 (its lowest is 5.5218); the
+  // combined table has 5.44, 5.08 and 5.21 in sections 3 to 5.
+  EXPECT_EQ(console.screen(),
+            "estmod: wrote the listing " + dir + "/out.lst and the allocation report " + dir + "/r.alloc\r\n"
+            "estmod: 5 runs ended\r\n"
+            "estmod: lowest dissolved oxygen of the dissolved-oxygen table after run 3: 5.52 mg/L in section 4; "
+            "no section below the standard of 5.50 mg/L\r\n"
+            "estmod: lowest dissolved oxygen of the combined table after run 5: 5.08 mg/L in section 4; "
+            "3 sections below the standard of 5.50 mg/L\r\n"
+            "estmod: allocation: " + std::string(found) + "\r\n");
+}
+
+// examples/nitrogen.alloc is the report the README works through, as the program writes it today.
+TEST(Allocation, TheNitrogenReportIsCurrent) {
+  const std::string dir = temp_dir();
+  const ProcessResult p =
+      run_binary({"--standard", "5", "--margin", "0.4", "--allocate", dir + "/nitrogen.alloc", kNitrogen, dir + "/n.lst"});
+  EXPECT_EQ(p.status, 0);
+  const std::string kept = read_file(ESTMOD_SOURCE_DIR "/examples/nitrogen.alloc");
+  ASSERT_FALSE(kept.empty());
+  EXPECT_TRUE(read_file(dir + "/nitrogen.alloc") == kept) << "examples/nitrogen.alloc is not what the program writes";
+  // Every line the README quotes from the report is in it.
+  int lines = 0;
+  for (const std::string& line : quoted_block(read_file(ESTMOD_SOURCE_DIR "/README.md"), "Allocating loads",
+                                              "examples/nitrogen.alloc")) {
+    EXPECT_NE(kept.find(line + "\n"), std::string::npos) << line;
+    ++lines;
+  }
+  EXPECT_GT(lines, 8);
+}
+
+}  // namespace
+}  // namespace estmod::testing
