@@ -1,7 +1,8 @@
 // The file-name rule and its console dialogue, and the checks every output
 // passes before anything is written. The prompt goes to the terminal itself
 // (/dev/tty), so that redirected standard input and output are never mistaken
-// for the console.
+// for the console. Regular files are replaced through temporaries; anything
+// else is written through the descriptor it is.
 #include "estmod/connect.h"
 
 #include <fcntl.h>
@@ -14,18 +15,17 @@
 #include <cstring>
 #include <string_view>
 
+#include "estmod/fdio.h"
+#include "estmod/shown.h"
+
 namespace estmod {
 namespace {
 
+// False with errno set when it fails.
 bool write_all(int fd, const std::string& s) {
-  size_t done = 0;
-  while (done < s.size()) {
-    ssize_t n = ::write(fd, s.data() + done, s.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
+  const int e = estmod::write_all(fd, s.data(), s.size());
+  errno = e;
+  return e == 0;
 }
 
 // One line from the console without its line end; false when the console
@@ -83,37 +83,78 @@ std::optional<std::string> file_name(const std::vector<std::string>& args, size_
   return ask(unit, err);
 }
 
-void cannot(std::string& err, const char* what, const std::string& name, int e) {
-  err += std::string("estmod: cannot ") + what + " \"" + name + "\": " + std::strerror(e) + "\n";
+std::string quoted(const std::string& name) { return "\"" + shown_name(name) + "\""; }
+
+void cannot(std::string& err, const std::string& what, const std::string& name, int e) {
+  err += "estmod: cannot " + what + " " + quoted(name) + ": " + std::strerror(e) + "\n";
 }
 
-// How much of an existing file its kind is judged by.
-constexpr size_t kHeadBytes = 4096;
+// The descriptor a name stands for when it names one of the program's own
+// ("/dev/stdout", "/dev/fd/N" and the like): written through, since the
+// shell opened it as it meant to (">>" appends). -1 for any other name.
+int own_descriptor(const std::string& name) {
+  if (name == "/dev/stdin") return 0;
+  if (name == "/dev/stdout") return 1;
+  if (name == "/dev/stderr") return 2;
+  for (std::string_view dir : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (!name.starts_with(dir) || name.size() == dir.size() || name.size() > dir.size() + 9) continue;
+    int n = 0;
+    for (char c : std::string_view(name).substr(dir.size())) {
+      if (c < '0' || c > '9') return -1;
+      n = n * 10 + (c - '0');
+    }
+    return n;
+  }
+  return -1;
+}
 
-// A file the connection has opened, kept until every check has passed.
+// The file a name leads to through its symbolic links, even when the last
+// one leads nowhere yet: there the file is made. Empty when a link cannot be read.
+std::string final_target(std::string name) {
+  char link[PATH_MAX];
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    const ssize_t n = readlink(name.c_str(), link, sizeof link - 1);
+    if (n < 0) return "";
+    const std::string to(link, static_cast<size_t>(n));
+    const size_t slash = name.find_last_of('/');
+    name = to.starts_with('/') || slash == std::string::npos ? to : name.substr(0, slash + 1) + to;
+  }
+  return name;
+}
+
+// The full path of a file about to be made: its directory's real path, then its own name.
+std::string full_path(const std::string& name) {
+  const size_t slash = name.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+  char full[PATH_MAX];
+  if (realpath(dir.c_str(), full) == nullptr) return "";
+  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  return std::string(full) + (std::string_view(full) == "/" ? "" : "/") + base;
+}
+
+// An output while the checks go on.
 struct Opened {
   std::string name;
   const char* what = "";
   int fd = -1;
-  bool created = false;  // this connection created it: removed again if the run is refused
-  bool regular = false;
-  bool standard_output = false;  // taken as it is: the shell opened it
-  bool holds_data = false;       // a regular file that is not empty, to be cut
-  dev_t dev = 0;
+  bool replaces = false;     // a temporary for a regular file
+  size_t temporary = 0;
+  std::string target;        // the full path the temporary replaces
+  bool exclusive = false;    // a file, pipe, FIFO, socket or terminal: one output only
+  bool regular = false;      // the descriptor is a regular file (a temporary or the shell's)
+  dev_t dev = 0;             // of the existing file, pipe or terminal
   ino_t ino = 0;
 };
 
-// Everything opened so far, the deck first; on refusal every file is closed
-// and every file created here removed, so a refused run leaves the directory
-// as it found it.
+// Every descriptor opened so far, the deck first, closed unless the run goes ahead.
 class Opening {
  public:
   ~Opening() {
     if (deck >= 0) ::close(deck);
-    for (Opened& f : files_) {
+    for (Opened& f : files_)
       if (f.fd >= 0) ::close(f.fd);
-      if (f.created) ::unlink(f.name.c_str());
-    }
   }
   std::vector<Opened>& files() { return files_; }
   // Once the run may go ahead: the descriptors belong to the caller.
@@ -128,86 +169,143 @@ class Opening {
   std::vector<Opened> files_;
 };
 
-// Opens an existing file for writing as it is; creates one that does not exist.
-int open_or_create(const std::string& name, bool& created) {
-  created = false;
-  int fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd >= 0 || errno != ENOENT) return fd;
-  fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd >= 0) {
-    created = true;
-    return fd;
-  }
-  // Someone else's file appeared meanwhile, or a symbolic link that leads
-  // nowhere yet: opened as before, and never removed.
-  if (errno == EEXIST) fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  return fd;
-}
-
-// The first bytes of an existing file, read through a descriptor of its own
-// (the output's is write-only); false, with errno set, when it cannot be read.
-bool read_head(const Opened& f, std::string& head) {
-  int fd = ::open(f.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || st.st_dev != f.dev || st.st_ino != f.ino) {
-    ::close(fd);
-    errno = ESTALE;
+// Whether an existing file is of the kind, read whole through a descriptor
+// of its own; false, with errno set (0: read whole, of another kind).
+bool of_kind(const std::string& name, const struct stat& was, const OutputKind& kind, int& e) {
+  e = 0;
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    e = errno;
     return false;
   }
-  head.resize(kHeadBytes);
-  size_t got = 0;
-  while (got < head.size()) {
-    ssize_t n = ::read(fd, head.data() + got, head.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int e = errno;
-      ::close(fd);
-      errno = e;
-      return false;
-    }
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || st.st_dev != was.st_dev || st.st_ino != was.st_ino) {
+    ::close(fd);
+    e = ESTALE;
+    return false;
   }
-  head.resize(got);
+  Lines lines(fd);
+  const bool own = kind.own_kind(lines);
+  if (lines.failed() && lines.error() != 0) e = lines.error();
   ::close(fd);
-  return true;
+  return own && e == 0;
 }
 
-// Cuts a regular file that holds anything to start, and writes start.
-bool start_file(const Opened& o, std::string_view start) {
-  if (o.holds_data && !o.standard_output) {
-    if (!start.empty() && ::pwrite(o.fd, start.data(), start.size(), 0) != static_cast<ssize_t>(start.size()))
+// The file mode of a new file: what the process's mask leaves of 0666.
+mode_t new_file_mode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// Opens one output as it is to be written; false, with the diagnostic in err.
+bool open_output(Opened& o, const OutputKind& kind, Replacements& files, const bool closed[3], std::string& err) {
+  const std::string& name = o.name;
+  const int own = kind.name == &Options::explain && name == "-" ? STDOUT_FILENO : own_descriptor(name);
+  struct stat st {};
+  if (own >= 0) {
+    const char* const standard[] = {"standard input", "standard output", "standard error"};
+    const std::string where = own < 3 ? standard[own] : quoted(name);
+    if (own < 3 && closed[own]) {
+      err += "estmod: cannot write " + std::string(o.what) + " to " + where + ": it is closed\n";
       return false;
-    return ftruncate(o.fd, static_cast<off_t>(start.size())) == 0 &&
-           lseek(o.fd, static_cast<off_t>(start.size()), SEEK_SET) >= 0;
+    }
+    o.fd = fcntl(own, F_DUPFD_CLOEXEC, 3);
+    const int mode = o.fd >= 0 ? fcntl(o.fd, F_GETFL) & O_ACCMODE : -1;
+    if (o.fd < 0 || fstat(o.fd, &st) != 0 || mode == O_RDONLY) {
+      err += "estmod: cannot write " + std::string(o.what) + " to " + where + ": " +
+             std::strerror(o.fd < 0 || mode != O_RDONLY ? errno : EBADF) + "\n";
+      return false;
+    }
+  } else if (stat(name.c_str(), &st) != 0) {
+    if (errno != ENOENT) {
+      cannot(err, std::string("open or create ") + o.what, name, errno);
+      return false;
+    }
+    // A new file, made where the name (or the link it is) leads.
+    const std::string target = final_target(name);
+    if (target.ends_with('/')) errno = EISDIR;  // a directory's name: no file can be made there
+    o.target = target.empty() || target.ends_with('/') ? "" : full_path(target);
+    if (o.target.empty()) {
+      cannot(err, std::string("open or create ") + o.what, name, errno);
+      return false;
+    }
+    o.fd = files.create(o.target, new_file_mode(), o.temporary);
+    if (o.fd < 0) {
+      cannot(err, std::string("open or create ") + o.what, name, errno);
+      return false;
+    }
+    o.replaces = o.exclusive = o.regular = true;
+    return true;
+  } else if (S_ISDIR(st.st_mode)) {
+    cannot(err, std::string("open or create ") + o.what, name, EISDIR);
+    return false;
+  } else if (S_ISREG(st.st_mode)) {
+    // Only a file the program may write is replaced.
+    const int probe = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    char full[PATH_MAX];
+    if (probe < 0 || realpath(name.c_str(), full) == nullptr) {
+      cannot(err, std::string("open or create ") + o.what, name, errno);
+      if (probe >= 0) ::close(probe);
+      return false;
+    }
+    ::close(probe);
+    o.target = full;
+    o.replaces = true;
+  } else if (!S_ISBLK(st.st_mode)) {
+    // Opened without waiting: a FIFO that nobody reads refuses the run at once.
+    o.fd = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (o.fd < 0) {
+      if (errno == ENXIO && S_ISFIFO(st.st_mode))
+        err += "estmod: cannot write " + std::string(o.what) + " " + quoted(name) +
+               ": it is a FIFO that no program is reading\n";
+      else
+        cannot(err, std::string("open or create ") + o.what, name, errno);
+      return false;
+    }
+    fcntl(o.fd, F_SETFL, fcntl(o.fd, F_GETFL) & ~O_NONBLOCK);
   }
-  return write_all(o.fd, std::string(start));
+  if (S_ISBLK(st.st_mode)) {
+    err += "estmod: " + std::string(o.what) + " " + quoted(name) +
+           " is a block device; the program writes no device but a character device\n";
+    return false;
+  }
+  o.dev = st.st_dev;
+  o.ino = st.st_ino;
+  o.regular = S_ISREG(st.st_mode);
+  o.exclusive = o.regular || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || (o.fd >= 0 && isatty(o.fd));
+  return true;
 }
 
 }  // namespace
 
-std::string trim_blanks(const std::string& s) {
-  size_t a = 0, b = s.size();
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-  while (a < b && blank(s[a])) ++a;
-  while (b > a && blank(s[b - 1])) --b;
-  return s.substr(a, b - a);
-}
-
 std::optional<Connection> connect_files(const Options& options, std::span<const OutputKind> kinds,
-                                        std::string& err, std::span<const InputFile> inputs) {
+                                        Replacements& files, std::string& err, std::span<const InputFile> inputs) {
   const std::vector<std::string>& args = options.files;
   if (args.size() > 2) {
     err += "estmod: " + std::to_string(args.size()) +
            " file names given; at most two, the deck and the listing; try 'estmod --help'\n";
     return std::nullopt;
   }
+  // A standard descriptor the program was started without is taken by
+  // /dev/null, so that no file opened here becomes "standard output".
+  bool closed[3] = {};
+  for (int fd = 0; fd < 3; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    closed[fd] = true;
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0 && null != fd) ::close(null);
+  }
   size_t next = 0;
   Connection c;
 
   std::optional<std::string> deck_name = file_name(args, next, 5, err);
   if (!deck_name) return std::nullopt;
+  // A standard descriptor the program was started without is no deck, though /dev/null now stands there.
+  if (const int own = own_descriptor(*deck_name); own >= 0 && own < 3 && closed[own]) {
+    cannot(err, "open the deck (unit 5)", *deck_name, EBADF);
+    return std::nullopt;
+  }
   // Never created: a deck that is not there is a mistyped name.
   int deck_fd = ::open(deck_name->c_str(), O_RDONLY | O_CLOEXEC);
   if (deck_fd < 0) {
@@ -226,93 +324,105 @@ std::optional<Connection> connect_files(const Options& options, std::span<const 
   char full[PATH_MAX];
   c.deck_path = realpath(deck_name->c_str(), full) != nullptr ? std::string(full) : *deck_name;
 
+  auto refuse = [&files] {
+    files.abandon();
+    return std::nullopt;
+  };
+  std::vector<const OutputKind*> asked;
   for (const OutputKind& kind : kinds) {
     std::string name;
     if (kind.name == nullptr) {
       std::optional<std::string> listing_name = file_name(args, next, 6, err);
-      if (!listing_name) return std::nullopt;
+      if (!listing_name) return refuse();
       name = *listing_name;
     } else {
       name = options.*kind.name;
       if (name.empty()) continue;
     }
-    Opened f;
-    f.name = name;
-    f.what = kind.what;
-    f.standard_output = kind.name == &Options::explain && name == "-";
-    if (f.standard_output) {
-      f.fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-      if (f.fd < 0) {
-        err += std::string("estmod: cannot write ") + kind.what + " to standard output: " +
-               std::strerror(errno) + "\n";
-        return std::nullopt;
-      }
-    } else {
-      f.fd = open_or_create(name, f.created);
-      if (f.fd < 0) {
-        cannot(err, (std::string("open or create ") + kind.what).c_str(), name, errno);
-        return std::nullopt;
-      }
-    }
-    opening.files().push_back(f);
+    asked.push_back(&kind);
+    opening.files().emplace_back();
     Opened& o = opening.files().back();
-    struct stat st {};
-    if (fstat(o.fd, &st) != 0 || !S_ISREG(st.st_mode)) continue;  // a pipe, terminal or device
-    o.regular = true;
-    o.dev = st.st_dev;
-    o.ino = st.st_ino;
-    o.holds_data = st.st_size > 0;
+    o.name = name;
+    o.what = kind.what;
+    if (!open_output(o, kind, files, closed, err)) return refuse();
     // Writing the first line would destroy the deck, whatever names lead to it.
-    if (st.st_dev == deck_stat.st_dev && st.st_ino == deck_stat.st_ino) {
-      err += std::string("estmod: ") + kind.what + " \"" + name + "\" is the deck (unit 5) \"" + *deck_name +
-             "\" itself; nothing was written and the deck is left as it was\n";
-      return std::nullopt;
+    if (o.regular && (o.dev != 0 || o.ino != 0) && o.dev == deck_stat.st_dev && o.ino == deck_stat.st_ino) {
+      err += std::string("estmod: ") + kind.what + " " + quoted(name) + " is the deck (unit 5) " +
+             quoted(*deck_name) + " itself; nothing was written and the deck is left as it was\n";
+      return refuse();
     }
+    // Nor an input read before: the survey.
     for (const InputFile& in : inputs) {
-      if (in.dev != o.dev || in.ino != o.ino) continue;
-      err += std::string("estmod: ") + kind.what + " \"" + name + "\" is " + in.what + " \"" + in.name +
-             "\" itself; nothing was written\n";
-      return std::nullopt;
+      if (!o.regular || (o.dev == 0 && o.ino == 0) || in.dev != o.dev || in.ino != o.ino) continue;
+      err += std::string("estmod: ") + kind.what + " " + quoted(name) + " is " + in.what + " " + quoted(in.name) +
+             " itself; nothing was written\n";
+      return refuse();
     }
     for (const Opened& other : opening.files()) {
-      if (&other == &o || !other.regular || other.dev != o.dev || other.ino != o.ino) continue;
-      err += std::string("estmod: ") + kind.what + " \"" + name + "\" is " + other.what + " \"" + other.name +
-             "\" itself; nothing was written\n";
-      return std::nullopt;
+      if (&other == &o || !other.exclusive || !o.exclusive) continue;
+      const bool same_path = !o.target.empty() && o.target == other.target;
+      const bool same_file = (o.dev != 0 || o.ino != 0) && other.dev == o.dev && other.ino == o.ino;
+      if (!same_path && !same_file) continue;
+      err += std::string("estmod: ") + kind.what + " " + quoted(name) + " is " + other.what + " " +
+             quoted(other.name) + " itself; nothing was written\n";
+      return refuse();
     }
-    if (st.st_size == 0 || o.created || o.standard_output) continue;
-    std::string head;
-    if (!read_head(o, head)) {
-      cannot(err, (std::string("read ") + kind.what + " to see what it holds").c_str(), name, errno);
-      return std::nullopt;
+    // An existing regular file by its name: replaced only by its own kind.
+    if (!o.replaces || o.fd >= 0) continue;
+    struct stat st {};
+    if (stat(o.target.c_str(), &st) != 0) {
+      cannot(err, std::string("open or create ") + kind.what, name, errno);
+      return refuse();
     }
-    if (!kind.own_kind(head)) {
-      err += "estmod: \"" + name + "\" exists and is not " + kind.kind + "; nothing was written\n";
-      return std::nullopt;
+    if (st.st_size > 0) {
+      int e = 0;
+      if (!of_kind(o.target, st, kind, e)) {
+        if (e != 0)
+          cannot(err, std::string("read ") + kind.what + " to see what it holds", name, e);
+        else
+          err += "estmod: " + quoted(name) + " exists and is not " + kind.kind + "; nothing was written\n";
+        return refuse();
+      }
+    }
+    o.fd = files.create(o.target, st.st_mode & 07777, o.temporary);
+    if (o.fd < 0) {
+      cannot(err, std::string("create a new file beside ") + kind.what, name, errno);
+      return refuse();
     }
   }
 
-  // Every check has passed: what the files held goes now, so a run that
-  // stops before its first line never leaves an earlier run's lines.
-  // The files with a start first: one that cannot take it (a full device)
-  // leaves the others as they were.
-  std::vector<std::pair<const OutputKind*, const Opened*>> outputs;
-  for (const OutputKind& kind : kinds)
-    if (kind.name == nullptr || !(options.*kind.name).empty())
-      outputs.emplace_back(&kind, &opening.files()[outputs.size()]);
-  for (bool with_start : {true, false}) {
-    for (const auto& [kind, o] : outputs) {
-      if (kind->start.empty() == with_start) continue;
-      if (!start_file(*o, kind->start)) {
-        cannot(err, (std::string(with_start ? "write " : "cut ") + o->what).c_str(), o->name, errno);
-        return std::nullopt;
-      }
-      c.*kind->file = OutputFile{o->name, o->fd};
+  // Every check has passed: each output's start is written.
+  for (size_t i = 0; i < asked.size(); ++i) {
+    const OutputKind& kind = *asked[i];
+    const Opened& o = opening.files()[i];
+    if (!kind.start.empty() && !write_all(o.fd, std::string(kind.start))) {
+      cannot(err, std::string("write ") + o.what, o.name, errno);
+      return refuse();
     }
+    c.*kind.file = OutputFile{o.name, o.what, o.fd, o.replaces, o.temporary};
   }
   opening.keep();
   c.deck_fd = deck_fd;
   return c;
+}
+
+bool put_in_place(Replacements& files, std::span<std::pair<const OutputFile*, bool>> outputs, std::string& err) {
+  std::vector<bool> keep;
+  for (const auto& [file, whole] : outputs) {
+    if (!file->replaces) continue;
+    if (keep.size() <= file->temporary) keep.resize(file->temporary + 1);
+    keep[file->temporary] = whole;
+  }
+  const std::vector<int> errors = files.commit(keep);
+  bool all = true;
+  for (auto& [file, whole] : outputs) {
+    if (!file->replaces || file->temporary >= errors.size() || errors[file->temporary] == 0) continue;
+    whole = false;
+    err += std::string("estmod: ") + file->what + " " + quoted(file->name) + " could not be put in place: " +
+           std::strerror(errors[file->temporary]) + "\n";
+    all = false;
+  }
+  return all;
 }
 
 }  // namespace estmod

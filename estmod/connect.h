@@ -13,15 +13,23 @@
 #include <vector>
 
 #include "estmod/options.h"
+#include "estmod/replace.h"
+#include "estmod/lines.h"
 
 namespace estmod {
 
-// An output file once it has passed the checks: opened, cut when it is a
-// regular file, and its kind's start written. fd is -1 when the output was not
-// asked for.
+// An output file once it has passed the checks, its kind's start written.
+// A regular file is written to a temporary beside it, put in place when the
+// run ends; a pipe, terminal, FIFO or character device, and a descriptor
+// handed to the program ("/dev/stdout", "/dev/fd/N", "-" for the map), is
+// written through as it stands, never cut or reopened. fd is -1 when the
+// output was not asked for.
 struct OutputFile {
-  std::string name;  // as given, for diagnostics
+  std::string name;      // as given, for diagnostics
+  const char* what = "";  // "the CSV file"
   int fd = -1;
+  bool replaces = false;  // a temporary, renamed over the file when the run ends
+  size_t temporary = 0;   // its id among the replacements
 };
 
 struct Connection {
@@ -42,10 +50,8 @@ struct OutputKind {
   OutputFile Connection::*file;
   const char* what;  // "the listing (unit 6)"
   const char* kind;  // "a listing": what an existing file must be to be replaced
-  bool (*own_kind)(std::string_view head);  // head: the first bytes of the file
-  // What every file of the kind begins with, written once the checks have
-  // passed: a regular file is cut to it, not to nothing, since a file system
-  // may write out at its close a whole file that was cut to nothing (ext4).
+  bool (*own_kind)(Lines& file);  // the whole file, line by line
+  // What every file of the kind begins with, written once the checks have passed.
   std::string_view start = {};
 };
 
@@ -59,15 +65,22 @@ struct InputFile {
 };
 
 // Opens the deck (never creating it), then every output of kinds: an output
-// that cannot be opened or created, that is the deck, an input or another output, or
-// that is an existing non-empty regular file of another kind refuses the run.
-// Then returns nothing, after appending a diagnostic to err, with every file
-// left as it was (a file created here is removed again). Otherwise the outputs
-// are cut, each to the start of its kind, and the connection returned.
+// that cannot be opened or created, that is the deck, an input or another output (the
+// same file, pipe or terminal), that is a block device, a FIFO nobody reads,
+// or an existing non-empty regular file of another kind refuses the run. Then
+// returns nothing, after appending a diagnostic to err, with every file left
+// as it was and no temporary left. Otherwise each output's start is written
+// and the connection returned; the temporaries are among files.
 std::optional<Connection> connect_files(const Options& options, std::span<const OutputKind> kinds,
-                                        std::string& err, std::span<const InputFile> inputs = {});
+                                        Replacements& files, std::string& err,
+                                        std::span<const InputFile> inputs = {});
 
-// Leading and trailing blanks (spaces, tabs, a carriage return) removed.
-std::string trim_blanks(const std::string& s);
+// When the run has ended: the temporary of each output written whole is
+// renamed over its file, the others are removed, their files left as they
+// were. Each pair is an output and whether it was written whole. A rename
+// that fails is that output's failure (a diagnostic appended to err). Returns
+// false when any did.
+// A pair whose rename fails is set to false.
+bool put_in_place(Replacements& files, std::span<std::pair<const OutputFile*, bool>> outputs, std::string& err);
 
 }  // namespace estmod

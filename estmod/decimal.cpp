@@ -12,6 +12,7 @@
 #include "estmod/decimal.h"
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -700,6 +701,12 @@ void format_exponent_fields(char* out, int w, int d, const float* v, int n) {
   } else {
     for (int i = 0; i < n; ++i) format_exponent(out + i * w, w, d, v[i]);
   }
+}
+
+std::string shortest_text(float v) {
+  char text[32];
+  auto r = std::to_chars(text, text + sizeof text, v);
+  return std::string(text, r.ptr);
 }
 
 }  // namespace estmod

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "estmod/arithmetic.h"
 
@@ -23,6 +24,10 @@ Decimal exact_decimal(float v);
 // Keep the first `keep` significant digits (keep may be zero or negative),
 // rounding to nearest with ties to even; a carry raises the exponent.
 void round_decimal(Decimal& d, int keep);
+
+// The shortest text that reads back as the same float ("1500", "0.3",
+// "inf"), for diagnostics.
+std::string shortest_text(float v);
 
 // Each writes exactly w characters into out, right-justified.
 void format_integer(char* out, int w, int32_t v);

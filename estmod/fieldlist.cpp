@@ -12,6 +12,7 @@
 
 #include "estmod/decimal.h"
 #include "estmod/files.h"
+#include "estmod/shown.h"
 #include "estmod/stop.h"
 
 namespace estmod {
@@ -358,7 +359,7 @@ namespace {
 [[noreturn]] void end_of_deck(const Source& s, const Purpose& p, int index) {
   std::string detail = "the deck ends after card " + std::to_string(s.deck->cards_read()) +
                        "; another card was needed: " + describe(p, index);
-  throw Stop{kExitEndOfFile, "end-of-file during read, unit " + std::to_string(s.unit) + ", file " + s.deck->path(),
+  throw Stop{kExitEndOfFile, "end-of-file during read, unit " + std::to_string(s.unit) + ", file " + shown_name(s.deck->path()),
              detail};
 }
 
@@ -390,7 +391,7 @@ constexpr size_t kShown = 40;
                        "-" + std::to_string(last) + " (" + what_of(m) + "): \"" + shown + "\"" +
                        (cut ? " (cut after " + std::to_string(kShown) + " characters)" : "") +
                        " is not a number for " + desc;
-  throw Stop{kExitConversion, "input conversion error, unit " + std::to_string(s.unit) + ", file " + s.deck->path(),
+  throw Stop{kExitConversion, "input conversion error, unit " + std::to_string(s.unit) + ", file " + shown_name(s.deck->path()),
              detail};
 }
 

@@ -3,12 +3,14 @@
 // buffer fills and at every end.
 #include "estmod/files.h"
 
-#include <sys/stat.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "estmod/fdio.h"
+#include "estmod/shown.h"
 #include "estmod/stop.h"
 
 namespace estmod {
@@ -47,7 +49,7 @@ bool Deck::more() {
   const ssize_t n = fill(kBufferSize);
   if (n < 0) {
     const int e = errno;
-    throw Stop{kExitFiles, "cannot read the deck (unit 5) \"" + path_ + "\": " + std::strerror(e), ""};
+    throw Stop{kExitFiles, "cannot read the deck (unit 5) \"" + shown_name(path_) + "\": " + std::strerror(e), ""};
   }
   return n > 0;
 }
@@ -81,6 +83,23 @@ std::string_view Deck::ended(const char* p, size_t len) {
 // than the columns kept tells whether a carriage return in the last column
 // kept ends the line.
 bool Deck::next_card(std::string_view& card) {
+  if (!take_card(card)) return false;
+  if (cards_read_ == 1) first_card(card);
+  return true;
+}
+
+// A byte-order mark before card 1 is no part of it; a carriage return inside
+// card 1 means the deck's lines end in CR alone and the whole deck is this card.
+void Deck::first_card(std::string_view& card) {
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  if (card.substr(0, kMark.size()) == kMark) {
+    card.remove_prefix(kMark.size());
+    byte_order_mark_ = true;
+  }
+  cr_line_ends_ = card.find('\r') != std::string_view::npos;
+}
+
+bool Deck::take_card(std::string_view& card) {
   if (done_) return false;
   if (line_open_ && !skip_line()) return false;
   if (p_ == end_ && !more()) return false;
@@ -158,6 +177,13 @@ Deck::Rest Deck::count_rest(size_t max_bytes, RestSink* each) {
       if (kept <= kColumns) ++kept;
     }
     if (p_ < end_ || (left == 0 && !at_end_)) return r;  // the bound came first
+    // A pipe, FIFO or terminal gives only what it already holds: the program
+    // never waits past its end card for a writer that keeps the deck open.
+    struct pollfd ready = {fd_, POLLIN, 0};
+    if (!at_end_ && fd_ >= 0 && ::poll(&ready, 1, 0) == 0) {
+      r.pending = true;
+      return r;
+    }
     const ssize_t n = at_end_ ? 0 : fill(left);
     if (n < 0) return r;
     if (n == 0) {
@@ -168,14 +194,8 @@ Deck::Rest Deck::count_rest(size_t max_bytes, RestSink* each) {
   }
 }
 
-// Only a regular file that already holds something needs cutting; a terminal,
-// pipe or device takes the lines as they come. (Cutting an empty file would
-// still cost the file system a flush at close.)
-Listing::Listing(int fd) : fd_(fd) {
-  struct stat st {};
-  cut_ = fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0;
-  make_room(kFlushAt + 4096);
-}
+// The file is new (a temporary) or written through as it stands: nothing to cut.
+Listing::Listing(int fd) : fd_(fd) { make_room(kFlushAt + 4096); }
 
 Listing::~Listing() { close(); }
 
@@ -193,21 +213,8 @@ void Listing::make_room(size_t n) {
 
 bool Listing::flush() {
   if (fd_ < 0 || size_ == 0) return !failed_;
-  if (!cut_) {
-    if (ftruncate(fd_, 0) != 0 || lseek(fd_, 0, SEEK_SET) != 0) fail(errno);
-    cut_ = true;
-  }
-  const char* p = data_.get();
-  size_t left = size_;
-  while (left > 0 && !failed_) {
-    ssize_t n = ::write(fd_, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      fail(n < 0 ? errno : ENOSPC);
-      break;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
+  if (!failed_) {
+    if (const int e = write_all(fd_, data_.get(), size_); e != 0) fail(e);
   }
   size_ = 0;
   return !failed_;

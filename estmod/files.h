@@ -40,6 +40,10 @@ class Deck {
   // file that fails stops the run (status 2, the deck and the reason named).
   bool next_card(std::string_view& card);
   int cards_read() const { return cards_read_; }
+  // Card 1 began with a UTF-8 byte-order mark, which was dropped from it.
+  bool byte_order_mark() const { return byte_order_mark_; }
+  // Card 1 holds a carriage return before its end: the deck's lines end in CR alone.
+  bool cr_line_ends() const { return cr_line_ends_; }
 
   const std::string& path() const { return path_; }
 
@@ -48,9 +52,12 @@ class Deck {
   // complete: the end of the deck was reached within them (else cards is a
   // lower bound; a read that fails also leaves it incomplete). No card is
   // read after this.
+  // A deck on a pipe, FIFO or terminal is looked at only as far as it already
+  // holds bytes (pending: it held no more, and had not ended).
   struct Rest {
     long cards = 0;
     bool complete = false;
+    bool pending = false;
   };
   // Told of every card count_rest() passes over, blank ones too: its number in
   // the deck and its first kColumns columns, valid during the call only.
@@ -62,6 +69,8 @@ class Deck {
   Rest count_rest(size_t max_bytes, RestSink* each = nullptr);
 
  private:
+  bool take_card(std::string_view& card);
+  void first_card(std::string_view& card);
   ssize_t fill(size_t want);
   bool more();       // fill(), a failed read a stop; false at the end of the deck
   bool skip_line();  // past the next line feed; false when the deck ends first
@@ -78,12 +87,14 @@ class Deck {
   bool done_ = false;                // count_rest() has run
   char card_[kColumns + 1];          // a card that spans two reads, gathered
   int cards_read_ = 0;
+  bool byte_order_mark_ = false;
+  bool cr_line_ends_ = false;
 };
 
 class Listing {
  public:
   Listing() = default;       // kept in memory (tests, fuzzing)
-  explicit Listing(int fd);  // a file opened without truncation; the Listing closes it
+  explicit Listing(int fd);  // a new file, or one written through; the Listing closes it
   // A listing that keeps nothing: its writers skip their formatting, and a
   // line given to it is dropped.
   struct KeepNothing {};
@@ -114,9 +125,7 @@ class Listing {
     lines_ += count;
     if (size_ >= kFlushAt && fd_ >= 0) flush();
   }
-  // Writes out the buffer. The first write into a regular file that held
-  // something cuts it to what this run writes. Returns false once the file
-  // could not be written.
+  // Writes out the buffer. Returns false once the file could not be written.
   bool flush();
   bool close();
   int error() const { return error_; }  // errno of the failed write or close
@@ -130,7 +139,6 @@ class Listing {
   void fail(int e);
   int fd_ = -1;
   bool keeps_ = true;
-  bool cut_ = false;  // set once the file needs no more cutting
   bool failed_ = false;
   int error_ = 0;
   long lines_ = 0;

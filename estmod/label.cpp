@@ -60,6 +60,8 @@ std::string describe(const Meaning& m) {
   return s;
 }
 
+std::string name_of(const Meaning& m) { return m.label == nullptr ? "" : fill(m.label->name, m.a, m.b); }
+
 std::string what_of(const Meaning& m) { return m.label == nullptr ? "" : fill(m.label->what, m.a, m.b); }
 
 std::string describe(const Purpose& p, int index) {
@@ -76,7 +78,8 @@ std::string describe(const Purpose& p, int index) {
 std::string describe(const ReadContext& c) {
   std::string s = c.routine;
   if (c.counted != nullptr) s += ", " + std::string(c.counted) + " " + std::to_string(c.number);
-  if (c.kind != nullptr) s += " (" + std::string(c.kind) + ")";
+  const char* kind = c.map_kind != nullptr ? c.map_kind : c.kind;
+  if (kind != nullptr) s += " (" + std::string(kind) + ")";
   return s;
 }
 

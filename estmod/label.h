@@ -28,6 +28,8 @@ struct Meaning {
 
 // "Q(1): flow through slot 1 of section 2, ft3/s, before SCALE(3)"
 std::string describe(const Meaning& m);
+// "Q(1)", the name with its numbers; "" for a label without a name.
+std::string name_of(const Meaning& m);
 // "flow through slot 1 of section 2", for a diagnostic.
 std::string what_of(const Meaning& m);
 
@@ -55,6 +57,9 @@ struct ReadContext {
   const char* counted = nullptr;  // "run" or "set" when a number follows
   int number = 0;
   const char* kind = nullptr;  // "BOD", "flows"; may be null
+  // The deck map's own name of a run of the nitrogenous pair ("nitrogenous
+  // BOD"), shown there in place of kind; null for every other run.
+  const char* map_kind = nullptr;
 };
 std::string describe(const ReadContext& c);
 

@@ -1,6 +1,6 @@
 // Entry point: reads the options, connects the deck, the listing and the
-// outputs asked for, runs the deck, closes the listing, writes the
-// diagnostics and returns the exit status. Whatever
+// outputs asked for, runs the deck, closes the listing, puts the outputs in
+// place, writes the diagnostics and returns the exit status. Whatever
 // escapes (memory exhausted, a fault of the program) ends with status 70.
 #include <unistd.h>
 
@@ -17,13 +17,16 @@
 #include "estmod/analysis/survey.h"
 #include "estmod/connect.h"
 #include "estmod/files.h"
+#include "estmod/interrupt.h"
 #include "estmod/options.h"
 #include "estmod/report/csv.h"
 #include "estmod/report/deckmap.h"
 #include "estmod/report/kinds.h"
 #include "estmod/report/svg.h"
 #include "estmod/report/summary.h"
+#include "estmod/replace.h"
 #include "estmod/run.h"
+#include "estmod/shown.h"
 #include "estmod/stop.h"
 
 namespace {
@@ -33,13 +36,13 @@ using estmod::Options;
 
 // Every file a run writes, in the order they are opened and checked.
 const estmod::OutputKind kOutputKinds[] = {
-    {nullptr, &Connection::listing, "the listing (unit 6)", "a listing", estmod::report::is_listing_head},
-    {&Options::csv, &Connection::csv, "the CSV file", "a CSV file of results", estmod::report::is_csv_head,
+    {nullptr, &Connection::listing, "the listing (unit 6)", "a listing", estmod::report::is_listing},
+    {&Options::csv, &Connection::csv, "the CSV file", "a CSV file of results", estmod::report::is_csv,
      estmod::report::kCsvStart},
-    {&Options::svg, &Connection::svg, "the SVG file", "an SVG picture", estmod::report::is_svg_head},
-    {&Options::explain, &Connection::explain, "the deck map", "a deck map", estmod::report::is_map_head},
+    {&Options::svg, &Connection::svg, "the SVG file", "an SVG picture", estmod::report::is_svg},
+    {&Options::explain, &Connection::explain, "the deck map", "a deck map", estmod::report::is_map},
     {&Options::allocate, &Connection::allocate, "the allocation report", "an allocation report",
-     estmod::analysis::is_report_head, estmod::analysis::kReportStart},
+     estmod::analysis::is_report, estmod::analysis::kReportStart},
 };
 
 // An output told of the run as it goes, whose finish waits until the
@@ -78,14 +81,29 @@ void say(const char* text, size_t n) {
 
 // The complete lines of the diagnostics so far (a line being built when the
 // exception came is left out), then the line that says why the program ended.
-int fault(const std::string& err, const char* why) {
+// The listing, closed on the way out with its complete lines, is put in place.
+int fault(const std::string& err, estmod::Replacements& files, const estmod::OutputFile& listing, const char* why) {
+  if (listing.replaces) files.commit_one(listing.temporary);
+  files.abandon();
   say(err.data(), err.rfind('\n') + 1);  // npos + 1 is 0: no complete line
   say(why, std::strlen(why));
   return estmod::kExitInternal;
 }
 
-// The program; err gathers the diagnostics, written at the end.
-int run_program(int argc, char** argv, std::string& err) {
+// The warnings said again if the run is interrupted.
+struct HeldWarnings : estmod::report::Output {
+  explicit HeldWarnings(estmod::Interruption& i) : interruption(i) {}
+  void warned(const std::string& line) override { interruption.warned(line); }
+  bool finish(std::string&) override { return true; }
+  estmod::Interruption& interruption;
+};
+
+// The program; err gathers the diagnostics, written at the end. An exception
+// that leaves it has closed the listing on its way out, so the listing keeps
+// its complete lines; listing_file is then its file.
+int run_program(int argc, char** argv, std::string& err, estmod::Replacements& files,
+                estmod::OutputFile& listing_file) {
+  estmod::Interruption interruption(files);
   std::vector<std::string> args(argv + 1, argv + argc);
   std::optional<Options> options = estmod::parse_options(args, err);
   if (!options) {
@@ -107,24 +125,28 @@ int run_program(int argc, char** argv, std::string& err) {
     }
     if (survey->regular()) inputs.push_back({"the survey", options->observed, survey->device(), survey->inode()});
   }
-  std::optional<Connection> c = estmod::connect_files(*options, kOutputKinds, err, inputs);
+  std::optional<Connection> c = estmod::connect_files(*options, kOutputKinds, files, err, inputs);
   if (!c) {
     std::fputs(err.c_str(), stderr);
     return estmod::kExitFiles;
   }
+  listing_file = c->listing;
 
   std::vector<std::unique_ptr<estmod::report::Output>> owned;
+  std::vector<std::pair<const estmod::OutputFile*, estmod::report::Output*>> beside;
   estmod::report::CsvOutput* csv = nullptr;
   estmod::report::SvgOutput* svg = nullptr;
   if (c->csv.fd >= 0) {
     auto o = std::make_unique<estmod::report::CsvOutput>(c->csv.fd, c->csv.name);
     csv = o.get();
     owned.push_back(std::move(o));
+    beside.emplace_back(&c->csv, csv);
   }
   if (c->svg.fd >= 0) {
     auto o = std::make_unique<estmod::report::SvgOutput>(c->svg.fd, c->svg.name);
     svg = o.get();
     owned.push_back(std::move(o));
+    beside.emplace_back(&c->svg, svg);
   }
   if (svg && options->standard) svg->standard(*options->standard);
   // The map is fed by the read trace as well as by the driver.
@@ -133,6 +155,7 @@ int run_program(int argc, char** argv, std::string& err) {
     auto m = std::make_unique<estmod::report::DeckMap>(c->explain.fd, c->explain.name, c->deck_path);
     map = m.get();
     owned.push_back(std::move(m));
+    beside.emplace_back(&c->explain, map);
   }
   const bool allocating = c->allocate.fd >= 0;
   // With an allocation to make, the outputs are finished once it is made.
@@ -142,6 +165,8 @@ int run_program(int argc, char** argv, std::string& err) {
     if (allocating) held.push_back(std::make_unique<Held>(o.get()));
     outputs.push_back(allocating ? held.back().get() : o.get());
   }
+  HeldWarnings warnings(interruption);
+  outputs.push_back(&warnings);
   estmod::analysis::TableCollector own_tables;
   estmod::analysis::LoadCardFinder load_cards;
   estmod::analysis::BothTraces both(map, &load_cards);
@@ -158,18 +183,21 @@ int run_program(int argc, char** argv, std::string& err) {
   if (tell) outputs.push_back(&summary);
 
   int status;
+  bool listing_whole;
   {
     estmod::Deck deck(c->deck_fd, c->deck_path);
     estmod::Listing listing(c->listing.fd);
     std::optional<estmod::analysis::Holding> holding;
     if (survey) holding.emplace(*survey);
     status = estmod::execute(deck, listing, err, outputs, options->quiet, trace, nullptr, holding ? &*holding : nullptr);
-    if (!listing.close()) {
-      err += "estmod: the listing (unit 6) \"" + c->listing.name +
+    listing_whole = listing.close();
+    if (!listing_whole) {
+      err += "estmod: the listing (unit 6) \"" + estmod::shown_name(c->listing.name) +
              "\" could not be written: " + std::strerror(listing.error()) + "\n";
       if (status == estmod::kExitNormal) status = estmod::kExitFiles;
     }
   }
+  bool report_whole = false;
   if (allocating) {
     const estmod::analysis::Standard standard{*options->standard, options->margin};
     const estmod::analysis::Allocation a =
@@ -179,35 +207,41 @@ int run_program(int argc, char** argv, std::string& err) {
     if (svg && a.impossible.empty())
       svg->after(a.after, a.common == estmod::analysis::Bound::NotReachable ? "DO with no discharger load"
                                                                            : "DO after allocation");
-    bool written = write_report(
+    report_whole = write_report(
         c->allocate, estmod::analysis::report_text(a, load_cards.cards(), standard, file_name(c->deck_path)), err);
+    bool written = report_whole;
     for (auto& o : owned) written = o->finish(err) && written;
     if (!written && status == estmod::kExitNormal) status = estmod::kExitFiles;
     if (tell) summary.allocation(estmod::analysis::summary_line(a));
   }
+  // Each file written whole replaces the one before; one that failed leaves it.
+  std::vector<std::pair<const estmod::OutputFile*, bool>> placed{{&c->listing, listing_whole}};
+  for (const auto& [file, output] : beside) placed.emplace_back(file, output->whole());
+  if (allocating) placed.emplace_back(&c->allocate, report_whole);
+  if (!estmod::put_in_place(files, placed, err) && status == estmod::kExitNormal) status = estmod::kExitFiles;
+  listing_file = {};
   std::fputs(err.c_str(), stderr);
   if (tell) {
-    std::vector<std::string> files{"the listing " + c->listing.name};
-    if (c->csv.fd >= 0) files.push_back("the CSV file " + c->csv.name);
-    if (c->svg.fd >= 0) files.push_back("the SVG file " + c->svg.name);
-    if (c->explain.fd >= 0) files.push_back("the deck map " + c->explain.name);
-    if (c->allocate.fd >= 0) files.push_back("the allocation report " + c->allocate.name);
-    std::fputs(summary.text(files).c_str(), stdout);
+    std::vector<std::string> written, failed;
+    for (const auto& [file, whole] : placed)
+      (whole ? written : failed).push_back(std::string(file == &c->listing ? "the listing" : file->what) + " " +
+                                           estmod::shown_name(file->name));
+    std::fputs(summary.text(written, failed).c_str(), stdout);
   }
   return status;
 }
 
 }  // namespace
 
-// An exception that leaves the program has closed the listing on its way out,
-// so the listing keeps its complete lines.
 int main(int argc, char** argv) {
   std::string err;
+  estmod::Replacements files;
+  estmod::OutputFile listing_file;
   try {
-    return run_program(argc, argv, err);
+    return run_program(argc, argv, err, files, listing_file);
   } catch (const std::bad_alloc&) {
-    return fault(err, "estmod: internal error: out of memory\n");
+    return fault(err, files, listing_file, "estmod: internal error: out of memory\n");
   } catch (...) {
-    return fault(err, "estmod: internal error: an unexpected exception ended the program\n");
+    return fault(err, files, listing_file, "estmod: internal error: an unexpected exception ended the program\n");
   }
 }

@@ -3,8 +3,9 @@
 // interface cards per section, then one length card per section).
 #include "estmod/network_stop.h"
 
-#include <charconv>
 #include <string>
+
+#include "estmod/decimal.h"
 
 namespace estmod {
 namespace {
@@ -13,24 +14,19 @@ const char* const kNetwork = "the deck describes a network that cannot be comput
 
 std::string str(int v) { return std::to_string(v); }
 
-// A value as short as it can be written and still read back the same.
-std::string shortest(float v) {
-  char text[32];
-  auto r = std::to_chars(text, text + sizeof text, v);
-  return std::string(text, r.ptr);
-}
-
-int interface_card(int section, int slot) { return 2 * section + (slot > 3 ? 1 : 0); }
 int length_card(int nsec, int section) { return 1 + 2 * nsec + section; }
 
 }  // namespace
 
+int interface_card(int section, int slot) { return 2 * section + (slot > 3 ? 1 : 0); }
+int interface_first_column(int slot) { return 21 * ((slot - 1) % 3) + 1; }
+
 Stop area_without_neighbour(int section, int slot, float area, int neighbour) {
-  const int first = 21 * ((slot - 1) % 3) + 1;
+  const int first = interface_first_column(slot);
   return Stop{kExitNetwork, kNetwork,
               "section " + str(section) + ", interface slot " + str(slot) + " (card " +
                   str(interface_card(section, slot)) + ", columns " + str(first) + "-" + str(first + 20) +
-                  ") has an area of " + shortest(area) + " but neighbour " + str(neighbour)};
+                  ") has an area of " + shortest_text(area) + " but neighbour " + str(neighbour)};
 }
 
 Stop missing_lengths(int nsec, int count, int section, int slot, int toward) {

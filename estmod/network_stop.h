@@ -6,6 +6,11 @@
 
 namespace estmod {
 
+// Where slot `slot` of a section is punched: its interface card (2 per
+// section after the system card) and the first of its 21 columns.
+int interface_card(int section, int slot);
+int interface_first_column(int slot);
+
 // Slot `slot` of section `section` has a nonzero area (as punched) and a
 // neighbour below 1.
 Stop area_without_neighbour(int section, int slot, float area, int neighbour);

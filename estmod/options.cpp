@@ -73,9 +73,8 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
         if (i + 1 < args.size()) value = args[++i];
         else value = "";
       }
-      if (value->find_first_not_of(" \t\r") == std::string::npos)
-        return fail(err, "option '" + std::string(name) + "' needs a file name");
-      o.*(f->file) = *value;
+      o.*(f->file) = trim_blanks(*value);
+      if ((o.*(f->file)).empty()) return fail(err, "option '" + std::string(name) + "' needs a file name");
       continue;
     }
     if (name == "--standard" || name == "--margin") {
@@ -101,6 +100,14 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
   }
   if (!o.allocate.empty() && !o.standard) return fail(err, "option '--allocate' needs '--standard'");
   return o;
+}
+
+std::string trim_blanks(const std::string& s) {
+  size_t a = 0, b = s.size();
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  while (a < b && blank(s[a])) ++a;
+  while (b > a && blank(s[b - 1])) --b;
+  return s.substr(a, b - a);
 }
 
 std::string usage_text() {
@@ -133,7 +140,8 @@ std::string usage_text() {
          " 24  the deck ended while a card was still needed\n"
          " 64  a field that is not a number\n"
          "152  an index beyond a table (diagnostic 408)\n"
-         " 70  a fault of the program itself\n";
+         " 70  a fault of the program itself\n"
+         "129  interrupted by SIGHUP (130 SIGINT, 143 SIGTERM); no output file replaced\n";
 }
 
 std::string version_text() { return "estmod " ESTMOD_VERSION "\n"; }

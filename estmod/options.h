@@ -27,6 +27,10 @@ struct Options {
 // that lacks its file.
 std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& err);
 
+// Leading and trailing blanks (spaces, tabs, a carriage return) removed, from
+// file names and option values alike.
+std::string trim_blanks(const std::string& s);
+
 std::string usage_text();
 std::string version_text();
 

@@ -47,8 +47,9 @@ class ReadTrace {
   // A card after the end of the program, never read; text valid during the call only.
   virtual void unread(int number, std::string_view text) = 0;
   // After the cards never read: complete is false when the deck went on past
-  // as much of it as is looked at after the end.
-  virtual void unread_end(bool complete) = 0;
+  // as much of it as is looked at after the end; pending, when it is a pipe
+  // or terminal that held no more at that time.
+  virtual void unread_end(bool complete, bool pending) = 0;
 };
 
 }  // namespace estmod

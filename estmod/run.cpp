@@ -7,7 +7,9 @@
 #include <exception>
 #include <new>
 #include <optional>
+#include <string_view>
 
+#include "estmod/deckcheck.h"
 #include "estmod/fieldlist.h"
 #include "estmod/program.h"
 #include "estmod/sequence.h"
@@ -27,10 +29,21 @@ struct Warnings {
   static constexpr long kShown = 100;
   std::string& err;
   bool quiet;
+  const std::vector<report::Output*>& outputs;  // told of each line shown
   long given = 0;
-  void operator()(const std::string& line) {
-    if (quiet || line.empty()) return;
-    if (++given <= kShown) err += line;
+  // Takes one or more whole lines; each line shown is told to the outputs.
+  void operator()(const std::string& lines) {
+    if (quiet) return;
+    for (size_t at = 0; at < lines.size();) {
+      const size_t end = lines.find('\n', at);
+      const size_t next = end == std::string::npos ? lines.size() : end + 1;
+      if (++given <= kShown) {
+        const std::string line = lines.substr(at, next - at);
+        err += line;
+        for (report::Output* o : outputs) o->warned(line);
+      }
+      at = next;
+    }
   }
   void close() const {
     if (given > kShown)
@@ -65,11 +78,11 @@ struct Told {
   report::SurveyHold* survey = nullptr;  // null without one
 };
 
-// The run as the deck map names it: as the warnings do, but the runs of the
-// nitrogenous pair by their own names.
-const char* run_kind(const Program& p) {
-  if (p.KRUN >= 0 && sequence::in_nitrogenous_pair(p.IPASS)) return p.KRUN == 0 ? "nitrogenous BOD" : "nitrogenous deficit";
-  return warning::constituent(p.KRUN);
+// The deck map's own name of a run of the nitrogenous pair; null for the
+// others, which it names as the warnings do.
+const char* map_kind(const Program& p) {
+  if (p.KRUN < 0 || !sequence::in_nitrogenous_pair(p.IPASS)) return nullptr;
+  return p.KRUN == 0 ? "nitrogenous BOD" : "nitrogenous deficit";
 }
 
 // The sections of the network that a load card of the run named.
@@ -89,7 +102,7 @@ Deck::Rest rest_of_deck(Deck& d, ReadTrace* trace) {
     void card(int number, std::string_view text) override { trace->unread(number, text); }
   } sink(trace);
   const Deck::Rest rest = d.count_rest(kRestLookahead, sink.trace != nullptr ? &sink : nullptr);
-  if (sink.trace != nullptr) sink.trace->unread_end(rest.complete);
+  if (sink.trace != nullptr) sink.trace->unread_end(rest.complete, rest.pending);
   return rest;
 }
 
@@ -100,12 +113,17 @@ void read_count(Program& p, int set) {
        into(p.NREV, kNrev));
 }
 
+// check watches every read of p beside the map (map, null for none).
 void main_sequence(Program& p, const char*& active, int& runs_ended, const Outputs& outputs, Warnings& warn,
-                   Told& told) {
+                   DeckCheck& check, ReadTrace* map, Told& told) {
   p.IMAT = 0;
   active = "DATA";
   p.set_read_context({"DATA"});
   p.DATA();
+  if (p.deck().byte_order_mark()) warn(warning::byte_order_mark());
+  warn(check.take());
+  check.check_interfaces(p);
+  warn(check.take());
   told.network = true;
   if (!outputs.empty()) {
     const report::NetworkRecord network = network_record(p, true);
@@ -119,6 +137,7 @@ void main_sequence(Program& p, const char*& active, int& runs_ended, const Outpu
     active = "REVI";
     p.set_read_context({"REVI", "set", set, p.NREV == 2 ? "flows" : "dispersions"});
     p.REVI();
+    warn(check.take());
     active = "the run driver (revision count card)";
     read_count(p, set);
   }
@@ -137,8 +156,11 @@ void main_sequence(Program& p, const char*& active, int& runs_ended, const Outpu
     p.read(kRunCard, {run == 1 ? "run card 1, the first of the deck" : "run card {1}, the run card after run {2}", run,
                       run - 1},
            into(p.KRUN, kKrun), into(IEND, kIend));
+    warn(check.take());
     if (IEND >= 1) {
-      warn(warning::cards_unread(p.deck().cards_read(), IEND, rest_of_deck(p.deck(), p.trace())));
+      check.finish(false);
+      warn(check.take());
+      warn(warning::cards_unread(p.deck().cards_read(), IEND, rest_of_deck(p.deck(), map)));
       return;
     }
     if (in_sequence) {
@@ -149,14 +171,18 @@ void main_sequence(Program& p, const char*& active, int& runs_ended, const Outpu
     p.notes.boundaries = {};
     p.notes.loads = {};
     p.notes.loaded = {};
-    const char* constituent = run_kind(p);
+    check.start_run();
+    const char* constituent = warning::constituent(p.KRUN);
+    const char* pair = map_kind(p);
     active = "BCC";
-    p.set_read_context({"BCC", "run", run, constituent});
+    p.set_read_context({"BCC", "run", run, constituent, pair});
     p.BCC();
+    warn(check.take());
     warn(warning::boundaries_beyond(p, run, p.notes.boundaries));
     active = "RATE";
-    p.set_read_context({"RATE", "run", run, constituent});
+    p.set_read_context({"RATE", "run", run, constituent, pair});
     p.RATE();
+    warn(check.take());
     warn(warning::loads_beyond(p, run, p.notes.loads));
     active = "WRITE";
     if (p.IPRNT >= 1) p.WRITE();
@@ -180,6 +206,7 @@ void main_sequence(Program& p, const char*& active, int& runs_ended, const Outpu
       if (told.survey != nullptr) told.survey->run_ended(record);
     }
     warn(meaningless);
+    warn(warning::unphysical(p, run, check.run()));
   }
 }
 
@@ -190,19 +217,27 @@ int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool 
   // The model state: about 130 KB of tables, whose size does not depend on the deck.
   Program p;
   p.connect(d, l);
-  p.attach_trace(trace);
+  // The checks on the cards watch every read and hand each one on to the map.
+  DeckCheck check(trace);
+  p.attach_trace(&check);
   p.change_loads(loads);
   const char* active = "the run driver";
   int runs_ended = 0;
   int status = kExitNormal;
   std::optional<report::StopRecord> stopped;
-  Warnings warnings{err, quiet};
+  Warnings warnings{err, quiet, outputs};
   Told told;
   told.survey = survey;
   try {
-    main_sequence(p, active, runs_ended, outputs, warnings, told);
+    main_sequence(p, active, runs_ended, outputs, warnings, check, trace, told);
   } catch (const Stop& stop) {
     status = stop.status;
+    const bool in_data = std::string_view(active) == "DATA";
+    // A stop in DATA comes before the warnings that follow it; the mark is
+    // said before anything else.
+    if (in_data && d.byte_order_mark()) warnings(warning::byte_order_mark());
+    check.finish(true);
+    warnings(check.take());
     const std::string where =
         stop.detail.empty() ? "the deck was read up to card " + std::to_string(d.cards_read()) : stop.detail;
     if (stop.explained_by_listing()) {
@@ -212,7 +247,9 @@ int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool 
       err += "estmod: severe (" + std::to_string(stop.status) + "): " + stop.message + "\n";
       err += "estmod: " + where + "\n";
       err += "estmod: active routine: " + std::string(active) + "\n";
+      if (in_data) err += warning::network_read_as(p, d.cards_read());
     }
+    if (d.cr_line_ends()) err += warning::cr_line_ends();
     stopped = report::StopRecord{stop.status, stop.message, where, d.cards_read(), runs_ended,
                                  stop.explained_by_listing()};
   } catch (const std::bad_alloc&) {

@@ -114,10 +114,79 @@ std::string meaningless(const State& s, int run) {
          "; the results of this run are meaningless\n";
 }
 
+// Without loads, a chloride run can only mix what the boundaries bring in;
+// a section above the highest of them, or any section below zero, means a
+// transport that is not physical, most often a flow of the wrong sign. The
+// run's solution is B: a combined table leaves the total deficit in XK1.
+std::string unphysical(const State& s, int run, const DeckCheck::RunCards& cards) {
+  if (s.KRUN > 0 || s.NOPIV > 0) return "";
+  float largest = 0.0f;
+  for (int I = 1; I <= s.NSEC; ++I) {
+    if (!std::isfinite(s.B(I))) return "";  // said by meaningless()
+    largest = std::fmax(largest, std::fabs(s.B(I)));
+  }
+  // Rounding leaves values a little beyond the bounds; a slip leaves them far.
+  const bool bounded = s.KRUN < 0 && cards.loads == 0;
+  const float slack_low = largest * 0.001f;
+  const float slack_high = std::fabs(cards.high) * 0.001f;
+  int below = 0, above = 0, worst = 0;
+  float distance = 0.0f;
+  for (int I = 1; I <= s.NSEC; ++I) {
+    const float v = s.B(I);
+    float d = 0.0f;
+    if (v < -slack_low) {
+      d = -v;
+      ++below;
+    } else if (bounded && v > cards.high + slack_high) {
+      d = v - cards.high;
+      ++above;
+    }
+    if (d > distance) {
+      distance = d;
+      worst = I;
+    }
+  }
+  const int count = below + above;
+  if (count == 0) return "";
+  std::string line = run_prefix(run, s.KRUN);
+  if (below > 0) line += plural(below, "section is", "sections are") + " below zero";
+  if (below > 0 && above > 0) line += " and ";
+  if (above > 0)
+    line += plural(above, "section", "sections") + " of a run without loads " + (above == 1 ? "is" : "are") +
+            " above the highest boundary concentration, " + shortest_text(cards.high) + " mg/L";
+  line += std::string(", as no ") + constituent(s.KRUN) + " can be; the " + (count == 1 ? "value" : "farthest") + " is " +
+          shortest_text(s.B(worst)) + " mg/L in section " + str(worst) +
+          ": check the flows and their signs on the interface cards, and the boundary entries";
+  return line + "\n";
+}
+
+std::string network_read_as(const State& s, int cards_read) {
+  if (cards_read <= 1) return "";
+  return "estmod: card 1 gave NSEC = " + str(s.NSEC) + " in columns 41-43: the network was read as " +
+         plural(s.NSEC, "section", "sections") +
+         ", two interface cards and one length card each: check NSEC, and the cards of each section\n";
+}
+
+std::string byte_order_mark() {
+  return kWarning + "the deck begins with a UTF-8 byte-order mark; it was skipped and card 1 read from the byte after it\n";
+}
+
+std::string cr_line_ends() {
+  return "estmod: the lines of the deck end in a carriage return alone (CR), so the whole deck was read as card 1: "
+         "save it with line feeds (LF or CR LF) at the ends of its lines\n";
+}
+
 std::string cards_unread(int card, int iend, Deck::Rest rest) {
   if (rest.cards == 0 && rest.complete) return "";
   std::string after;
-  if (!rest.complete)
+  if (rest.pending && rest.cards == 0)
+    return kWarning + "the program ended at card " + str(card) + ", a run card with " + str(iend) +
+           " in columns 3-4; the deck, a pipe or terminal, was still open and held nothing more at that time:" +
+           " what may come after card " + str(card) + " was not looked at\n";
+  if (rest.pending)
+    after = "at least " + str(rest.cards) + " cards after it were not read (the deck, a pipe or terminal, " +
+            "was looked at only as far as it held cards at that time)";
+  else if (!rest.complete)
     after = "at least " + str(rest.cards) + " cards after it were not read";
   else if (rest.cards == 1)
     after = "the card after it was not read";

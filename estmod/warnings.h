@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "estmod/deckcheck.h"
 #include "estmod/files.h"
 #include "estmod/notes.h"
 #include "estmod/state.h"
@@ -28,6 +29,17 @@ std::string out_of_sequence(const State& s, int run, int card);
 
 // After STORE: a singular run matrix or a solution that is not finite.
 std::string meaningless(const State& s, int run);
+
+// After STORE of a chloride or BOD run: concentrations below zero, or, for
+// chlorides without loads, outside the range of the boundary concentrations.
+std::string unphysical(const State& s, int run, const DeckCheck::RunCards& cards);
+
+// A stop while DATA reads the network: how many sections card 1 gave.
+std::string network_read_as(const State& s, int cards_read);
+
+// The deck's own form: a byte-order mark that was skipped; lines ended by CR alone.
+std::string byte_order_mark();
+std::string cr_line_ends();
 
 // At the end card (card, with IEND in columns 3-4): the cards after it.
 std::string cards_unread(int card, int iend, Deck::Rest rest);

@@ -272,12 +272,14 @@ TEST(Listing, LinesEndInCarriageReturnAndLineFeed) {
   EXPECT_EQ(l.lines(), 3);
 }
 
-TEST(Listing, FirstWriteCutsTheOldFileAndLaterWritesAppend) {
+// Nothing is cut: a file handed over as it stands (a shell's ">>") keeps what
+// it held, and the lines follow it in order, however many writes they take.
+TEST(Listing, WritesFollowWhatTheFileHeld) {
   const std::string path = temp_dir() + "/out.lst";
   write_file(path, std::string(300000, 'X'));
-  std::string want;
+  std::string want(300000, 'X');
   {
-    Listing l(open_listing(path));
+    Listing l(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
     // Well past the buffer, so the file is written in several pieces.
     for (int i = 0; i < 5000; ++i) {
       std::string text = " LINE " + std::to_string(i) + std::string(30, '.');

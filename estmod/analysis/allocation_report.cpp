@@ -130,8 +130,16 @@ class Writer {
 
 }  // namespace
 
-bool is_report_head(std::string_view head) {
-  return head.starts_with(kReportHead) && head.size() > kReportHead.size() && head[kReportHead.size()] == '\n';
+bool is_report(Lines& file) {
+  std::string_view line;
+  if (!file.next(line) || line != kReportHead || !file.ended()) return false;
+  if (!file.next(line) || !line.starts_with("deck: ") || !file.ended()) return false;
+  if (!file.next(line) || !line.starts_with("standard ") || line.find(" mg/L, margin ") == std::string_view::npos)
+    return false;
+  do {
+    if (!file.ended() || line.ends_with('\r')) return false;
+  } while (file.next(line));
+  return !file.failed();
 }
 
 std::string table_name(const report::OxygenTable& t) {

@@ -7,15 +7,18 @@
 
 #include "estmod/analysis/allocation.h"
 #include "estmod/analysis/loadcards.h"
+#include "estmod/lines.h"
 
 namespace estmod::analysis {
 
-// Every report begins with this line; an existing file that does is an
-// earlier report and may be replaced.
+// Every report begins with this line.
 inline constexpr std::string_view kReportHead = "ESTMOD waste-load allocation";
 inline constexpr std::string_view kReportStart = "ESTMOD waste-load allocation\n";
 
-bool is_report_head(std::string_view head);
+// An existing file that is an earlier report, read whole: its heading, the
+// lines naming the deck and the standard, and every line ended by a line
+// feed alone, which no deck the program runs is.
+bool is_report(Lines& file);
 
 struct Standard {
   float standard = 0.0f;  // mg/L

@@ -8,7 +8,6 @@
 
 #include "estmod/fieldlist.h"
 #include "estmod/label.h"
-#include "estmod/report/results.h"
 
 namespace estmod::analysis {
 namespace {
@@ -22,12 +21,8 @@ bool named(const FieldTaken& f, const char* name) {
 void LoadCardFinder::card(const CardTaken& c) {
   if (c.number > last_card_) last_card_ = c.number;
   const ReadContext* x = c.context;
-  // The BOD runs, carbonaceous and nitrogenous, by the names the driver gives them.
-  const auto bod = [](const char* kind) {
-    return kind != nullptr && (kind == report::quantity_name(report::Constituent::BOD, false) ||
-                               kind == report::quantity_name(report::Constituent::BOD, true));
-  };
-  open_ = x != nullptr && x->routine != nullptr && std::strcmp(x->routine, "RATE") == 0 && bod(x->kind);
+  open_ = x != nullptr && x->routine != nullptr && std::strcmp(x->routine, "RATE") == 0 && x->kind != nullptr &&
+          std::strcmp(x->kind, "BOD") == 0;
   if (!open_) return;
   at_ = LoadCard{};
   at_.run = x->number;

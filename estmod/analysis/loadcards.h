@@ -29,7 +29,7 @@ class LoadCardFinder : public ReadTrace {
   void field(const FieldTaken& f) override;
   void missing(const CardTaken&) override { open_ = false; }
   void unread(int, std::string_view) override {}
-  void unread_end(bool) override {}
+  void unread_end(bool, bool) override {}
   const std::vector<LoadCard>& cards() const { return cards_; }
   int cards_read() const { return last_card_; }  // the last card any read took
 
@@ -48,7 +48,7 @@ class BothTraces : public ReadTrace {
   void field(const FieldTaken& f) override { a_->field(f), b_->field(f); }
   void missing(const CardTaken& c) override { a_->missing(c), b_->missing(c); }
   void unread(int n, std::string_view t) override { a_->unread(n, t), b_->unread(n, t); }
-  void unread_end(bool c) override { a_->unread_end(c), b_->unread_end(c); }
+  void unread_end(bool c, bool p) override { a_->unread_end(c, p), b_->unread_end(c, p); }
 
  private:
   ReadTrace* a_;

@@ -7,12 +7,75 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 namespace estmod::report {
-bool is_csv_head(std::string_view text) {
-  if (!text.starts_with(kCsvHeader)) return false;
-  text.remove_prefix(kCsvHeader.size());
-  return text.starts_with("\r\n") || text.starts_with("\n");
+namespace {
+
+// A row as the file's rows are written: a table, quantity and unit this
+// program names, a run and a section from 1 (from 0 in the allocation's
+// table, whose totals belong to no run or section; empty for a survey's
+// quantity held against no run and in the survey's fit), and a value that
+// reads back whole.
+// A quantity of the survey's tables: an observable's name and what is said of it.
+bool survey_quantity(std::string_view q) {
+  for (int k = 0; k < kObservables; ++k) {
+    const std::string_view name = observable_name(static_cast<Observable>(k));
+    if (!q.starts_with(name)) continue;
+    const std::string_view rest = q.substr(name.size());
+    for (std::string_view said : {"", " lowest", " highest", " observations", " mean error", " mean absolute error",
+                                  " root mean square error", " relative error", " sections"})
+      if (rest == said) return true;
+  }
+  return false;
+}
+
+bool csv_row(std::string_view line) {
+  std::string_view f[6];
+  for (int i = 0; i < 6; ++i) {
+    const size_t comma = line.find(',');
+    if ((comma == std::string_view::npos) != (i == 5)) return false;
+    f[i] = line.substr(0, comma);
+    line.remove_prefix(i == 5 ? line.size() : comma + 1);
+  }
+  auto one_of = [](std::string_view s, std::initializer_list<std::string_view> names) {
+    for (std::string_view n : names)
+      if (s == n) return true;
+    return false;
+  };
+  const int least = f[1] == "allocation" ? 0 : 1;
+  const bool survey = f[1] == "observed" || f[1] == "fit";
+  auto counter = [least](std::string_view s) {
+    int n = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+    return ec == std::errc() && end == s.data() + s.size() && n >= least;
+  };
+  float v;
+  const auto [end, ec] = std::from_chars(f[5].data(), f[5].data() + f[5].size(), v);
+  return (counter(f[0]) || (f[1] == "observed" && f[0].empty())) &&
+         one_of(f[1], {"results", "dissolved oxygen", "combined", "allocation", "observed", "fit"}) &&
+         (f[1] == "fit" ? f[2].empty() : counter(f[2])) &&
+         (survey ? survey_quantity(f[3])
+                 : one_of(f[3], {"chlorides", "BOD", "deficit", "nitrogenous BOD", "nitrogenous deficit",
+                                 "total deficit", "temperature", "saturation", "dissolved oxygen", "current load",
+                                 "allowed load", "capacity alone", "removal", "loading capacity",
+                                 "lowest dissolved oxygen after allocation"})) &&
+         one_of(f[4], {"mg/L", "C", "lb/day", "%", ""}) && !f[5].empty() && end == f[5].data() + f[5].size() &&
+         (ec == std::errc() || ec == std::errc::result_out_of_range);
+}
+
+}  // namespace
+
+bool is_csv(Lines& file) {
+  std::string_view line;
+  if (!file.next(line) || !line.starts_with(kCsvHeader)) return false;
+  const bool crlf = line.size() == kCsvHeader.size() + 1 && line.back() == '\r';
+  if (!file.ended() || (!crlf && line.size() != kCsvHeader.size())) return false;
+  while (file.next(line)) {
+    if (!file.ended() || line.ends_with('\r') != crlf) return false;
+    if (!csv_row(crlf ? line.substr(0, line.size() - 1) : line)) return false;
+  }
+  return !file.failed();
 }
 
 std::string csv_number(float v) {

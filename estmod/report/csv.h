@@ -30,6 +30,7 @@ class CsvOutput : public Output {
   // The tables observed and fit, after every run's rows (csv_survey.cpp).
   void observed(const SurveyRecord& survey) override;
   bool finish(std::string& err) override;
+  bool whole() const override { return !file_.failed(); }
   // Rows made elsewhere (the allocation table), whole lines in the file's columns.
   void append_rows(std::string_view rows) { file_.append(rows); }
 

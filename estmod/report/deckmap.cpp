@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "estmod/fieldlist.h"
+#include "estmod/shown.h"
 
 namespace estmod::report {
 namespace {
@@ -13,27 +14,9 @@ namespace {
 constexpr size_t kShownColumns = 100;  // of a card's text; the rest is elided
 
 // Text as it may stand in a plain-text file: control characters and bytes
-// outside ASCII as \xNN, a tab as \t.
+// outside ASCII as \xNN, a tab as \t; past limit characters, "...".
 std::string shown(std::string_view text, size_t limit = kShownColumns) {
-  std::string s;
-  size_t n = 0;
-  for (char c : text) {
-    if (n++ == limit) {
-      s += "...";
-      break;
-    }
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (c == '\t') {
-      s += "\\t";
-    } else if (u < 32 || u >= 127 || c == '\\') {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", u);
-      s += hex;
-    } else {
-      s += c;
-    }
-  }
-  return s;
+  return escaped(text.substr(0, limit), true) + (text.size() > limit ? "..." : "");
 }
 
 // The shortest text that reads back as the same float, with a point when it
@@ -77,10 +60,7 @@ std::string base_name(const std::string& path) {
 DeckMap::DeckMap(int fd, std::string name, const std::string& deck_path)
     : file_(fd, "the deck map", std::move(name)) {
   line(std::string(kDeckMapHeading) + shown(base_name(deck_path)));
-  line("");
-  line("Every card in deck order: the routine that read it and what the card holds, then one line");
-  line("per field read: its columns, its text on the card, the value as read and what it means.");
-  line("A blank numeric field, or one past the end of a short card, reads as zero.");
+  for (std::string_view intro : kDeckMapIntro) line(std::string(intro));
 }
 
 void DeckMap::line(const std::string& s) {
@@ -181,7 +161,8 @@ bool DeckMap::finish(std::string& err) {
   if (!unread_complete_) {
     line("");
     line("the rest of the deck");
-    line("  not looked at: after the last card read, the deck is looked at only so far");
+    line(unread_pending_ ? "  not looked at: the deck, a pipe or terminal, held nothing more at that time"
+                         : "  not looked at: after the last card read, the deck is looked at only so far");
   }
   line("");
   line(std::to_string(last_card_) + " cards read, " + std::to_string(unread_count_) + " never read" +

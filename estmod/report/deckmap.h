@@ -16,6 +16,13 @@ namespace estmod::report {
 
 // The first line of every map begins with this.
 inline constexpr std::string_view kDeckMapHeading = "ESTMOD deck map of ";
+// The lines after the heading that say how to read the map.
+inline constexpr std::string_view kDeckMapIntro[] = {
+    "",
+    "Every card in deck order: the routine that read it and what the card holds, then one line",
+    "per field read: its columns, its text on the card, the value as read and what it means.",
+    "A blank numeric field, or one past the end of a short card, reads as zero.",
+};
 
 class DeckMap : public Output, public ReadTrace {
  public:
@@ -31,9 +38,13 @@ class DeckMap : public Output, public ReadTrace {
   void field(const FieldTaken&) override;
   void missing(const CardTaken&) override;
   void unread(int number, std::string_view text) override;
-  void unread_end(bool complete) override { unread_complete_ = complete; }
+  void unread_end(bool complete, bool pending) override {
+    unread_complete_ = complete;
+    unread_pending_ = pending;
+  }
   void stopped(const StopRecord&) override;
   bool finish(std::string& err) override;
+  bool whole() const override { return !file_.failed(); }
 
  private:
   void line(const std::string& s);
@@ -48,6 +59,7 @@ class DeckMap : public Output, public ReadTrace {
   std::vector<std::string> unread_;  // the first kUnreadListed, as map lines
   int unread_count_ = 0;
   bool unread_complete_ = true;  // every card after the end was looked at
+  bool unread_pending_ = false;  // a pipe or terminal held no more at that time
   int unread_first_ = 0;
   int unread_last_ = 0;
 };

@@ -1,6 +1,7 @@
 // The test of a listing: every listing this program writes, stopped runs
 // included, begins with the system block DATA writes before anything else
-// can be, whole, since the first flush holds it.
+// can be, whole, since the first flush holds it; every line after it ends
+// as the first one does.
 #include <string_view>
 
 #include "estmod/report/kinds.h"
@@ -8,22 +9,27 @@
 namespace estmod::report {
 
 // "1", a blank line, 40 blanks and the 40 columns of the title, three blank
-// lines and the heading of the system parameters, each line ended alike.
-bool is_listing_head(std::string_view head) {
-  const std::string_view eol = head.starts_with("1\r\n") ? "\r\n" : "\n";
-  auto take = [&head](std::string_view part) {
-    if (!head.starts_with(part)) return false;
-    head.remove_prefix(part.size());
+// lines and the heading of the system parameters.
+bool is_listing(Lines& file) {
+  constexpr std::string_view kBlanks = "                                        ";
+  std::string_view line;
+  if (!file.next(line)) return false;
+  const bool crlf = line == "1\r";
+  // The line's text, once its line end is known to be the listing's.
+  auto text = [&](std::string_view& l) {
+    if (!file.ended() || l.ends_with('\r') != crlf) return false;
+    if (crlf) l.remove_suffix(1);
     return true;
   };
-  if (!take("1") || !take(eol) || !take(eol)) return false;
-  if (!take(std::string_view("                                        ", 40))) return false;
-  // The title as punched: any bytes but a line end.
-  if (head.size() < 40 || head.substr(0, 40).find('\n') != std::string_view::npos) return false;
-  head.remove_prefix(40);
-  for (int i = 0; i < 4; ++i)
-    if (!take(eol)) return false;
-  return take("          **SYSTEM PARAMETERS**") && take(eol);
+  if (!text(line) || line != "1") return false;
+  const std::string_view page[] = {"", "", "", "", "", "          **SYSTEM PARAMETERS**"};
+  for (int i = 0; i < 6; ++i) {
+    if (!file.next(line) || !text(line)) return false;
+    if (i == 1 ? line.size() != 80 || !line.starts_with(kBlanks) : line != page[i]) return false;
+  }
+  while (file.next(line))
+    if (!text(line)) return false;
+  return !file.failed();
 }
 
 }  // namespace estmod::report

@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "estmod/fdio.h"
+#include "estmod/shown.h"
+
 namespace estmod::report {
 
 OutFile::~OutFile() {
@@ -14,18 +17,7 @@ OutFile::~OutFile() {
 
 void OutFile::write_out() {
   if (fd_ < 0) return;
-  const char* p = buffer_.data();
-  size_t left = buffer_.size();
-  while (left > 0 && error_ == 0) {
-    const ssize_t n = ::write(fd_, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error_ = n < 0 ? errno : ENOSPC;
-      break;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
+  if (error_ == 0) error_ = write_all(fd_, buffer_.data(), buffer_.size());
   buffer_.clear();
 }
 
@@ -35,7 +27,7 @@ bool OutFile::close(std::string& err) {
   if (::close(fd_) != 0 && error_ == 0) error_ = errno;
   fd_ = -1;
   if (error_ == 0) return true;
-  err += std::string("estmod: ") + what_ + " \"" + name_ + "\" could not be written: " + std::strerror(error_) + "\n";
+  err += std::string("estmod: ") + what_ + " \"" + shown_name(name_) + "\" could not be written: " + std::strerror(error_) + "\n";
   return false;
 }
 

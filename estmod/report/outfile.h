@@ -10,7 +10,7 @@ namespace estmod::report {
 
 class OutFile {
  public:
-  // fd: the file, opened and cut, or -1 to keep the text in memory (tests,
+  // fd: the file, new or written through, or -1 to keep the text in memory (tests,
   // fuzzing); what and name: "the CSV file" and the name as given, for the
   // diagnostic. The OutFile closes the file.
   OutFile(int fd, const char* what, std::string name) : fd_(fd), what_(what), name_(std::move(name)) {}
@@ -26,6 +26,8 @@ class OutFile {
   // Writes out the rest and closes the file. False, with the diagnostic
   // appended to err, when any write or the close failed.
   bool close(std::string& err);
+  // A write or the close has failed: the file is not whole.
+  bool failed() const { return error_ != 0; }
   // What was appended, when the text is kept in memory.
   const std::string& memory() const { return buffer_; }
 

@@ -16,6 +16,16 @@ std::string fixed(float v) {
   return s.substr(s.find_first_not_of(' ') == std::string::npos ? 0 : s.find_first_not_of(' '));
 }
 
+// "a, b and c"
+std::string listed(const std::vector<std::string>& items) {
+  std::string s;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) s += i + 1 == items.size() ? " and " : ", ";
+    s += items[i];
+  }
+  return s;
+}
+
 const char* plural(long long n, const char* one, const char* many) { return n == 1 ? one : many; }
 
 // "dissolved oxygen: 12 observations in 8 sections; RMSE 0.31 mg/L, mean error -0.12 mg/L"
@@ -54,13 +64,11 @@ void Summary::run_ended(const RunRecord& r) {
   lowest_.push_back(low);
 }
 
-std::string Summary::text(const std::vector<std::string>& files) const {
-  std::string s = "estmod: wrote ";
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (i > 0) s += i + 1 == files.size() ? " and " : ", ";
-    s += files[i];
-  }
-  s += "\nestmod: " + std::to_string(runs_) + (runs_ == 1 ? " run" : " runs") + " ended";
+std::string Summary::text(const std::vector<std::string>& written, const std::vector<std::string>& failed) const {
+  std::string s;
+  if (!written.empty()) s += "estmod: wrote " + listed(written) + "\n";
+  if (!failed.empty()) s += "estmod: could not write " + listed(failed) + "\n";
+  s += "estmod: " + std::to_string(runs_) + (runs_ == 1 ? " run" : " runs") + " ended";
   if (stopped_ && stop_.listing_explains)
     s += ", then the deck stopped; the listing says why";
   else if (stopped_)

@@ -20,8 +20,9 @@ class Summary : public Output {
   void observed(const SurveyRecord& survey) override { survey_ = survey; }
   bool finish(std::string&) override { return true; }
 
-  // The summary, one line each, naming the files given as "what NAME".
-  std::string text(const std::vector<std::string>& files) const;
+  // The summary, one line each, naming the files given as "what NAME": those
+  // written, and those that could not be (the error stream says why).
+  std::string text(const std::vector<std::string>& written, const std::vector<std::string>& failed = {}) const;
 
   // With a dissolved-oxygen standard, each table's line also counts the
   // sections below it. Set before the run.

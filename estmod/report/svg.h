@@ -93,6 +93,7 @@ class SvgOutput : public Output {
   void standard(float mg_per_l) { picture_.standard(mg_per_l); }
   void after(std::vector<OxygenTable> tables, std::string name) { picture_.after(std::move(tables), std::move(name)); }
   bool finish(std::string& err) override;
+  bool whole() const override { return !file_.failed(); }
   const std::string& document() const { return document_; }
 
  private:

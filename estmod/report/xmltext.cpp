@@ -86,7 +86,9 @@ std::string xml_text(std::string_view bytes, size_t max_chars) {
     } else if (b >= 0xA0) {
       put_utf8(out, b);
     } else if (b >= 0x80) {
-      put_utf8(out, 0xFFFD);
+      // The Latin-1 control characters, shown as cat -v shows them (M-^@ for 128).
+      out += "M-^";
+      out += static_cast<char>((b - 0x80) ^ 0x40);
     } else {
       out += static_cast<char>(b);
     }

@@ -4,10 +4,13 @@
 // routine its section names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "estmod/fieldlist.h"
+#include "estmod/plausibility.h"
 #include "estmod/program.h"
 #include "tests/support/deck_fixture.h"
 
@@ -57,6 +60,43 @@ std::vector<Block> blocks_of_reference() {
 }
 
 constexpr Label kExample{"", "field {1} of the example card", "", ""};
+
+// One row of the table of plausible ranges.
+struct StatedRange {
+  std::string unit;
+  float low = 0.0f, high = 0.0f;
+  bool zero_allowed = false;
+};
+
+std::string trimmed(const std::string& s) {
+  const size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
+  return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+// The table under "## Plausible ranges": quantity, fields, unit, "LOW to HIGH", zero.
+std::map<std::string, StatedRange> ranges_of_reference() {
+  std::ifstream in(ESTMOD_SOURCE_DIR "/doc/deck.md");
+  std::map<std::string, StatedRange> ranges;
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("## ", 0) == 0) inside = line == "## Plausible ranges";
+    if (!inside || line.rfind("| ", 0) != 0 || line.rfind("| Quantity", 0) == 0) continue;
+    std::vector<std::string> cells;
+    std::istringstream row(line.substr(1));
+    for (std::string cell; std::getline(row, cell, '|');) cells.push_back(trimmed(cell));
+    if (cells.size() < 5) continue;
+    StatedRange r;
+    r.unit = cells[2];
+    const size_t to = cells[3].find(" to ");
+    if (to == std::string::npos) continue;
+    r.low = std::stof(cells[3].substr(0, to));
+    r.high = std::stof(cells[3].substr(to + 4));
+    r.zero_allowed = cells[4] == "allowed";
+    ranges[cells[0]] = r;
+  }
+  return ranges;
+}
 
 // The types of one card's fields as the list lays them out: I, F or A.
 std::string field_types(const std::string& list) {
@@ -118,6 +158,68 @@ TEST(DeckReference, EveryExampleCardIsReadByItsFieldList) {
     }
   }
   EXPECT_GE(checked, 20);
+}
+
+TEST(DeckReference, TheRangesOfThePlausibilityWarningsAreTheOnesItStates) {
+  const std::map<std::string, StatedRange> stated = ranges_of_reference();
+  size_t used = 0;
+  for (const RangeEntry* e = ranges_begin(); e != ranges_end(); ++e, ++used) {
+    SCOPED_TRACE(e->range.quantity);
+    const auto it = stated.find(e->range.quantity);
+    ASSERT_TRUE(it != stated.end()) << "the reference states no range of " << e->range.quantity;
+    EXPECT_EQ(it->second.unit, e->range.unit);
+    EXPECT_EQ(it->second.low, e->range.low);
+    EXPECT_EQ(it->second.high, e->range.high);
+    EXPECT_EQ(it->second.zero_allowed, e->range.zero_allowed);
+  }
+  EXPECT_EQ(stated.size(), used) << "the reference states a range the warnings do not use";
+}
+
+// Through the binary: a field of a right deck set to its stated bound gives no
+// warning, and set beyond it a warning that names the range.
+TEST(DeckReference, AValueAtItsStatedBoundPassesAndOneBeyondItIsWarnedAbout) {
+  const std::map<std::string, StatedRange> stated = ranges_of_reference();
+  const std::string est3 = read_file(ESTMOD_TESTDATA "/acceptance/est3.dat");
+  struct Field {
+    const char* quantity;
+    int card;  // from 1
+    int first, width;
+  } fields[] = {
+      {"areas", 2, 1, 6},       {"dispersions", 2, 7, 6},   {"lengths", 8, 4, 10},
+      {"depths", 11, 1, 10},    {"temperatures", 12, 1, 10}, {"volumes", 12, 11, 10},
+      {"temperature-correction factors", 22, 1, 5}, {"rates", 22, 6, 5}, {"loads", 23, 1, 10},
+  };
+  auto with = [&](const Field& f, float v) {
+    std::vector<std::string> cards;
+    std::istringstream in(est3);
+    for (std::string c; std::getline(in, c);) cards.push_back(c);
+    std::string& card = cards[static_cast<size_t>(f.card - 1)];
+    if (card.size() < static_cast<size_t>(f.first - 1 + f.width)) card.resize(static_cast<size_t>(f.first - 1 + f.width), ' ');
+    std::ostringstream text;
+    text << v;
+    std::string t = text.str();
+    if (t.find_first_of(".e") == std::string::npos) t += '.';
+    card.replace(static_cast<size_t>(f.first - 1), static_cast<size_t>(f.width),
+                 std::string(static_cast<size_t>(f.width) - t.size(), ' ') + t);
+    std::string deck;
+    for (const std::string& c : cards) deck += c + "\n";
+    const std::string dir = temp_dir();
+    write_file(dir + "/bound.dat", deck);
+    return run_binary({dir + "/bound.dat", dir + "/bound.lst"});
+  };
+  for (const Field& f : fields) {
+    SCOPED_TRACE(f.quantity);
+    const auto it = stated.find(f.quantity);
+    ASSERT_TRUE(it != stated.end());
+    const StatedRange& r = it->second;
+    const ProcessResult at = with(f, r.high);
+    EXPECT_EQ(at.status, 0);
+    EXPECT_EQ(at.err, "");
+    const ProcessResult beyond = with(f, 2 * r.high);
+    EXPECT_EQ(beyond.status, 0);
+    EXPECT_NE(beyond.err.find(std::string("the plausible range of ") + f.quantity), std::string::npos) << beyond.err;
+    EXPECT_EQ(std::count(beyond.err.begin(), beyond.err.end(), '\n'), 1) << beyond.err;
+  }
 }
 
 TEST(DeckReference, TheWholeExampleDeckRunsAndEachExampleIsReadByItsRoutine) {

@@ -310,12 +310,12 @@ TEST(DeckMap, ReplacesOnlyAnEarlierMapAndNeverTheDeckOrAnotherOutput) {
       << p.err;
   EXPECT_FALSE(read_file(dir + "/full.lst").empty());
   // An earlier map is replaced.
-  write_file(dir + "/old.map", "ESTMOD deck map of other.dat\n\ncard 1\n");
+  write_file(dir + "/old.map", read_file(ESTMOD_SOURCE_DIR "/examples/tidal.map"));
   p = run_binary({"--explain", dir + "/old.map", dir + "/deck.dat", dir + "/e.lst"});
   EXPECT_EQ(p.status, 0);
   const std::string map = read_file(dir + "/old.map");
   EXPECT_EQ(map.rfind("ESTMOD deck map of deck.dat\n", 0), 0u);
-  EXPECT_EQ(map.find("other.dat"), std::string::npos);
+  EXPECT_EQ(map.find("tidal.dat"), std::string::npos);
 }
 
 }  // namespace

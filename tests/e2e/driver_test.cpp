@@ -188,19 +188,32 @@ TEST(RunEnds, MeaninglessRunIsWarnedAboutAndEndsNormally) {
   // A volume of 1E-30 and a huge load: a regular matrix whose solution overflows.
   overflow.replace(overflow.find("       20.        0."), 20, "       20.    1.E-30");
   overflow.replace(overflow.find("  8340000.  1"), 13, "   8.34E10  2");
+  const std::string warning = "estmod: warning: ";
+  const std::string zero_volume = warning + "card 9, columns 31-40 '        0.': VOL(2), volume of section 2, is 0 "
+                                            "millions of ft3, outside 0.001 to 1e+05 millions of ft3, the plausible "
+                                            "range of volumes: check the value and its columns\n";
   struct Case {
-    std::string name, deck, warning;
+    std::string name, deck, before, warning;  // before: the warnings of the cards that make it so
   } cases[] = {
-      {"singular", deck_text("singular"), "the run matrix is singular"},
-      {"zeromat", deck_text("zeromat"), "the run matrix is singular"},
-      {"overflow", overflow, "the solution holds an infinity or not-a-number"},
+      {"singular", deck_text("singular"), zero_volume, "the run matrix is singular"},
+      {"zeromat", deck_text("zeromat"),
+       warning + "card 6, columns 11-20 '        0.': VOL(1), volume of section 1, is 0 millions of ft3, outside "
+                 "0.001 to 1e+05 millions of ft3, the plausible range of volumes: check the value and its columns\n",
+       "the run matrix is singular"},
+      {"overflow", overflow,
+       warning + "card 9, columns 31-40 '    1.E-30': VOL(2), volume of section 2, is 1e-30 millions of ft3, outside "
+                 "0.001 to 1e+05 millions of ft3, the plausible range of volumes: check the value and its columns\n" +
+           warning + "run 1 (chlorides): card 14, columns 1-10 '   8.34E10': WLOAD, load added to the section of "
+                     "this card, is 8.34e+10 pounds per day, outside 0 to 1e+07 pounds per day, the plausible range "
+                     "of loads: check the value and its columns\n",
+       "the solution holds an infinity or not-a-number"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     DeckRun r = run_text(c.deck);
     EXPECT_EQ(r.process.status, 0);
     EXPECT_EQ(r.process.err,
-              "estmod: warning: run 1 (chlorides): " + c.warning + "; the results of this run are meaningless\n");
+              c.before + "estmod: warning: run 1 (chlorides): " + c.warning + "; the results of this run are meaningless\n");
     EXPECT_TRUE(ends_a_line(r.listing));
   }
 }
@@ -422,7 +435,7 @@ TEST(Driver, MemoryRunningOutLeavesNothingOfTheRunBehind) {
     void field(const FieldTaken&) override { ++calls; }
     void missing(const CardTaken&) override { ++calls; }
     void unread(int, std::string_view) override { ++calls; }
-    void unread_end(bool) override { ++calls; }
+    void unread_end(bool, bool) override { ++calls; }
   };
   const std::string deck = read_file(ESTMOD_SOURCE_DIR "/examples/tidal.dat");
   auto trace = std::make_unique<ThrowingTrace>();

@@ -38,7 +38,7 @@ std::string chain_deck() {
   for (int i = 1; i <= kSections; ++i)
     c.push_back(num(i > 1 ? i - 1 : i, 3) + right("5000.", 10) + num(i < kSections ? i + 1 : i, 3) +
                 right("5000.", 10));
-  for (int i = 0; i < kSections; i += 8) c.push_back(repeat(right("10.", 10), 8));
+  for (int i = 0; i < kSections; i += 8) c.push_back(repeat(right("10.", 10), std::min(8, kSections - i)));
   for (int i = 0; i < kSections; i += 4) c.push_back(repeat(right("20.", 10) + right("10.", 10), 4));
   c.push_back(" 0");
   const std::string end_of_loads = right("0", 13);

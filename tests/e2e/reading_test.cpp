@@ -301,6 +301,21 @@ TEST(DeckReadError, MidRunKeepsTheListingLinesWrittenBefore) {
 
 // ---- A deck read through small reads ---------------------------------------
 
+// How the warning of the cards after the end card says the deck was still open.
+const char* const kFeedStillOpen[] = {"was still open and held nothing more",
+                                      "was looked at only as far as it held cards"};
+
+std::string without_cards_after_end(const std::string& err) {
+  std::string kept;
+  for (size_t at = 0; at < err.size();) {
+    const size_t end = err.find('\n', at);
+    const std::string line = err.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+    if (line.find(", a run card with ") == std::string::npos) kept += line;
+    at = end == std::string::npos ? err.size() : end + 1;
+  }
+  return kept;
+}
+
 // Every acceptance deck, regression deck and example read through reads of a
 // few bytes, cards straddling them: the same outcome as from memory.
 TEST(FedDeck, SmallReadsGiveTheSameRunAsTheWholeText) {
@@ -319,7 +334,12 @@ TEST(FedDeck, SmallReadsGiveTheSameRunAsTheWholeText) {
       Listing listing;
       std::string err;
       EXPECT_EQ(execute(deck, listing, err), want.status);
-      EXPECT_EQ(err, want.err);
+      // Past the end card a feed still open is looked at only as far as it
+      // has come: the warning of the cards after the end may differ there.
+      if (err.find(kFeedStillOpen[0]) != std::string::npos || err.find(kFeedStillOpen[1]) != std::string::npos)
+        EXPECT_EQ(without_cards_after_end(err), without_cards_after_end(want.err));
+      else
+        EXPECT_EQ(err, want.err);
       EXPECT_EQ(listing.memory(), want.listing);
     }
   }

@@ -296,6 +296,20 @@ TEST(Survey, BesideAnAllocationTheSurveyStillReachesTheOutputs) {
   EXPECT_EQ(find(without, "fit", "nitrogenous BOD sections")->run, 4);
 }
 
+// A results file with the survey's tables, the nitrogenous runs and the
+// total deficit is one of this program's: a later run may replace it.
+TEST(Survey, AResultsFileWithTheSurveysTablesIsReplacedByTheNextRun) {
+  const std::string dir = temp_dir();
+  write_file(dir + "/s.csv", std::string(kHandSurvey) + "2026-07-14,3,outfall,nitrogenous BOD,0.4\n");
+  for (const std::string& deck : {kJcon4, kTidal}) {
+    SCOPED_TRACE(deck);
+    const ProcessResult p = run_binary({"--observed", dir + "/s.csv", "--csv", dir + "/r.csv", deck, dir + "/l.lst"});
+    EXPECT_EQ(p.status, 0) << p.err;
+    EXPECT_NE(read_file(dir + "/r.csv").find(",fit,,"), std::string::npos);
+  }
+  EXPECT_NE(read_file(dir + "/r.csv").find("\r\n,observed,3,nitrogenous BOD,mg/L,0.4\r\n"), std::string::npos);
+}
+
 // What a survey file may hold besides the plain case: a byte-order mark,
 // CR LF, quoted fields with doubled quotes, commas and line ends, the
 // columns in any order and in capitals, empty lines and rows of empty fields.

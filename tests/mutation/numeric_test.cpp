@@ -113,7 +113,14 @@ TEST(NumericalFaults, TheRunGoesOnAndPrintsInfinityNaNOrAsterisks) {
 
     // Most of these one-section decks let 10 CFS out through the boundary and
     // none in: FLOW lists the excess, and the first warning says so.
-    std::string rest = err;
+    // Values outside their plausible range (a zero depth, a huge load) have lines of their own, left aside here.
+    std::string rest;
+    for (size_t at = 0; at < err.size();) {
+      const size_t next = err.find('\n', at) + 1;
+      const std::string line = err.substr(at, next == 0 ? std::string::npos : next - at);
+      if (line.find("the plausible range of") == std::string::npos) rest += line;
+      at = next == 0 ? err.size() : next;
+    }
     if (listing.memory().find("SECTION   1 HAS AN EXCESS FLOW   OF     10.00000 CFS") != std::string_view::npos) {
       const std::string unbalanced =
           "estmod: warning: 1 section has flows that do not balance; the excess is 10.00000 CFS, in section 1 "

@@ -130,7 +130,7 @@ TEST(Svg, TheMinimumLiesWhereItsValueMaps) {
   EXPECT_NE(doc.find(">Dissolved oxygen after run 3 (mg/L)</text>"), std::string::npos);
   EXPECT_NE(doc.find("class=\"deck-title\" font-size=\"20\" font-weight=\"bold\" fill=\"#1a1a1a\">TIDAL ESTUARY<"),
             std::string::npos);
-  EXPECT_TRUE(is_svg_head(doc));
+  EXPECT_TRUE(is_svg(doc));
   EXPECT_EQ(doc.find("<script"), std::string::npos);
   EXPECT_EQ(doc.find("href"), std::string::npos);
 }
@@ -280,10 +280,10 @@ TEST(Svg, HundredsOfRunsDrawTheLastOfEachAndTheLastTables) {
 }
 
 TEST(Svg, OwnKind) {
-  EXPECT_TRUE(is_svg_head(Picture().document()));
-  EXPECT_FALSE(is_svg_head("<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>"));
-  EXPECT_FALSE(is_svg_head(""));
-  EXPECT_FALSE(is_svg_head(std::string(kSvgHead).substr(0, 30)));
+  EXPECT_TRUE(is_svg(Picture().document()));
+  EXPECT_FALSE(is_svg("<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>"));
+  EXPECT_FALSE(is_svg(""));
+  EXPECT_FALSE(is_svg(std::string(kSvgHead).substr(0, 30)));
 }
 
 }  // namespace
