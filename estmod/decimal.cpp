@@ -683,6 +683,15 @@ constexpr E13_5Table kE13_5;
   std::memcpy(out + 9, &exponent, 4);
 }
 
+// Eight E13.5 fields of zero, as exponent_13_5 writes each.
+constexpr struct EightZeros {
+  char c[8 * 13];
+  constexpr EightZeros() : c{} {
+    for (int i = 0; i < 8; ++i)
+      for (int j = 0; j < 13; ++j) c[13 * i + j] = "  0.00000E+00"[j];
+  }
+} kEightZeros;
+
 }  // namespace
 
 void format_exponent(char* out, int w, int d, float v) {
@@ -697,7 +706,19 @@ void format_fixed_fields(char* out, int w, int d, const float* v, int n) {
 
 void format_exponent_fields(char* out, int w, int d, const float* v, int n) {
   if (w == 13 && d == 5) {
-    for (int i = 0; i < n; ++i) exponent_13_5(out + i * 13, v[i]);
+    // Eight at a time, and eight zeros (most of a run matrix as formed) in
+    // one copy.
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+      uint32_t any = 0;
+      for (int k = 0; k < 8; ++k) any |= std::bit_cast<uint32_t>(v[i + k]);
+      if ((any & 0x7FFFFFFF) == 0) {
+        std::memcpy(out + i * 13, kEightZeros.c, 8 * 13);
+        continue;
+      }
+      for (int k = i; k < i + 8; ++k) exponent_13_5(out + k * 13, v[k]);
+    }
+    for (; i < n; ++i) exponent_13_5(out + i * 13, v[i]);
   } else {
     for (int i = 0; i < n; ++i) format_exponent(out + i * w, w, d, v[i]);
   }

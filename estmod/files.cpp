@@ -194,16 +194,21 @@ Deck::Rest Deck::count_rest(size_t max_bytes, RestSink* each) {
   }
 }
 
-// The file is new (a temporary) or written through as it stands: nothing to cut.
-Listing::Listing(int fd) : fd_(fd) { make_room(kFlushAt + 4096); }
+// The file is new (a temporary) or written through as it stands: nothing to
+// cut. Its buffer comes with the first line (see make_room).
+Listing::Listing(int fd) : fd_(fd) {}
 
 Listing::~Listing() { close(); }
 
-// A file's buffer is written out first; memory only grows.
+// A file's buffer starts at 4 KiB and goes straight to kFlushAt and a page
+// more once the listing passes that (no buffer of a size between is left
+// behind in the heap); it is written out whenever the next lines would pass
+// kFlushAt. A listing in memory doubles its buffer. Memory only grows.
 void Listing::make_room(size_t n) {
-  if (fd_ >= 0 && size_ > 0) flush();
+  if (fd_ >= 0 && size_ > 0 && size_ + n > kFlushAt) flush();
   if (n <= capacity_ - size_) return;
   size_t capacity = capacity_ == 0 ? 4096 : capacity_;
+  if (fd_ >= 0 && capacity_ != 0 && capacity < kFlushAt + 4096) capacity = kFlushAt + 4096;
   while (capacity - size_ < n) capacity *= 2;
   std::unique_ptr<char[]> data(new char[capacity]);
   if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);

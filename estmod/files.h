@@ -93,6 +93,12 @@ class Deck {
 
 class Listing {
  public:
+  // Bytes gathered before a file is written. Writes of this size let the
+  // kernel take the page cache in large folios: about a fifth less system
+  // time for a long listing than writes of 64 KiB, at 64 KiB more resident
+  // memory (writes of 256 KiB gain little more).
+  static constexpr size_t kFlushAt = 1 << 17;
+
   Listing() = default;       // kept in memory (tests, fuzzing)
   explicit Listing(int fd);  // a new file, or one written through; the Listing closes it
   // A listing that keeps nothing: its writers skip their formatting, and a
@@ -134,7 +140,6 @@ class Listing {
   bool keeps() const { return keeps_; }
 
  private:
-  static constexpr size_t kFlushAt = 1 << 16;
   void make_room(size_t n);
   void fail(int e);
   int fd_ = -1;

@@ -316,6 +316,10 @@ TEST(FormatEquivalence, RunsOfFieldsAreTheFieldsOneByOne) {
   uint32_t seed = 77;
   for (int i = 0; i < 64; ++i) v.push_back(from_bits(next_random(seed)));
   for (float x : {0.0f, -0.0f, 1.0f, -0.5f, 1e-5f, 123456.5f, 0.999996f, INFINITY, NAN}) v.push_back(x);
+  // Runs of zeros of either sign, long and short, broken by one value at
+  // every place in a run of eight (a run matrix as formed is mostly zeros).
+  for (int at = 0; at <= 8; ++at)
+    for (int i = 0; i < 17; ++i) v.push_back(i == at ? 3.25f : (i % 3 == 0 ? -0.0f : 0.0f));
   const int n = static_cast<int>(v.size());
   for (const Shape& s : {kE13_5, Shape{'E', 11, 3}, Shape{'F', 14, 3}, Shape{'F', 6, 0}, Shape{'F', 24, 2}}) {
     std::string one(static_cast<size_t>(n * s.w), '?'), run = one;

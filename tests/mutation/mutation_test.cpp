@@ -445,7 +445,7 @@ TEST(FileProblems, TheBinaryWritesTheWholeListingOfAStoppedRun) {
   ASSERT_GT(cards.size(), 20u);
   ASSERT_EQ(cards[13], "-1 0") << "est3 no longer starts its runs at card 14";
   std::vector<std::string> long_deck(cards.begin(), cards.begin() + 13);
-  for (int k = 0; k < 100; ++k) long_deck.insert(long_deck.end(), cards.begin() + 13, cards.end() - 1);
+  for (int k = 0; k < 300; ++k) long_deck.insert(long_deck.end(), cards.begin() + 13, cards.end() - 1);
   long_deck.push_back(cards.back());
   std::vector<std::string> mistyped = long_deck;
   mistyped[long_deck.size() - 5][0] = 'X';
@@ -470,7 +470,7 @@ TEST(FileProblems, TheBinaryWritesTheWholeListingOfAStoppedRun) {
     EXPECT_EQ(execute(deck, memory, err), d.status) << err;
     EXPECT_EQ(r.status, d.status) << r.err;
     const std::string file = read_file(dir + "/deck.lst");
-    EXPECT_GT(memory.memory().size(), 3u * 65536u) << "the deck should fill the output buffer several times";
+    EXPECT_GT(memory.memory().size(), 3u * Listing::kFlushAt) << "the deck should fill the output buffer several times";
     EXPECT_TRUE(file == memory.memory())
         << "listing file of " << file.size() << " bytes, the run wrote " << memory.memory().size();
   }
