@@ -280,7 +280,7 @@ bool open_output(Opened& o, const OutputKind& kind, Replacements& files, const b
 }  // namespace
 
 std::optional<Connection> connect_files(const Options& options, std::span<const OutputKind> kinds,
-                                        Replacements& files, std::string& err) {
+                                        Replacements& files, std::string& err, std::span<const InputFile> inputs) {
   const std::vector<std::string>& args = options.files;
   if (args.size() > 2) {
     err += "estmod: " + std::to_string(args.size()) +
@@ -349,6 +349,13 @@ std::optional<Connection> connect_files(const Options& options, std::span<const 
     if (o.regular && (o.dev != 0 || o.ino != 0) && o.dev == deck_stat.st_dev && o.ino == deck_stat.st_ino) {
       err += std::string("estmod: ") + kind.what + " " + quoted(name) + " is the deck (unit 5) " +
              quoted(*deck_name) + " itself; nothing was written and the deck is left as it was\n";
+      return refuse();
+    }
+    // Nor an input read before: the survey.
+    for (const InputFile& in : inputs) {
+      if (!o.regular || (o.dev == 0 && o.ino == 0) || in.dev != o.dev || in.ino != o.ino) continue;
+      err += std::string("estmod: ") + kind.what + " " + quoted(name) + " is " + in.what + " " + quoted(in.name) +
+             " itself; nothing was written\n";
       return refuse();
     }
     for (const Opened& other : opening.files()) {

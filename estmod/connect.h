@@ -4,6 +4,8 @@
 // anything is written.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <span>
 #include <string>
@@ -53,15 +55,25 @@ struct OutputKind {
   std::string_view start = {};
 };
 
+// A file the run reads beside the deck (the survey), already read: no output
+// may be it.
+struct InputFile {
+  const char* what;  // "the survey"
+  std::string name;  // as given
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+
 // Opens the deck (never creating it), then every output of kinds: an output
-// that cannot be opened or created, that is the deck or another output (the
+// that cannot be opened or created, that is the deck, an input or another output (the
 // same file, pipe or terminal), that is a block device, a FIFO nobody reads,
 // or an existing non-empty regular file of another kind refuses the run. Then
 // returns nothing, after appending a diagnostic to err, with every file left
 // as it was and no temporary left. Otherwise each output's start is written
 // and the connection returned; the temporaries are among files.
 std::optional<Connection> connect_files(const Options& options, std::span<const OutputKind> kinds,
-                                        Replacements& files, std::string& err);
+                                        Replacements& files, std::string& err,
+                                        std::span<const InputFile> inputs = {});
 
 // When the run has ended: the temporary of each output written whole is
 // renamed over its file, the others are removed, their files left as they

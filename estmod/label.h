@@ -57,6 +57,9 @@ struct ReadContext {
   const char* counted = nullptr;  // "run" or "set" when a number follows
   int number = 0;
   const char* kind = nullptr;  // "BOD", "flows"; may be null
+  // The deck map's own name of a run of the nitrogenous pair ("nitrogenous
+  // BOD"), shown there in place of kind; null for every other run.
+  const char* map_kind = nullptr;
 };
 std::string describe(const ReadContext& c);
 

@@ -16,6 +16,7 @@
 #include "estmod/analysis/allocation_report.h"
 #include "estmod/analysis/deck_runs.h"
 #include "estmod/analysis/loadcards.h"
+#include "estmod/analysis/survey.h"
 #include "estmod/connect.h"
 #include "estmod/files.h"
 #include "estmod/interrupt.h"
@@ -54,6 +55,7 @@ class Held : public estmod::report::Output {
   void network(const estmod::report::NetworkRecord& r) override { o_->network(r); }
   void run_ended(const estmod::report::RunRecord& r) override { o_->run_ended(r); }
   void stopped(const estmod::report::StopRecord& r) override { o_->stopped(r); }
+  void observed(const estmod::report::SurveyRecord& r) override { o_->observed(r); }
   bool finish(std::string&) override { return true; }
 
  private:
@@ -90,6 +92,12 @@ int fault(const std::string& err, estmod::Replacements& files, const estmod::Out
   return estmod::kExitInternal;
 }
 
+// A name that stands for a regular file: opened and read without waiting.
+bool regular_file(const std::string& name) {
+  struct stat st {};
+  return stat(estmod::trim_blanks(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // A descriptor whose reads and writes end by themselves: a regular file (a
 // temporary is one), or the null device.
 bool never_blocks(int fd, bool temporary) {
@@ -123,12 +131,22 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
     std::fputs((options->help ? estmod::usage_text() : estmod::version_text()).c_str(), stdout);
     return std::fflush(stdout) == 0 ? estmod::kExitNormal : estmod::kExitFiles;
   }
-  // Opening a deck that is no regular file, or asking for a name, may wait.
-  struct stat deck_stat {};
-  if (options->files.empty() || stat(estmod::trim_blanks(options->files[0]).c_str(), &deck_stat) != 0 ||
-      !S_ISREG(deck_stat.st_mode) || options->files.size() < 2)
+  // Opening a deck or a survey that is no regular file, or asking for a name, may wait.
+  if (options->files.size() < 2 || !regular_file(options->files[0]) ||
+      (!options->observed.empty() && !regular_file(options->observed)))
     interruption.watch();
-  std::optional<Connection> c = estmod::connect_files(*options, kOutputKinds, files, err);
+  // The survey is read whole before any file is touched: a bad one leaves every file as it was.
+  std::unique_ptr<estmod::analysis::Survey> survey;
+  std::vector<estmod::InputFile> inputs;
+  if (!options->observed.empty()) {
+    survey = estmod::analysis::Survey::read(options->observed, err);
+    if (!survey) {
+      std::fputs(err.c_str(), stderr);
+      return estmod::kExitFiles;
+    }
+    if (survey->regular()) inputs.push_back({"the survey", options->observed, survey->device(), survey->inode()});
+  }
+  std::optional<Connection> c = estmod::connect_files(*options, kOutputKinds, files, err, inputs);
   if (!c) {
     std::fputs(err.c_str(), stderr);
     return estmod::kExitFiles;
@@ -197,7 +215,9 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
     estmod::Deck deck(c->deck_fd, c->deck_path);
     estmod::Listing listing(c->listing.fd);
     listing.watch(&interruption);
-    status = estmod::execute(deck, listing, err, outputs, options->quiet, trace);
+    std::optional<estmod::analysis::Holding> holding;
+    if (survey) holding.emplace(*survey);
+    status = estmod::execute(deck, listing, err, outputs, options->quiet, trace, nullptr, holding ? &*holding : nullptr);
     listing_whole = listing.close();
     if (!listing_whole) {
       err += "estmod: the listing (unit 6) \"" + estmod::shown_name(c->listing.name) +

@@ -3,6 +3,9 @@
 // the routine and writes the warnings; no routine writes one itself.
 #pragma once
 
+#include <array>
+#include <cstddef>
+
 namespace estmod {
 
 // Entries of the deck for a section above NSEC: how many, and the first.
@@ -36,10 +39,21 @@ struct Unbalanced {
   }
 };
 
+// The sections of the network a load card names in the current run.
+struct Loaded {
+  std::array<bool, 100> section{};  // section[I - 1] for section I
+
+  void add(int I) {
+    if (I >= 1 && I <= static_cast<int>(section.size())) section[static_cast<size_t>(I) - 1] = true;
+  }
+};
+
 struct Notes {
   Unbalanced flows;            // FLOW, once per program
   BeyondNetwork boundaries;    // BCC, the current run
   BeyondNetwork loads;         // RATE, the current run
+  Loaded loaded;               // RATE, the current run
+  bool system_card = false;    // DATA has read the system card
 };
 
 }  // namespace estmod

@@ -24,6 +24,7 @@ constexpr FileOption kFileOptions[] = {
     {"--svg", &Options::svg},
     {"--explain", &Options::explain},
     {"--allocate", &Options::allocate},
+    {"--observed", &Options::observed},
 };
 
 // A concentration in mg/L: a finite number of 0 or more, the whole argument.
@@ -126,12 +127,15 @@ std::string usage_text() {
          "      --margin MG/L   margin of safety added to the standard (default 0)\n"
          "      --allocate FILE write the waste-load allocation of the BOD runs' loads\n"
          "                      against standard + margin to FILE (needs --standard)\n"
+         "      --observed FILE hold the results against the survey in FILE, a CSV file\n"
+         "                      with the columns section, quantity and value\n"
          "      --quiet         no warnings; diagnostics of stops only\n"
          "      --              ends the options; every later argument is a file name\n"
          "\n"
          "Exit status:\n"
          "  0  normal end; warnings, if any, leave it 0\n"
-         "  2  a wrong command line; a file refused, or not opened, created or written\n"
+         "  2  a wrong command line; a file refused, or not opened, created or written;\n"
+         "     a survey that cannot be used\n"
          "  3  the deck describes a network that cannot be computed; the listing says why\n"
          " 24  the deck ended while a card was still needed\n"
          " 64  a field that is not a number\n"

@@ -15,6 +15,7 @@ struct Options {
   std::string csv;       // --csv FILE; empty when not asked for
   std::string svg;       // --svg FILE
   std::string explain;   // --explain FILE ("-": standard output)
+  std::string observed;  // --observed FILE: a survey to hold the runs against
   std::string allocate;  // --allocate FILE: the waste-load allocation report (needs --standard)
   std::optional<float> standard;  // --standard MG/L: the dissolved-oxygen standard
   float margin = 0.0f;            // --margin MG/L: added to the standard to give the target

@@ -12,6 +12,7 @@
 #include "estmod/deckcheck.h"
 #include "estmod/fieldlist.h"
 #include "estmod/program.h"
+#include "estmod/sequence.h"
 #include "estmod/stop.h"
 #include "estmod/warnings.h"
 
@@ -60,14 +61,37 @@ constexpr Label kIend{"IEND", "end of the deck", "", "1 or more ends the program
 
 // The network's record: its title as punched (TITLE holds columns 1-40 of the
 // system card) and its number of sections.
-report::NetworkRecord network_record(const Program& p) {
+// whole false: only the system card was read, so the title is all there is.
+report::NetworkRecord network_record(const Program& p, bool whole) {
   report::NetworkRecord n;
   for (int I = 1; I <= 10; ++I) n.title.append(p.TITLE(I).c.data(), p.TITLE(I).c.size());
-  n.sections = p.NSEC;
+  n.sections = whole ? p.NSEC : 0;
+  n.whole = whole;
   return n;
 }
 
 using Outputs = std::vector<report::Output*>;
+
+// What the outputs and the survey are told as the deck goes on.
+struct Told {
+  bool network = false;                  // the whole network
+  report::SurveyHold* survey = nullptr;  // null without one
+};
+
+// The deck map's own name of a run of the nitrogenous pair; null for the
+// others, which it names as the warnings do.
+const char* map_kind(const Program& p) {
+  if (p.KRUN < 0 || !sequence::in_nitrogenous_pair(p.IPASS)) return nullptr;
+  return p.KRUN == 0 ? "nitrogenous BOD" : "nitrogenous deficit";
+}
+
+// The sections of the network that a load card of the run named.
+std::vector<int> loaded_sections(const Program& p) {
+  std::vector<int> s;
+  for (int I = 1; I <= p.NSEC && I <= static_cast<int>(p.notes.loaded.section.size()); ++I)
+    if (p.notes.loaded.section[static_cast<size_t>(I) - 1]) s.push_back(I);
+  return s;
+}
 
 // The cards after the last one read, counted within the look-ahead; a deck
 // map is told of each of them as never read.
@@ -91,7 +115,7 @@ void read_count(Program& p, int set) {
 
 // check watches every read of p beside the map (map, null for none).
 void main_sequence(Program& p, const char*& active, int& runs_ended, const Outputs& outputs, Warnings& warn,
-                   DeckCheck& check, ReadTrace* map) {
+                   DeckCheck& check, ReadTrace* map, Told& told) {
   p.IMAT = 0;
   active = "DATA";
   p.set_read_context({"DATA"});
@@ -100,8 +124,9 @@ void main_sequence(Program& p, const char*& active, int& runs_ended, const Outpu
   warn(check.take());
   check.check_interfaces(p);
   warn(check.take());
+  told.network = true;
   if (!outputs.empty()) {
-    const report::NetworkRecord network = network_record(p);
+    const report::NetworkRecord network = network_record(p, true);
     for (report::Output* o : outputs) o->network(network);
   }
   active = "the run driver (revision count card)";
@@ -145,15 +170,17 @@ void main_sequence(Program& p, const char*& active, int& runs_ended, const Outpu
     }
     p.notes.boundaries = {};
     p.notes.loads = {};
+    p.notes.loaded = {};
     check.start_run();
     const char* constituent = warning::constituent(p.KRUN);
+    const char* pair = map_kind(p);
     active = "BCC";
-    p.set_read_context({"BCC", "run", run, constituent});
+    p.set_read_context({"BCC", "run", run, constituent, pair});
     p.BCC();
     warn(check.take());
     warn(warning::boundaries_beyond(p, run, p.notes.boundaries));
     active = "RATE";
-    p.set_read_context({"RATE", "run", run, constituent});
+    p.set_read_context({"RATE", "run", run, constituent, pair});
     p.RATE();
     warn(check.take());
     warn(warning::loads_beyond(p, run, p.notes.loads));
@@ -170,11 +197,13 @@ void main_sequence(Program& p, const char*& active, int& runs_ended, const Outpu
     // STORE hands its record to the driver, which numbers it.
     report::RunRecord record = p.take_stored_run();
     const std::string meaningless = warning::meaningless(p, run);
-    if (!outputs.empty()) {
+    if (!outputs.empty() || told.survey != nullptr) {
       record.results.run = run;
+      record.results.loaded = loaded_sections(p);
       if (record.table) record.table->run = run;
       record.meaningless = !meaningless.empty();
       for (report::Output* o : outputs) o->run_ended(record);
+      if (told.survey != nullptr) told.survey->run_ended(record);
     }
     warn(meaningless);
     warn(warning::unphysical(p, run, check.run()));
@@ -184,7 +213,7 @@ void main_sequence(Program& p, const char*& active, int& runs_ended, const Outpu
 }  // namespace
 
 int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool quiet, ReadTrace* trace,
-            const LoadChanges* loads) {
+            const LoadChanges* loads, report::SurveyHold* survey) {
   // The model state: about 130 KB of tables, whose size does not depend on the deck.
   Program p;
   p.connect(d, l);
@@ -197,8 +226,10 @@ int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool 
   int status = kExitNormal;
   std::optional<report::StopRecord> stopped;
   Warnings warnings{err, quiet, outputs};
+  Told told;
+  told.survey = survey;
   try {
-    main_sequence(p, active, runs_ended, outputs, warnings, check, trace);
+    main_sequence(p, active, runs_ended, outputs, warnings, check, trace, told);
   } catch (const Stop& stop) {
     status = stop.status;
     const bool in_data = std::string_view(active) == "DATA";
@@ -233,6 +264,17 @@ int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool 
   }
   // A deck map lists the cards after a stop as never read.
   if (stopped && trace != nullptr) rest_of_deck(d, trace);
+  // A deck that stopped inside DATA after its system card still has its title.
+  if (stopped && !told.network && p.notes.system_card) {
+    const report::NetworkRecord network = network_record(p, false);
+    for (report::Output* o : outputs) o->network(network);
+  }
+  if (survey != nullptr) {
+    const int sections = told.network ? p.NSEC : 0;
+    warnings(survey->warnings(sections));
+    const report::SurveyRecord held = survey->record(sections);
+    for (report::Output* o : outputs) o->observed(held);
+  }
   warnings.close();
   for (report::Output* o : outputs) {
     if (stopped) o->stopped(*stopped);

@@ -21,8 +21,10 @@ namespace estmod {
 // closes it. Memory that runs out (std::bad_alloc) is not caught here: the
 // caller ends the program, and nothing of the run is left behind. loads: the
 // loads of the BOD runs' cards as an analysis changes them; null for the deck's own.
+// A survey, when given, is held against the runs that ended and the outputs
+// are told of it before they are finished.
 int execute(Deck& deck, Listing& listing, std::string& err,
             const std::vector<report::Output*>& outputs = {}, bool quiet = false, ReadTrace* trace = nullptr,
-            const LoadChanges* loads = nullptr);
+            const LoadChanges* loads = nullptr, report::SurveyHold* survey = nullptr);
 
 }  // namespace estmod

@@ -15,6 +15,10 @@ constexpr bool starts_with_bod(int jcon) { return jcon == 1 || jcon == 2; }
 // runs (stages 4 and 5) and end with the combined table.
 constexpr bool nitrogenous(int jcon) { return jcon == 2 || jcon == 4; }
 
+// Whether a run at stage `stage` belongs to the nitrogenous pair: stage 4
+// on, past the dissolved-oxygen table that kept the carbonaceous deficit.
+constexpr bool in_nitrogenous_pair(int stage) { return stage >= 4; }
+
 // The constituent stage `stage` (1 to 5) is made for.
 constexpr report::Constituent expected_at(int jcon, int stage) {
   if (stage == 1) return starts_with_bod(jcon) ? report::Constituent::BOD : report::Constituent::Chlorides;

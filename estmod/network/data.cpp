@@ -71,6 +71,7 @@ void Program::read_system_card() {
   in >> into(NSEC, kNsec) >> into(IPRNT, kIprnt) >> into(JCON, kJcon);
   for (int I = 1; I <= 4; ++I) in >> into(SCALE(I), kScale[I - 1]);
   in.done();
+  notes.system_card = true;
 
   Out o(listing(), kSystem);
   for (int I = 1; I <= 10; ++I) o << TITLE(I);

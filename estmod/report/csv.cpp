@@ -12,19 +12,24 @@
 namespace estmod::report {
 namespace {
 
-std::string_view quantity(Constituent c) {
-  switch (c) {
-    case Constituent::Chlorides: return "chlorides";
-    case Constituent::BOD: return "BOD";
-    case Constituent::Deficit: return "deficit";
-  }
-  return "";
-}
-
 // A row as the file's rows are written: a table, quantity and unit this
 // program names, a run and a section from 1 (from 0 in the allocation's
-// table, whose totals belong to no run or section), and a value that reads
-// back whole.
+// table, whose totals belong to no run or section; empty for a survey's
+// quantity held against no run and in the survey's fit), and a value that
+// reads back whole.
+// A quantity of the survey's tables: an observable's name and what is said of it.
+bool survey_quantity(std::string_view q) {
+  for (int k = 0; k < kObservables; ++k) {
+    const std::string_view name = observable_name(static_cast<Observable>(k));
+    if (!q.starts_with(name)) continue;
+    const std::string_view rest = q.substr(name.size());
+    for (std::string_view said : {"", " lowest", " highest", " observations", " mean error", " mean absolute error",
+                                  " root mean square error", " relative error", " sections"})
+      if (rest == said) return true;
+  }
+  return false;
+}
+
 bool csv_row(std::string_view line) {
   std::string_view f[6];
   for (int i = 0; i < 6; ++i) {
@@ -39,6 +44,7 @@ bool csv_row(std::string_view line) {
     return false;
   };
   const int least = f[1] == "allocation" ? 0 : 1;
+  const bool survey = f[1] == "observed" || f[1] == "fit";
   auto counter = [least](std::string_view s) {
     int n = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
@@ -46,12 +52,15 @@ bool csv_row(std::string_view line) {
   };
   float v;
   const auto [end, ec] = std::from_chars(f[5].data(), f[5].data() + f[5].size(), v);
-  return counter(f[0]) && one_of(f[1], {"results", "dissolved oxygen", "combined", "allocation"}) &&
-         counter(f[2]) &&
-         one_of(f[3], {"chlorides", "BOD", "deficit", "temperature", "saturation", "dissolved oxygen",
-                       "current load", "allowed load", "capacity alone", "removal", "loading capacity",
-                       "lowest dissolved oxygen after allocation"}) &&
-         one_of(f[4], {"mg/L", "C", "lb/day", "%"}) && !f[5].empty() && end == f[5].data() + f[5].size() &&
+  return (counter(f[0]) || (f[1] == "observed" && f[0].empty())) &&
+         one_of(f[1], {"results", "dissolved oxygen", "combined", "allocation", "observed", "fit"}) &&
+         (f[1] == "fit" ? f[2].empty() : counter(f[2])) &&
+         (survey ? survey_quantity(f[3])
+                 : one_of(f[3], {"chlorides", "BOD", "deficit", "nitrogenous BOD", "nitrogenous deficit",
+                                 "total deficit", "temperature", "saturation", "dissolved oxygen", "current load",
+                                 "allowed load", "capacity alone", "removal", "loading capacity",
+                                 "lowest dissolved oxygen after allocation"})) &&
+         one_of(f[4], {"mg/L", "C", "lb/day", "%", ""}) && !f[5].empty() && end == f[5].data() + f[5].size() &&
          (ec == std::errc() || ec == std::errc::result_out_of_range);
 }
 
@@ -110,14 +119,16 @@ void CsvOutput::row(int run, std::string_view table, int section, std::string_vi
 void CsvOutput::run_ended(const RunRecord& r) {
   const RunResults& res = r.results;
   for (size_t i = 0; i < res.values.size(); ++i)
-    row(res.run, "results", static_cast<int>(i) + 1, quantity(res.constituent), "mg/L", res.values[i]);
+    row(res.run, "results", static_cast<int>(i) + 1, quantity_name(res.constituent, res.nitrogenous), "mg/L",
+        res.values[i]);
   if (r.table) {
     const OxygenTable& t = *r.table;
-    const std::string_view name = t.kind == TableKind::Combined ? "combined" : "dissolved oxygen";
+    const bool combined = t.kind == TableKind::Combined;
+    const std::string_view name = combined ? "combined" : "dissolved oxygen";
     for (const OxygenRow& x : t.rows) {
       row(t.run, name, x.section, "chlorides", "mg/L", x.chlorides);
       row(t.run, name, x.section, "temperature", "C", x.temperature);
-      row(t.run, name, x.section, "deficit", "mg/L", x.deficit);
+      row(t.run, name, x.section, combined ? "total deficit" : "deficit", "mg/L", x.deficit);
       row(t.run, name, x.section, "saturation", "mg/L", x.saturation);
       row(t.run, name, x.section, "dissolved oxygen", "mg/L", x.oxygen);
     }

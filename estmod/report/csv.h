@@ -27,6 +27,8 @@ class CsvOutput : public Output {
   CsvOutput(int fd, std::string name) : file_(fd, "the CSV file", std::move(name)) {}
 
   void run_ended(const RunRecord& run) override;
+  // The tables observed and fit, after every run's rows (csv_survey.cpp).
+  void observed(const SurveyRecord& survey) override;
   bool finish(std::string& err) override;
   bool whole() const override { return !file_.failed(); }
   // Rows made elsewhere (the allocation table), whole lines in the file's columns.
@@ -35,6 +37,9 @@ class CsvOutput : public Output {
  private:
   void row(int run, std::string_view table, int section, std::string_view quantity,
            std::string_view unit, float value);
+  // A row of the survey's tables, whose run and section may be empty.
+  void survey_row(int run, std::string_view table, int section, std::string_view quantity,
+                  std::string_view suffix, std::string_view unit, const std::string& value);
   OutFile file_;
 };
 

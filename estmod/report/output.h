@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "estmod/report/observed.h"
 #include "estmod/report/results.h"
 
 namespace estmod::report {
@@ -16,6 +17,7 @@ class Output {
   virtual void run_ended(const RunRecord&) {}    // a run's STORE has ended
   virtual void stopped(const StopRecord&) {}     // the deck stopped before its normal end
   virtual void warned(const std::string&) {}     // a warning line for the error stream, as it is given
+  virtual void observed(const SurveyRecord&) {}  // a survey held against the runs, after the last
   // Completes and closes the file. False, with a diagnostic appended to err,
   // when it could not be written.
   virtual bool finish(std::string& err) = 0;

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace estmod::report {
@@ -17,17 +18,28 @@ constexpr Constituent constituent_of(int krun) {
   return krun < 0 ? Constituent::Chlorides : krun == 0 ? Constituent::BOD : Constituent::Deficit;
 }
 
-// Once DATA has read the network.
+// The name a run's results go by in the outputs: "chlorides", "BOD",
+// "deficit", and for the runs of the nitrogenous pair "nitrogenous BOD" and
+// "nitrogenous deficit".
+std::string_view quantity_name(Constituent c, bool nitrogenous);
+
+// Once DATA has read the network; or, for a deck that stopped inside DATA,
+// once it has read the system card (whole false, sections 0).
 struct NetworkRecord {
   std::string title;  // columns 1-40 of the system card, as punched (any bytes)
   int sections = 0;   // NSEC
+  bool whole = true;  // the whole network was read
 };
 
 // The results block of one run: the concentration of every section, mg/L.
 struct RunResults {
   int run = 0;  // 1 for the first run card
   Constituent constituent = Constituent::Chlorides;
+  // A BOD or deficit run of the nitrogenous pair: run after the
+  // dissolved-oxygen table that kept the carbonaceous deficit.
+  bool nitrogenous = false;
   std::vector<float> values;  // values[I - 1] is section I
+  std::vector<int> loaded;    // the sections a load card of the run names, ascending
 };
 
 // One line of a dissolved-oxygen or combined table.

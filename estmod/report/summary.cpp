@@ -26,6 +26,24 @@ std::string listed(const std::vector<std::string>& items) {
   return s;
 }
 
+const char* plural(long long n, const char* one, const char* many) { return n == 1 ? one : many; }
+
+// "dissolved oxygen: 12 observations in 8 sections; RMSE 0.31 mg/L, mean error -0.12 mg/L"
+std::string fit_line(const ObservedQuantity& q) {
+  std::string s = "estmod: " + std::string(observable_name(q.quantity)) + ": ";
+  if (q.run == 0)
+    return s + std::to_string(q.rows) + plural(q.rows, " observation", " observations") +
+           "; no run of the deck computed it\n";
+  if (q.sections.empty())
+    return s + std::to_string(q.rows) + plural(q.rows, " observation", " observations") +
+           ", none at a section of the deck\n";
+  const long long n = static_cast<long long>(q.sections.size());
+  return s + std::to_string(q.observations) + plural(q.observations, " observation", " observations") + " in " +
+         std::to_string(n) + plural(n, " section", " sections") + "; RMSE " +
+         fixed(static_cast<float>(q.root_mean_square_error)) + " mg/L, mean error " +
+         fixed(static_cast<float>(q.mean_error)) + " mg/L\n";
+}
+
 }  // namespace
 
 void Summary::run_ended(const RunRecord& r) {
@@ -68,6 +86,7 @@ std::string Summary::text(const std::vector<std::string>& written, const std::ve
   if (tables_ > static_cast<long>(kTablesShown))
     s += "estmod: and " + std::to_string(tables_ - static_cast<long>(kTablesShown)) +
          " more tables after those; the listing holds them all\n";
+  for (const ObservedQuantity& q : survey_.quantities) s += fit_line(q);
   return s + allocation_;
 }
 

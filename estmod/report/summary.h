@@ -1,7 +1,8 @@
 // A few lines for a person at the terminal once the run is over: the files
 // written, how many runs ended, and the lowest dissolved oxygen of each table
 // with the section where it falls (the first kTablesShown tables; the
-// others are counted, so that a deck of many runs keeps the summary short).
+// others are counted, so that a deck of many runs keeps the summary short),
+// and how each quantity of a survey fits.
 #pragma once
 
 #include <optional>
@@ -16,6 +17,7 @@ class Summary : public Output {
  public:
   void run_ended(const RunRecord& run) override;
   void stopped(const StopRecord& stop) override { stop_ = stop; stopped_ = true; }
+  void observed(const SurveyRecord& survey) override { survey_ = survey; }
   bool finish(std::string&) override { return true; }
 
   // The summary, one line each, naming the files given as "what NAME": those
@@ -45,6 +47,7 @@ class Summary : public Output {
   long tables_ = 0;
   bool stopped_ = false;
   StopRecord stop_;
+  SurveyRecord survey_;
 };
 
 }  // namespace estmod::report

@@ -48,14 +48,18 @@ struct Series {
   const char* colour;
 };
 
-Series series_of(Constituent c) {
+Series series_of(Constituent c, bool nitrogenous) {
   switch (c) {
     case Constituent::Chlorides: return {"Chlorides", "#00838f"};
-    case Constituent::BOD: return {"BOD", "#a0522d"};
+    case Constituent::BOD: return {nitrogenous ? "Nitrogenous BOD" : "BOD", "#a0522d"};
     case Constituent::Deficit: break;
   }
-  return {"DO deficit", "#6a3d9a"};
+  return {nitrogenous ? "Nitrogenous deficit" : "DO deficit", "#6a3d9a"};
 }
+
+const char* const kLoad = "#444444";
+const char* const kObserved = "#202020";
+const char* const kObservedDeficit = "#8e24aa";
 
 int index_of(Constituent c) { return static_cast<int>(c); }
 
@@ -186,7 +190,10 @@ struct Frame {
 // The legend row of a panel: a swatch and a name for each item.
 class Legend {
  public:
-  Legend(Writer& w, double y) : w_(w), y_(y) {}
+  Legend(Writer& w, double y, double x = kPlotLeft) : w_(w), y_(y), x_(x) {}
+  // How far an item of this name takes the row.
+  static double width(const char* name) { return 28 + 7.0 * static_cast<double>(std::strlen(name)) + 22; }
+  double x() const { return x_; }
   void line(const char* colour, const char* name, bool dashed = false, bool points = false) {
     w_.line(x_, y_ - 4, x_ + 22, y_ - 4,
             std::string("stroke=\"") + colour + "\" stroke-width=\"2\"" +
@@ -202,6 +209,17 @@ class Legend {
     w_.circle(x_ + 11, y_ - 4, 6, std::string("fill=\"none\" stroke=\"") + colour + "\" stroke-width=\"2\"");
     label(name);
   }
+  void load(const char* name) {
+    w_.out += "<path d=\"M";
+    put_point(w_.out, x_ + 6, y_ + 1);
+    w_.out += " L";
+    put_point(w_.out, x_ + 16, y_ + 1);
+    w_.out += " L";
+    put_point(w_.out, x_ + 11, y_ - 8);
+    w_.out += std::string(" Z\" fill=\"") + kLoad + "\"/>\n";
+    label(name);
+  }
+  void observed(const char* colour, const char* name, bool diamond);
 
  private:
   void label(const char* name) {
@@ -212,6 +230,53 @@ class Legend {
   double y_;
   double x_ = kPlotLeft;
 };
+
+// An observation's marker at (x, y): a square, or a diamond for a deficit.
+void observed_marker(Writer& w, double x, double y, const char* colour, bool diamond) {
+  w.out += "<path class=\"observed-mean\" d=\"M";
+  if (diamond) {
+    put_point(w.out, x, y - 6);
+    w.out += " L";
+    put_point(w.out, x + 6, y);
+    w.out += " L";
+    put_point(w.out, x, y + 6);
+    w.out += " L";
+    put_point(w.out, x - 6, y);
+  } else {
+    put_point(w.out, x - 4.5, y - 4.5);
+    w.out += " L";
+    put_point(w.out, x + 4.5, y - 4.5);
+    w.out += " L";
+    put_point(w.out, x + 4.5, y + 4.5);
+    w.out += " L";
+    put_point(w.out, x - 4.5, y + 4.5);
+  }
+  w.out += std::string(" Z\" fill=\"") + colour + "\" stroke=\"#ffffff\" stroke-width=\"0.8\"/>\n";
+}
+
+// A bar from y1 to y2 with short caps at its ends.
+void observed_bar(Writer& w, double x, double y1, double y2, const char* colour) {
+  std::string d = "M";
+  put_point(d, x - 4, y1);
+  d += " L";
+  put_point(d, x + 4, y1);
+  d += " M";
+  put_point(d, x, y1);
+  d += " L";
+  put_point(d, x, y2);
+  d += " M";
+  put_point(d, x - 4, y2);
+  d += " L";
+  put_point(d, x + 4, y2);
+  w.out += "<path class=\"observed-range\" d=\"" + d + "\" fill=\"none\" stroke=\"" + colour +
+           "\" stroke-width=\"1.6\"/>\n";
+}
+
+void Legend::observed(const char* colour, const char* name, bool diamond) {
+  observed_bar(w_, x_ + 11, y_ - 11, y_ + 3, colour);
+  observed_marker(w_, x_ + 11, y_ - 4, colour, diamond);
+  label(name);
+}
 
 void axes(Writer& w, const Frame& f, const std::string& quantity) {
   w.rect(kPlotLeft, f.top, kPlotRight - kPlotLeft, f.bottom - f.top,
@@ -302,14 +367,84 @@ void finite_note(Writer& w, const Frame& f, std::initializer_list<Missing> missi
   w.text(kPlotLeft, f.bottom + 54, note, "class=\"nonfinite\" font-size=\"12\" fill=\"#a33\"");
 }
 
+// The quantity of a survey held against this run's results block, if any.
+const ObservedQuantity* observed_on(const std::vector<ObservedQuantity>& observed, const Picture::Panel& p) {
+  if (p.constituent == Constituent::Deficit) return nullptr;  // observed deficits are drawn on the table
+  const Observable want = p.constituent == Constituent::Chlorides ? Observable::Chlorides
+                          : p.nitrogenous                         ? Observable::NitrogenousBOD
+                                                                  : Observable::BOD;
+  for (const ObservedQuantity& q : observed)
+    if (q.quantity == want && q.run == p.run && q.held()) return &q;
+  return nullptr;
+}
+
+const ObservedQuantity* observed_on_table(const std::vector<ObservedQuantity>& observed, Observable want, int run) {
+  for (const ObservedQuantity& q : observed)
+    if (q.quantity == want && q.run == run && q.held()) return &q;
+  return nullptr;
+}
+
+// The observations of one quantity at the heights `at` gives them on the
+// panel (NaN: not drawn): each section's bar from the lowest to the highest
+// and its marker at the mean. Their extremes join the values the axis is chosen from.
+template <typename At>
+void observed_range(std::vector<double>& values, const ObservedQuantity* q, At at) {
+  if (q == nullptr) return;
+  for (const ObservedSection& s : q->sections) {
+    values.push_back(at(s.section, s.lowest));
+    values.push_back(at(s.section, s.highest));
+  }
+}
+
+// shift: pixels right of the section, so that two quantities at one section are both seen.
+template <typename At>
+void observed_series(Writer& w, const Frame& f, const ObservedQuantity* q, const char* colour, bool diamond, At at,
+                     const ObservedQuantity* beside = nullptr) {
+  if (q == nullptr) return;
+  w.out += std::string("<g class=\"observed\" data-quantity=\"") + std::string(observable_name(q->quantity)) + "\">\n";
+  for (const ObservedSection& s : q->sections) {
+    const double mean = at(s.section, s.mean), low = at(s.section, s.lowest), high = at(s.section, s.highest);
+    if (s.section > f.sections || !std::isfinite(mean) || !std::isfinite(low) || !std::isfinite(high)) continue;
+    bool shared = false;
+    if (beside != nullptr)
+      for (const ObservedSection& b : beside->sections) shared = shared || b.section == s.section;
+    const double x = f.x(s.section) + (shared ? 9 : 0);
+    observed_bar(w, x, f.y(low), f.y(high), colour);
+    observed_marker(w, x, f.y(mean), colour, diamond);
+  }
+  w.out += "</g>\n";
+}
+
+// The sections a load card of the run names, marked on the section axis.
+void load_marks(Writer& w, const Frame& f, const std::vector<int>& loaded) {
+  if (loaded.empty()) return;
+  w.out += std::string("<g class=\"loads\" fill=\"") + kLoad + "\">\n";
+  for (int s : loaded) {
+    if (s < 1 || s > f.sections) continue;
+    const double x = f.x(s);
+    w.out += "<path d=\"M";
+    put_point(w.out, x - 5, f.bottom);
+    w.out += " L";
+    put_point(w.out, x + 5, f.bottom);
+    w.out += " L";
+    put_point(w.out, x, f.bottom - 9);
+    w.out += " Z\"/>\n";
+  }
+  w.out += "</g>\n";
+}
+
 void panel_title(Writer& w, double top, const std::string& title) {
   w.text(kPlotLeft - 60, top + 20, title, "font-size=\"15\" font-weight=\"bold\" fill=\"#1a1a1a\"");
 }
 
-void results_panel(Writer& w, double top, const Picture::Panel& p) {
-  const Series s = series_of(p.constituent);
+void results_panel(Writer& w, double top, const Picture::Panel& p, const std::vector<ObservedQuantity>& observed) {
+  const Series s = series_of(p.constituent, p.nitrogenous);
   std::vector<double> v(p.values.begin(), p.values.end());
-  Frame f{top + kPlotTop, top + kPlotTop + kResultsPlot, static_cast<int>(v.size()), value_axis(v)};
+  const ObservedQuantity* q = observed_on(observed, p);
+  const auto as_observed = [](int, double value) { return value; };
+  std::vector<double> range = v;
+  observed_range(range, q, as_observed);
+  Frame f{top + kPlotTop, top + kPlotTop + kResultsPlot, static_cast<int>(v.size()), value_axis(range)};
   w.out += "<g class=\"panel results\" id=\"run-" + std::to_string(p.run) + "\">\n";
   panel_title(w, top, "Run " + std::to_string(p.run) + ": " + s.name + " (mg/L)");
   if (f.sections == 0) {
@@ -317,9 +452,14 @@ void results_panel(Writer& w, double top, const Picture::Panel& p) {
     w.out += "</g>\n";
     return;
   }
-  Legend(w, top + 40).line(s.colour, s.name, false, true);
+  Legend legend(w, top + 40);
+  legend.line(s.colour, s.name, false, true);
+  if (!p.loaded.empty()) legend.load("load card");
+  if (q != nullptr) legend.observed(kObserved, "observed", false);
   axes(w, f, std::string(s.name) + " (mg/L)");
+  load_marks(w, f, p.loaded);
   series(w, f, v, s.colour, "values");
+  observed_series(w, f, q, kObserved, false, as_observed);
   finite_note(w, f, {{"value", not_finite(v)}});
   w.out += "</g>\n";
 }
@@ -350,7 +490,8 @@ void standard_line(Writer& w, const Frame& f, float standard, const std::vector<
          std::string("class=\"standard-label\" font-size=\"12\" fill=\"") + kStandard + "\" text-anchor=\"end\"");
 }
 
-void table_panel(Writer& w, double top, const Picture::Panel& p, const Picture::Allocated& x) {
+void table_panel(Writer& w, double top, const Picture::Panel& p, const Picture::Allocated& x,
+                 const std::vector<ObservedQuantity>& observed) {
   std::vector<double> oxygen, saturation, both;
   for (const OxygenRow& r : p.rows) {
     oxygen.push_back(r.oxygen);
@@ -361,6 +502,16 @@ void table_panel(Writer& w, double top, const Picture::Panel& p, const Picture::
   const std::vector<double> after = after_of(x, p);
   both.insert(both.end(), after.begin(), after.end());
   if (x.standard) both.push_back(*x.standard);
+  // Observed dissolved oxygen as it is; an observed deficit below the saturation, as the table's deficit is.
+  const ObservedQuantity* observed_oxygen = observed_on_table(observed, Observable::DissolvedOxygen, p.run);
+  const ObservedQuantity* observed_deficit = observed_on_table(observed, Observable::Deficit, p.run);
+  const auto as_observed = [](int, double value) { return value; };
+  const auto below_saturation = [&saturation](int section, double deficit) {
+    const size_t i = static_cast<size_t>(section) - 1;
+    return i < saturation.size() ? saturation[i] - deficit : std::nan("");
+  };
+  observed_range(both, observed_oxygen, as_observed);
+  observed_range(both, observed_deficit, below_saturation);
   Frame f{top + kPlotTop, top + kPlotTop + kTablePlot, static_cast<int>(p.rows.size()), value_axis(both)};
   const std::string run = std::to_string(p.run);
   w.out += "<g class=\"panel table\" id=\"table-" + run + "\">\n";
@@ -379,6 +530,17 @@ void table_panel(Writer& w, double top, const Picture::Panel& p, const Picture::
   legend.fill(kDeficitFill, p.kind == TableKind::Combined ? "Total deficit" : "Deficit");
   legend.ring(kMinimum, "Minimum DO");
   if (!after.empty()) legend.line(kAfter, x.after_name.c_str(), false, true);
+  // The survey's entries after the others; where they would run past the
+  // page (an allocation's line takes the room), on the row of the axis title,
+  // ending at the plot's right edge.
+  const char* const kObservedName = "observed";
+  const char* const kObservedDeficitName = "observed deficit";
+  const double need = (observed_oxygen != nullptr ? Legend::width(kObservedName) : 0) +
+                      (observed_deficit != nullptr ? Legend::width(kObservedDeficitName) : 0) - 22;
+  Legend survey_legend = legend.x() + need <= kWidth - kMargin ? legend
+                                                                : Legend(w, f.bottom + 35, kPlotRight - need);
+  if (observed_oxygen != nullptr) survey_legend.observed(kObserved, kObservedName, false);
+  if (observed_deficit != nullptr) survey_legend.observed(kObservedDeficit, kObservedDeficitName, true);
   axes(w, f, "Dissolved oxygen (mg/L)");
 
   // The deficit: the band between saturation and dissolved oxygen, one
@@ -437,8 +599,28 @@ void table_panel(Writer& w, double top, const Picture::Panel& p, const Picture::
            std::string("class=\"minimum-label\" font-size=\"12\" font-weight=\"bold\" fill=\"") + kMinimum + "\"" +
                (left ? " text-anchor=\"end\"" : ""));
   }
+  observed_series(w, f, observed_deficit, kObservedDeficit, true, below_saturation, observed_oxygen);
+  observed_series(w, f, observed_oxygen, kObserved, false, as_observed);
   finite_note(w, f, {{"dissolved oxygen", not_finite(oxygen)}, {"saturation", not_finite(saturation)}});
   w.out += "</g>\n";
+}
+
+// A note for each quantity of a survey whose panel a deck of many panels
+// leaves out.
+std::vector<std::string> observed_not_drawn(const std::vector<const Picture::Panel*>& panels,
+                                            const std::vector<ObservedQuantity>& observed) {
+  std::vector<std::string> notes;
+  for (const ObservedQuantity& q : observed) {
+    if (!q.held()) continue;
+    const bool on_table = q.quantity == Observable::Deficit || q.quantity == Observable::DissolvedOxygen;
+    bool drawn = false;
+    for (const Picture::Panel* p : panels)
+      drawn = drawn || (p->run == q.run && p->is_table == on_table && (on_table || observed_on(observed, *p) == &q));
+    if (!drawn)
+      notes.push_back("The observed " + std::string(observable_name(q.quantity)) + " is held against run " +
+                      std::to_string(q.run) + ", whose panel is not drawn; the CSV file holds its fit.");
+  }
+  return notes;
 }
 
 double panel_height(const Picture::Panel& p) {
@@ -502,7 +684,9 @@ void Picture::run_ended(const RunRecord& r) {
   Panel results;
   results.run = r.results.run;
   results.constituent = r.results.constituent;
+  results.nitrogenous = r.results.nitrogenous;
   results.values = r.results.values;
+  results.loaded = r.results.loaded;
   add(std::move(results));
   if (r.table) {
     Panel table;
@@ -541,6 +725,7 @@ std::string Picture::document() const {
                     " tables. The listing holds every run.");
     note_is_stop.push_back(false);
   }
+  for (const std::string& line : observed_not_drawn(panels, observed_)) notes.push_back(line), note_is_stop.push_back(false);
   if (stop_) {
     const int runs = stop_->runs_ended, cards = stop_->cards_read;
     std::string line = "The deck stopped after " + std::to_string(runs) + (runs == 1 ? " run" : " runs") +
@@ -575,10 +760,10 @@ std::string Picture::document() const {
            "class=\"deck-title\" font-size=\"" + fitted(20, 1.0, shown_chars(shown)) +
                "\" font-weight=\"bold\" fill=\"#1a1a1a\"");
   else
-    w.text(kMargin, 36, network_ ? "(deck without a title)" : "(the deck stopped before its network was read)",
+    w.text(kMargin, 36, network_ ? "(deck without a title)" : "(the deck stopped before its system card was read)",
            "class=\"deck-title\" font-size=\"20\" font-style=\"italic\" fill=\"#666\"");
   std::string sub = "Steady-state results by section";
-  if (network_)
+  if (network_ && network_->whole)
     sub += ", " + std::to_string(network_->sections) + (network_->sections == 1 ? " section" : " sections");
   sub += ", " + std::to_string(runs_) + (runs_ == 1 ? " run" : " runs");
   w.text(kMargin, 58, sub + " (estmod)", "font-size=\"13\" fill=\"#555\"");
@@ -587,9 +772,9 @@ std::string Picture::document() const {
   double top = kHeading;
   for (const Panel* p : panels) {
     if (p->is_table)
-      table_panel(w, top, *p, allocated_);
+      table_panel(w, top, *p, allocated_, observed_);
     else
-      results_panel(w, top, *p);
+      results_panel(w, top, *p, observed_);
     top += panel_height(*p);
   }
   for (size_t i = 0; i < notes.size(); ++i) {

@@ -1,6 +1,7 @@
 // The picture of a run: one self-contained SVG document with a panel for each
 // results block and for each dissolved-oxygen or combined table, headed by
-// the deck's title, written when the run ends (also after a stop).
+// the deck's title, written when the run ends (also after a stop). A survey
+// is drawn on the panels of the runs it was held against.
 #pragma once
 
 #include <array>
@@ -32,6 +33,7 @@ class Picture {
   void network(const NetworkRecord& r);
   void run_ended(const RunRecord& r);
   void stopped(const StopRecord& r);
+  void observed(const SurveyRecord& r) { observed_ = r.quantities; }
   std::string document() const;
 
   // What a dissolved-oxygen standard and an allocation add to every table's
@@ -52,8 +54,10 @@ class Picture {
     int run = 0;
     bool is_table = false;
     Constituent constituent = Constituent::Chlorides;  // of a results block
+    bool nitrogenous = false;                          // of a results block
     TableKind kind = TableKind::DissolvedOxygen;       // of a table
     std::vector<float> values;                         // a results block
+    std::vector<int> loaded;                           // the sections its load cards name
     std::vector<OxygenRow> rows;                       // a table
   };
 
@@ -69,6 +73,7 @@ class Picture {
   std::vector<Panel> every_;                 // while panels_ <= kEveryPanel
   std::array<std::optional<Panel>, 3> last_; // the last results block of each constituent
   std::deque<Panel> last_tables_;            // the last kTablesKept tables
+  std::vector<ObservedQuantity> observed_;   // a survey, drawn on the panels of the runs it was held against
   Allocated allocated_;
 };
 
@@ -84,6 +89,7 @@ class SvgOutput : public Output {
   void network(const NetworkRecord& r) override { picture_.network(r); }
   void run_ended(const RunRecord& r) override { picture_.run_ended(r); }
   void stopped(const StopRecord& r) override { picture_.stopped(r); }
+  void observed(const SurveyRecord& r) override { picture_.observed(r); }
   void standard(float mg_per_l) { picture_.standard(mg_per_l); }
   void after(std::vector<OxygenTable> tables, std::string name) { picture_.after(std::move(tables), std::move(name)); }
   bool finish(std::string& err) override;

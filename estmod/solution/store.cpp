@@ -38,6 +38,7 @@ float Program::saturation(int I) {
 void Program::results_block() {
   report::RunResults& results = stored_.results;
   results.constituent = report::constituent_of(KRUN);
+  results.nitrogenous = KRUN >= 0 && sequence::in_nitrogenous_pair(IPASS);
   write(*kHeads[static_cast<int>(results.constituent)]);
   results.values.clear();
   for (int I = 1; I <= NSEC; ++I) results.values.push_back(XK1(I));

@@ -16,61 +16,13 @@
 
 #include "estmod/fieldlist.h"
 #include "estmod/files.h"
+#include "tests/support/csv_rows.h"
 #include "tests/support/deck_fixture.h"
 
 namespace estmod::testing {
 namespace {
 
 const std::string kAcceptance = ESTMOD_TESTDATA "/acceptance/";
-const std::string kReader = ESTMOD_SOURCE_DIR "/tests/e2e/read_csv.py";
-
-struct Row {
-  int run = 0;
-  std::string table;
-  int section = 0;
-  std::string quantity;
-  std::string unit;
-  std::string text;  // the value as written
-  float value = 0.0f;
-};
-
-// The rows of a results file as Python's csv module reads them; a failure
-// when the reader finds anything wrong with the file.
-std::vector<Row> read_back(const std::string& path) {
-  const std::string command = "python3 '" + kReader + "' '" + path + "' 2>&1";
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) {
-    ADD_FAILURE() << "cannot run " << command;
-    return {};
-  }
-  std::string out;
-  char buf[65536];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  const int status = pclose(p);
-  if (status != 0) {
-    ADD_FAILURE() << "the CSV reader refused " << path << ":\n" << out;
-    return {};
-  }
-  std::vector<Row> rows;
-  std::istringstream lines(out);
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream fields(line);
-    Row r;
-    std::string run, section;
-    std::getline(fields, run, '\t');
-    std::getline(fields, r.table, '\t');
-    std::getline(fields, section, '\t');
-    std::getline(fields, r.quantity, '\t');
-    std::getline(fields, r.unit, '\t');
-    std::getline(fields, r.text);
-    r.run = std::stoi(run);
-    r.section = std::stoi(section);
-    r.value = std::strtof(r.text.c_str(), nullptr);
-    rows.push_back(r);
-  }
-  return rows;
-}
-
 // One line as the program's field-list writer lays it out.
 template <typename... Values>
 std::string field_line(const FieldList& f, const Values&... values) {

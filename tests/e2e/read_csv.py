@@ -4,18 +4,43 @@ would, checks every row and writes the rows back one a line, tab-separated.
 
 Checked: RFC 4180 line ends (CR LF), the header, six fields a row, a run and a
 section that are positive integers, the table, quantity and unit names, and a
-value that Python reads as a float. Any departure: exit status 1 and the reason.
+value that Python reads as a float. The survey's tables: in `observed` a run
+that may be empty (no run computed the quantity) and a count that is a whole
+number; in `fit` an empty section. The allocation's rows: a run and section of
+0 where the row names none. Any departure: exit status 1 and the reason.
 """
 import csv
 import sys
 
 HEADER = ["run", "table", "section", "quantity", "unit", "value"]
 OXYGEN = ["chlorides", "temperature", "deficit", "saturation", "dissolved oxygen"]
+SURVEYED = ["chlorides", "BOD", "nitrogenous BOD", "deficit", "dissolved oxygen"]
 QUANTITIES = {
-    "results": ["chlorides", "BOD", "deficit"],
+    "results": ["chlorides", "BOD", "nitrogenous BOD", "deficit", "nitrogenous deficit"],
     "dissolved oxygen": OXYGEN,
-    "combined": OXYGEN,
+    "combined": ["chlorides", "temperature", "total deficit", "saturation", "dissolved oxygen"],
+    "observed": [q + s for q in SURVEYED for s in ("", " lowest", " highest", " observations")],
+    "fit": [q + s for q in SURVEYED for s in (" mean error", " mean absolute error", " root mean square error",
+                                              " relative error", " sections")],
+    "allocation": ["current load", "allowed load", "capacity alone", "removal", "loading capacity",
+                   "lowest dissolved oxygen after allocation"],
 }
+
+
+def unit_of(quantity):
+    if quantity == "temperature":
+        return "C"
+    if quantity.endswith(" load") or quantity in ("capacity alone", "loading capacity"):
+        return "lb/day"
+    if quantity == "removal":
+        return "%"
+    if quantity.endswith(" observations") or quantity.endswith(" sections"):
+        return ""
+    return "%" if quantity.endswith(" relative error") else "mg/L"
+
+
+def whole(text):
+    return text.isdigit() and int(text) >= 1
 
 
 def fail(line, why):
@@ -38,12 +63,16 @@ def main():
         if len(row) != 6:
             fail(n, f"{len(row)} fields")
         run, table, section, quantity, unit, value = row
-        if not run.isdigit() or int(run) < 1 or not section.isdigit() or int(section) < 1:
+        run_ok = whole(run) or (table == "observed" and run == "") or (table == "allocation" and run == "0")
+        section_ok = section == "" if table == "fit" else whole(section) or (table == "allocation" and section == "0")
+        if not run_ok or not section_ok:
             fail(n, f"run {run!r}, section {section!r}")
         if quantity not in QUANTITIES.get(table, []):
             fail(n, f"quantity {quantity!r} in table {table!r}")
-        if unit != ("C" if quantity == "temperature" else "mg/L"):
+        if unit != unit_of(quantity):
             fail(n, f"unit {unit!r} for {quantity!r}")
+        if unit == "" and not whole(value):
+            fail(n, f"count {value!r} is not a whole number")
         try:
             float(value)
         except ValueError:

@@ -53,16 +53,73 @@ TEST(SvgOption, TheListingIsUnchangedAndThePictureWhole) {
   EXPECT_EQ(stops, 7);  // eofnet, conv, load101, loadneg, nbr150, nobdy, nsec101
 }
 
-// The pictures beside the example listings are what the binary draws now.
+// The pictures beside the example listings are what the binary draws now;
+// tidal-observed.svg with the example survey.
 TEST(SvgOption, BundledPicturesAreCurrent) {
-  for (const char* name : {"tidal", "nitrogen"}) {
-    SCOPED_TRACE(name);
+  const struct {
+    const char* picture;
+    const char* deck;
+    const char* survey;
+  } bundled[] = {{"tidal", "tidal", nullptr}, {"nitrogen", "nitrogen", nullptr}, {"tidal-observed", "tidal", "tidal-survey.csv"}};
+  for (const auto& b : bundled) {
+    SCOPED_TRACE(b.picture);
     const std::string dir = temp_dir();
-    const std::string deck = std::string(ESTMOD_SOURCE_DIR "/examples/") + name;
-    const ProcessResult p = run_binary({"--svg=" + dir + "/p.svg", deck + ".dat", dir + "/l.lst"});
+    const std::string examples = ESTMOD_SOURCE_DIR "/examples/";
+    std::vector<std::string> args{"--svg=" + dir + "/p.svg", examples + b.deck + ".dat", dir + "/l.lst"};
+    if (b.survey != nullptr) args.insert(args.begin(), {"--observed", examples + b.survey});
+    const ProcessResult p = run_binary(args);
     EXPECT_EQ(p.status, 0);
-    EXPECT_TRUE(read_file(dir + "/p.svg") == read_file(deck + ".svg"))
-        << "regenerate: estmod --svg examples/" << name << ".svg examples/" << name << ".dat LISTING";
+    EXPECT_EQ(p.err, "");
+    EXPECT_TRUE(read_file(dir + "/p.svg") == read_file(examples + b.picture + ".svg"))
+        << "regenerate: estmod " << (b.survey ? "--observed examples/" + std::string(b.survey) + " " : "")
+        << "--svg examples/" << b.picture << ".svg examples/" << b.deck << ".dat LISTING";
+  }
+}
+
+// A deck that stops once its system card is read keeps its title; one that
+// stops on the system card itself says so. The sections of each run's load
+// cards are marked on its panel, and only those.
+TEST(SvgOption, AStoppedDeckKeepsItsTitleAndLoadsAreMarked) {
+  const std::string dir = temp_dir();
+  std::string on_card_1 = read_file(ESTMOD_TESTDATA "/acceptance/conv.dat");
+  on_card_1.replace(41, 2, "1O");  // NSEC, columns 41-43, not a number
+  write_file(dir + "/card1.dat", on_card_1);
+  const struct {
+    std::string deck;
+    int status;
+    const char* title;
+  } stops[] = {{ESTMOD_TESTDATA "/acceptance/conv.dat", 64, ">CONVERSION ERROR STOP</text>"},
+               {ESTMOD_TESTDATA "/acceptance/nsec101.dat", 152, ">TOO MANY SECTIONS</text>"},
+               {ESTMOD_TESTDATA "/acceptance/eofnet.dat", 24, ">END OF DECK STOP</text>"},
+               {dir + "/card1.dat", 64, ">(the deck stopped before its system card was read)</text>"}};
+  for (const auto& s : stops) {
+    SCOPED_TRACE(s.deck);
+    const ProcessResult p = run_binary({"--svg", dir + "/p.svg", s.deck, dir + "/l.lst"});
+    EXPECT_EQ(p.status, s.status);
+    const std::string svg = read_file(dir + "/p.svg");
+    EXPECT_EQ(xml_fault(svg), "");
+    EXPECT_NE(svg.find(s.title), std::string::npos);
+  }
+  // examples/tidal.dat: the BOD run has load cards for sections 4 and 2; the others none.
+  const ProcessResult p = run_binary({"--svg", dir + "/t.svg", ESTMOD_SOURCE_DIR "/examples/tidal.dat", dir + "/t.lst"});
+  ASSERT_EQ(p.status, 0);
+  const std::string svg = read_file(dir + "/t.svg");
+  const auto panel = [&svg](const std::string& id) {
+    const size_t at = svg.find("id=\"" + id + "\"");
+    return at == std::string::npos ? std::string() : svg.substr(at, svg.find("</g>\n</g>", at) - at);
+  };
+  const std::string bod = panel("run-2");
+  const size_t loads = bod.find("<g class=\"loads\"");
+  ASSERT_NE(loads, std::string::npos);
+  // Sections 2 and 4 of six across 84-876: centres at 84 + (s - 0.5) x 132.
+  EXPECT_EQ(bod.substr(loads, bod.find("</g>", loads) - loads),
+            "<g class=\"loads\" fill=\"#444444\">\n"
+            "<path d=\"M277.00 576.00 L287.00 576.00 L282.00 567.00 Z\"/>\n"
+            "<path d=\"M541.00 576.00 L551.00 576.00 L546.00 567.00 Z\"/>\n");
+  EXPECT_NE(bod.find(">load card</text>"), std::string::npos);
+  for (const char* other : {"run-1", "run-3", "table-3"}) {
+    EXPECT_NE(panel(other), "") << other;
+    EXPECT_EQ(panel(other).find("loads"), std::string::npos) << other;
   }
 }
 

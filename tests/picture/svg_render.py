@@ -10,8 +10,13 @@ document's area (the picture is rendered on a magenta margin that must stay
 magenta), and in each dissolved-oxygen or combined table's panel the
 dissolved-oxygen line's colour must reach down to the height and section
 where the listing's minimum dissolved oxygen maps by the panel's axis, and no
-lower. Decks with a hostile title and decks that stop are run the same way.
-Exits 77 (skipped) when chromium is absent.
+lower. Each results panel marks on its section axis exactly the sections the
+listing's load lines of that run name. Decks with a hostile title and decks
+that stop are run the same way. The survey of examples/tidal.dat, and one
+of examples/nitrogen.dat made here from its results, are drawn with their
+markers at the heights of the survey's means and their bars from the lowest
+to the highest, on the panels of the runs the CSV file says they were held
+against. Exits 77 (skipped) when chromium is absent.
 """
 
 import concurrent.futures
@@ -26,6 +31,9 @@ import xml.dom.minidom
 import zlib
 
 OXYGEN = (0x1F, 0x5F, 0xA8)  # the dissolved-oxygen line and its points
+LOAD = (0x44, 0x44, 0x44)  # the marks of the sections a load card names
+OBSERVED = (0x20, 0x20, 0x20)  # an observation's marker and bar
+OBSERVED_DEFICIT = (0x8E, 0x24, 0xAA)
 AFTER = (0xE0, 0x78, 0x00)  # the dissolved oxygen after an allocation
 STANDARD = (0xB0, 0x00, 0x4A)  # the standard's line and the marks of the sections below it
 MAGENTA = (255, 0, 255)
@@ -179,6 +187,61 @@ def panel_frame(panel):
     return left, top, right, bottom, yticks, xticks
 
 
+class Frame:
+    """A panel's plot area and its axes, from the document."""
+
+    def __init__(self, panel):
+        self.left, self.top, self.right, self.bottom, self.yticks, self.xticks = panel_frame(panel)
+
+    def y(self, v):
+        low, high = self.yticks[0], self.yticks[-1]
+        return self.bottom - (v - low) / (high - low) * (self.bottom - self.top)
+
+    def x(self, section):
+        if len(self.xticks) < 2:
+            return self.xticks[0][1]
+        (s0, x0), (s1, x1) = self.xticks[0], self.xticks[-1]
+        return x0 + (section - s0) * (x1 - x0) / (s1 - s0)
+
+
+def listing_loads(listing):
+    """The sections each run's load lines name, in the order of the runs' results blocks."""
+    runs, current = [], set()
+    for line in listing.split("\r\n"):
+        m = re.fullmatch(r" (?:BOD|DEF) LOAD =.{10} POUNDS/DAY FOR SECTION (.{3})", line)
+        if m:
+            current.add(int(m.group(1)))
+        elif re.fullmatch(r"1 SECTION +(?:CHLORIDES|BOD|DEFICIT)\(MG/L\)", line):
+            runs.append(current)
+            current = set()
+    return runs
+
+
+def colour_near(img, x, y, colour, reach=1):
+    return any(near(img.pixel(u, v), colour) for v in range(y - reach, y + reach + 1)
+               for u in range(x - reach, x + reach + 1))
+
+
+def check_loads(name, img, root, listing, faults):
+    m = re.search(r"NUMBER OF SECTIONS = +(\d+)", listing)
+    if not m:
+        return
+    sections = int(m.group(1))
+    loads = listing_loads(listing)
+    for panel in descendants(root, "g"):
+        if "results" not in classes(panel) or not any("plot" in classes(r) for r in descendants(panel, "rect")):
+            continue
+        run = int(panel.getAttribute("id").split("-")[1])
+        if run > len(loads):
+            continue
+        f = Frame(panel)
+        for s in range(1, sections + 1):
+            px, py = int(f.x(s)) + MARGIN, int(f.bottom) - 4 + MARGIN
+            if colour_near(img, px, py, LOAD) != (s in loads[run - 1]):
+                faults.append("%s run %d: section %d is %smarked as loaded; the listing's loads are %s" %
+                              (name, run, s, "" if s not in loads[run - 1] else "not ", sorted(loads[run - 1])))
+
+
 def check_deck(binary, browser, deck, work, failures, keep):
     name = os.path.splitext(os.path.basename(deck))[0]
     svg = os.path.join(work, name + ".svg")
@@ -232,6 +295,7 @@ def check_deck(binary, browser, deck, work, failures, keep):
         return faults + ["%s: chromium gave no picture: %s" % (name, e)]
     if (img.width, img.height) != (W, H):
         return faults + ["%s: rendered %dx%d, not %dx%d" % (name, img.width, img.height, W, H)]
+    check_loads(name, img, root, listing, faults)
     x_end, y_end = MARGIN + int(width), MARGIN + int(round(height))
     outside = [y for y in range(H) if not (
         img.span_is(y, 0, W, MAGENTA) if y < MARGIN or y >= y_end else
@@ -273,6 +337,125 @@ def check_deck(binary, browser, deck, work, failures, keep):
         if lowest is None or lowest > py + 6:
             faults.append("%s table %d: the dissolved-oxygen line reaches row %s, below its minimum at row %d" %
                           (name, k + 1, lowest, py))
+    return faults
+
+
+def survey_of(path):
+    """Per (quantity, section) of a survey file: its values, as Python's csv module reads them."""
+    import csv
+    values = {}
+    with open(path, newline="", encoding="utf-8-sig") as f:
+        for row in csv.DictReader(f):
+            values.setdefault((row["quantity"], int(row["section"])), []).append(float(row["value"]))
+    return values
+
+
+def nitrogen_survey(binary, source, work):
+    """A survey of examples/nitrogen.dat made from its own results: every quantity, two or three rows
+    in most sections, scattered by up to 8% about the model's value (the last run of each kind, and
+    the combined table)."""
+    import csv
+    deck = os.path.join(source, "examples", "nitrogen.dat")
+    out = os.path.join(work, "nitrogen-own.csv")
+    subprocess.run([binary, "--csv", out, deck, os.path.join(work, "nitrogen-own.lst")], check=True, timeout=120)
+    last = {}
+    with open(out, newline="") as f:
+        for r in csv.DictReader(f):
+            q = {"results": r["quantity"], "combined": {"total deficit": "deficit"}.get(r["quantity"], r["quantity"])}
+            q = q.get(r["table"])
+            if q in ("chlorides", "BOD", "nitrogenous BOD") and r["table"] == "results" or \
+                    q in ("deficit", "dissolved oxygen") and r["table"] == "combined":
+                last[(q, int(r["section"]))] = float(r["value"])
+    path = os.path.join(work, "nitrogen-survey.csv")
+    with open(path, "w", newline="") as f:
+        w = csv.writer(f)
+        w.writerow(["station", "quantity", "value", "section"])
+        for k, ((q, section), v) in enumerate(sorted(last.items())):
+            for j in range(1 + (k + section) % 3):
+                w.writerow(["S%d" % section, q, "%.4g" % (v * (1 + 0.08 * ((k * 7 + j * 5) % 5 - 2) / 2)), section])
+    return deck, path
+
+
+def check_observed(binary, browser, deck, survey_path, work, keep, extra=()):
+    """A survey on the picture of its deck (with the extra options), checked on the rendered pixels;
+    nothing may be drawn outside the document."""
+    import csv
+    tag = os.path.splitext(os.path.basename(deck))[0] + "-observed" + ("-allocated" if extra else "")
+    svg, lst, out = (os.path.join(work, tag + "." + e) for e in ("svg", "lst", "csv"))
+    result = subprocess.run([binary, "--observed", survey_path, "--csv", out, "--svg", svg, *extra, deck, lst],
+                            capture_output=True, timeout=120)
+    if result.returncode != 0:
+        return ["%s: status %d: %s" % (tag, result.returncode, result.stderr)]
+    with open(out, newline="") as f:
+        held = {r["quantity"][:-len(" sections")]: int(r["run"]) for r in csv.DictReader(f)
+                if r["table"] == "fit" and r["quantity"].endswith(" sections")}
+    with open(lst, "rb") as f:
+        listing = f.read().decode("latin-1")
+    saturation = {}
+    for line in listing.split("\r\n"):
+        m = re.fullmatch(r" {10}([ \d]{3})((?: {4}.{9}){5})", line)
+        if m:
+            saturation[int(m.group(1))] = float(m.group(2)[3 * 13 + 4:3 * 13 + 13])
+    root = xml.dom.minidom.parse(svg).documentElement
+    panels = {g.getAttribute("id"): g for g in descendants(root, "g") if "panel" in classes(g)}
+    width, height = int(float(root.getAttribute("width"))), int(round(float(root.getAttribute("height"))))
+    png = os.path.join(keep or work, tag + ".png")
+    framed = xml.dom.minidom.parse(svg)
+    fr = framed.documentElement
+    fr.setAttribute("width", str(width + 2 * MARGIN))
+    fr.setAttribute("height", str(height + 2 * MARGIN))
+    fr.setAttribute("viewBox", "%d %d %d %d" % (-MARGIN, -MARGIN, width + 2 * MARGIN, height + 2 * MARGIN))
+    back = framed.createElement("rect")
+    for k, v in (("x", -MARGIN), ("y", -MARGIN), ("width", width + 2 * MARGIN), ("height", height + 2 * MARGIN),
+                 ("fill", "#ff00ff")):
+        back.setAttribute(k, str(v))
+    fr.insertBefore(back, fr.firstChild)
+    with open(svg + ".framed.svg", "w", encoding="utf-8") as f:
+        f.write(framed.toxml())
+    img = render(browser, svg + ".framed.svg", png, width + 2 * MARGIN, height + 2 * MARGIN)
+    faults, seen = [], 0
+    W, H = width + 2 * MARGIN, height + 2 * MARGIN
+    outside = [y for y in range(H) if not (
+        img.span_is(y, 0, W, MAGENTA) if y < MARGIN or y >= MARGIN + height else
+        img.span_is(y, 0, MARGIN, MAGENTA) and img.span_is(y, MARGIN + width, W, MAGENTA))]
+    if outside:
+        faults.append("%s: drawn outside the document in %d pixel rows, the first row %d" %
+                      (tag, len(outside), outside[0] - MARGIN))
+    survey = survey_of(survey_path)
+    oxygen_sections = {s for q, s in survey if q == "dissolved oxygen"}
+    for (quantity, section), values in sorted(survey.items()):
+        where = "%s: %s, section %d" % (tag, quantity, section)
+        on_table = quantity in ("deficit", "dissolved oxygen")
+        panel = panels.get(("table-%d" if on_table else "run-%d") % held.get(quantity, 0))
+        if panel is None:
+            faults.append("%s: no panel for run %s" % (where, held.get(quantity)))
+            continue
+        f = Frame(panel)
+        colour = OBSERVED_DEFICIT if quantity == "deficit" else OBSERVED
+        at = (lambda v: saturation[section] - v) if quantity == "deficit" else (lambda v: v)
+        x = f.x(section) + (9 if quantity == "deficit" and section in oxygen_sections else 0)
+        mean, low, high = sum(values) / len(values), min(values), max(values)
+        px = int(round(x)) + MARGIN
+        py = int(round(f.y(at(mean)))) + MARGIN
+        if not colour_near(img, px, py, colour):
+            faults.append("%s: no marker at the mean %.3f (pixel %d,%d)" % (where, mean, px - MARGIN, py - MARGIN))
+        seen += 1
+        if len(values) < 2:
+            continue
+        # The caps of the bar: at the lowest and the highest, 3 pixels right of its middle, and nothing beyond.
+        for v, beyond in ((low, +1), (high, -1)):
+            y = f.y(at(v))
+            if quantity == "deficit":
+                beyond = -beyond
+            cy = int(round(y)) + MARGIN
+            if not colour_near(img, px + 3, cy, colour):
+                faults.append("%s: no bar end at %.3f (pixel %d,%d)" % (where, v, px + 3 - MARGIN, cy - MARGIN))
+            # (unless the mean's marker, 9 pixels square, reaches there)
+            if abs(cy + 4 * beyond - py) > 6 and colour_near(img, px + 3, cy + 4 * beyond, colour, 0):
+                faults.append("%s: the bar goes past %.3f (pixel %d,%d)" % (where, v, px + 3 - MARGIN,
+                                                                            cy + 4 * beyond - MARGIN))
+    if seen != len(survey):
+        faults.append("%s: %d of %d markers checked" % (tag, seen, len(survey)))
     return faults
 
 
@@ -392,7 +575,16 @@ def main():
     faults, with_tables = [], 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool:
         futures = {d: pool.submit(check_deck, binary, browser, d, work, faults, keep) for d in decks}
+        tidal = (os.path.join(source, "examples", "tidal.dat"), os.path.join(source, "examples", "tidal-survey.csv"))
+        nitrogen = nitrogen_survey(binary, source, work)
+        observed = [pool.submit(check_observed, binary, browser, *pair, work, keep) for pair in (tidal, nitrogen)]
+        # With an allocation's line and the standard on the same panels.
+        observed.append(pool.submit(check_observed, binary, browser, *nitrogen, work, keep,
+                                    ("--standard", "5", "--margin", "0.4", "--allocate",
+                                     os.path.join(work, "nitrogen-observed.alloc"))))
         for d, fut in futures.items():
+            faults += fut.result()
+        for fut in observed:
             faults += fut.result()
     faults += allocation_picture(binary, browser, source, work, keep)
     for d in decks:

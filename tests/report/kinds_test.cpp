@@ -18,9 +18,15 @@ using report::is_listing;
 using report::is_map;
 using report::is_svg;
 
-// The corpus and the bundled map of the explain tests.
+// A survey beside an example deck (--observed): a CSV file of the field's
+// making, not of this program's.
+bool is_survey(const std::filesystem::path& p) { return p.filename().string().ends_with("-survey.csv"); }
+
+// The corpus and the bundled map of the explain tests, surveys left out.
 std::vector<std::filesystem::path> data_files(const std::string& extension) {
-  std::vector<std::filesystem::path> files = corpus_files(extension);
+  std::vector<std::filesystem::path> files;
+  for (const auto& p : corpus_files(extension))
+    if (!is_survey(p)) files.push_back(p);
   for (const auto& e : std::filesystem::directory_iterator(ESTMOD_TESTDATA "/explain"))
     if (e.path().extension() == extension) files.push_back(e.path());
   return files;
@@ -57,6 +63,16 @@ TEST(Kinds, EveryFileOfAKindPassesForItAndForNoOther) {
     }
   }
   EXPECT_GT(checked, 200);
+  // A survey is none of them: an output named as one is refused.
+  int surveys = 0;
+  for (const auto& path : corpus_files(".csv")) {
+    if (!is_survey(path)) continue;
+    SCOPED_TRACE(path.filename().string());
+    const std::string text = read_file(path.string());
+    for (const Kind& kind : kKinds) EXPECT_FALSE(kind.test(text)) << kind.extension;
+    ++surveys;
+  }
+  EXPECT_GT(surveys, 0);
 }
 
 TEST(Kinds, NoDeckPassesForAnyKind) {

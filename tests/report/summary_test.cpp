@@ -51,5 +51,34 @@ TEST(Summary, ManyTablesAreCountedPastTheFirstTen) {
   EXPECT_EQ(l[12], "estmod: and 240 more tables after those; the listing holds them all");
 }
 
+// One line a quantity of a survey: its fit, rounded as the tables print; or
+// why it has none.
+TEST(Summary, ALineForEachQuantityOfASurvey) {
+  SurveyRecord survey;
+  ObservedQuantity oxygen;
+  oxygen.quantity = Observable::DissolvedOxygen;
+  oxygen.run = 3;
+  oxygen.sections.resize(8);
+  oxygen.observations = 12;
+  oxygen.rows = 12;
+  oxygen.root_mean_square_error = 0.3149;
+  oxygen.mean_error = -0.1151;
+  ObservedQuantity beyond;  // every row for a section the deck does not have
+  beyond.quantity = Observable::Chlorides;
+  beyond.run = 1;
+  beyond.rows = 1;
+  ObservedQuantity unheld;
+  unheld.quantity = Observable::NitrogenousBOD;
+  unheld.rows = 4;
+  survey.quantities = {beyond, unheld, oxygen};
+  Summary s;
+  s.observed(survey);
+  const std::vector<std::string> l = lines(s.text({"the listing a.lst"}));
+  ASSERT_EQ(l.size(), 5u);
+  EXPECT_EQ(l[2], "estmod: chlorides: 1 observation, none at a section of the deck");
+  EXPECT_EQ(l[3], "estmod: nitrogenous BOD: 4 observations; no run of the deck computed it");
+  EXPECT_EQ(l[4], "estmod: dissolved oxygen: 12 observations in 8 sections; RMSE 0.31 mg/L, mean error -0.12 mg/L");
+}
+
 }  // namespace
 }  // namespace estmod::report

@@ -215,7 +215,7 @@ TEST(Svg, AStopBeforeTheNetworkAndAStopTheListingExplains) {
   early.stopped({64, "input conversion error, unit 5, file deck", "card 1, columns 41-43: \"1O\x01\xFF\"", 1, 0});
   const std::string a = early.document();
   ASSERT_EQ(testing::xml_fault(a), "");
-  EXPECT_NE(a.find("(the deck stopped before its network was read)"), std::string::npos);
+  EXPECT_NE(a.find("(the deck stopped before its system card was read)"), std::string::npos);
   EXPECT_NE(a.find("No run ended"), std::string::npos);
   EXPECT_NE(a.find("card 1, columns 41-43: &quot;1O^A\xC3\xBF&quot;"), std::string::npos);
 

@@ -1,0 +1,401 @@
+// Reading the survey file: CSV records (quoted fields, doubled quotes, CR LF
+// or LF line ends, a UTF-8 byte-order mark skipped) taken byte by byte from a
+// fixed buffer, with the header naming the columns section, quantity and
+// value in any order. Only those three fields of a row are kept, each cut to
+// a bounded length, so memory does not grow with the file.
+#include "estmod/analysis/survey.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace estmod::analysis {
+namespace {
+
+using report::Observable;
+
+constexpr size_t kKept = 256;  // bytes of a field kept; a longer one cannot be a name or a number
+constexpr size_t kChunk = 64 * 1024;
+constexpr std::string_view kColumns[3] = {"section", "quantity", "value"};
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// A field as a diagnostic shows it: printable ASCII as it is, other bytes as
+// \xNN, cut after 40 bytes.
+std::string shown(std::string_view s, bool cut) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "'";
+  for (size_t i = 0; i < s.size() && i < 40; ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+    } else {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  if (s.size() > 40 || cut) out += "...";
+  return out + "'";
+}
+
+std::optional<Observable> observable(std::string_view name) {
+  for (int k = 0; k < report::kObservables; ++k)
+    if (same_name(name, report::observable_name(static_cast<Observable>(k)))) return static_cast<Observable>(k);
+  return std::nullopt;
+}
+
+}  // namespace
+
+// The state machine of the records; fed chunk by chunk.
+class SurveyReader {
+ public:
+  SurveyReader(Survey& s, std::string& err) : survey_(s), err_(err) { field_.reserve(kKept); }
+
+  bool feed(std::string_view bytes) {
+    size_t i = 0;
+    while (!started_ && i < bytes.size()) {
+      head_ += bytes[i++];
+      if (head_.size() == 3) start();
+    }
+    for (; i < bytes.size() && ok_; ++i) byte(bytes[i]);
+    return ok_;
+  }
+
+  bool end() {
+    if (!started_) start();
+    if (!ok_) return false;
+    if (state_ == State::Quoted)
+      return fail(field_line_, "the quoted field of column " + std::to_string(column_ + 1) +
+                                   " is not closed before the end of the file");
+    if (state_ != State::AfterCR) {
+      end_field();
+      end_record();
+    }
+    if (ok_ && !header_done_) return fail(0, "holds no header; its first line names the columns section, quantity and value");
+    return ok_;
+  }
+
+ private:
+  enum class State { FieldStart, Unquoted, Quoted, QuoteInQuoted, AfterCR };
+
+  // The first three bytes, once they are here (or the file ended before):
+  // a UTF-8 byte-order mark is skipped, UTF-16 refused.
+  void start() {
+    started_ = true;
+    std::string_view h = head_;
+    const auto at = [&h](size_t k) { return static_cast<unsigned char>(h[k]); };
+    if (h.size() >= 2 && ((at(0) == 0xFF && at(1) == 0xFE) || (at(0) == 0xFE && at(1) == 0xFF))) {
+      fail(1, "is UTF-16 text; save it as UTF-8");
+      return;
+    }
+    if (h.starts_with("\xEF\xBB\xBF")) h.remove_prefix(3);
+    for (char c : h)
+      if (ok_) byte(c);
+  }
+
+  void byte(char c) {
+    switch (state_) {
+      case State::AfterCR:
+        state_ = State::FieldStart;
+        if (c == '\n') return;
+        [[fallthrough]];
+      case State::FieldStart:
+        field_line_ = line_;
+        if (column_ == 0) record_line_ = line_;
+        if (c == '"') {
+          state_ = State::Quoted;
+          return;
+        }
+        state_ = State::Unquoted;
+        [[fallthrough]];
+      case State::Unquoted:
+        if (c == '"') {
+          fail(line_, "column " + std::to_string(column_ + 1) +
+                          " holds a quote but does not begin with one; a field with quotes is quoted and its quotes doubled");
+          return;
+        }
+        if (separator(c)) return;
+        put(c);
+        return;
+      case State::Quoted:
+        if (c == '"') {
+          state_ = State::QuoteInQuoted;
+          return;
+        }
+        if (c == '\n') ++line_;
+        put(c);
+        return;
+      case State::QuoteInQuoted:
+        if (c == '"') {
+          put(c);
+          state_ = State::Quoted;
+          return;
+        }
+        if (separator(c)) return;
+        fail(line_, "column " + std::to_string(column_ + 1) + " has text after its closing quote");
+        return;
+    }
+  }
+
+  // A comma or a line end: ends the field (and the record). False for any other byte.
+  bool separator(char c) {
+    if (c == ',') {
+      end_field();
+      state_ = State::FieldStart;
+      return true;
+    }
+    if (c != '\r' && c != '\n') return false;
+    end_field();
+    end_record();
+    ++line_;
+    state_ = c == '\r' ? State::AfterCR : State::FieldStart;
+    return true;
+  }
+
+  // A record of blank fields only is an empty line (a spreadsheet writes ",,,").
+  void put(char c) {
+    if (c != ' ' && c != '\t') record_text_ = true;
+    if (!keep(column_)) return;
+    if (field_.size() < kKept) field_ += c;
+    else cut_ = true;
+  }
+
+  bool keep(long long column) const {
+    if (!header_done_) return true;
+    for (long long k : columns_)
+      if (k == column) return true;
+    return false;
+  }
+
+  void end_field() {
+    if (!header_done_) {
+      const std::string_view name = trim(field_);
+      for (int k = 0; k < 3; ++k) {
+        if (cut_ || !same_name(name, kColumns[k])) continue;
+        if (columns_[k] >= 0) {
+          fail(line_, "the header names the column " + std::string(kColumns[k]) + " twice (columns " +
+                          std::to_string(columns_[k] + 1) + " and " + std::to_string(column_ + 1) + ")");
+          return;
+        }
+        columns_[k] = column_;
+      }
+    } else {
+      for (int k = 0; k < 3; ++k) {
+        if (columns_[k] != column_) continue;
+        values_[k] = field_;
+        cut_values_[k] = cut_;
+        lines_[k] = field_line_;
+      }
+    }
+    ++column_;
+    field_.clear();
+    cut_ = false;
+  }
+
+  void end_record() {
+    if (!ok_) return;
+    const long long columns = column_;
+    column_ = 0;
+    if (!record_text_) return;  // an empty line
+    record_text_ = false;
+    if (!header_done_) {
+      for (int k = 0; k < 3; ++k)
+        if (columns_[k] < 0) {
+          fail(record_line_, "the header (the first line) has no column " + std::string(kColumns[k]) +
+                                 "; a survey names the columns section, quantity and value");
+          return;
+        }
+      header_done_ = true;
+      return;
+    }
+    for (int k = 0; k < 3; ++k)
+      if (columns_[k] >= columns) {
+        fail(record_line_, "has " + std::to_string(columns) + (columns == 1 ? " column" : " columns") + "; its " +
+                               std::string(kColumns[k]) + " is column " + std::to_string(columns_[k] + 1));
+        return;
+      }
+    row();
+  }
+
+  // The three fields of a row, checked and added to the survey.
+  void row() {
+    const auto where = [this](int k) {
+      return "column " + std::to_string(columns_[k] + 1) + " (" + std::string(kColumns[k]) + "): ";
+    };
+    const std::string_view section_text = trim(values_[0]);
+    long long section = 0;
+    {
+      std::string_view digits = section_text;
+      bool negative = false;
+      if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+        negative = digits.front() == '-';
+        digits.remove_prefix(1);
+      }
+      bool whole = !digits.empty() && !cut_values_[0];
+      for (char c : digits) {
+        if (c < '0' || c > '9') whole = false;
+        else if (section < 1000000000) section = section * 10 + (c - '0');
+      }
+      if (!whole) {
+        fail(lines_[0], where(0) + shown(values_[0], cut_values_[0]) + " is not a section number (a whole number)");
+        return;
+      }
+      if (negative) section = -section;
+    }
+    const std::optional<Observable> q = observable(trim(values_[1]));
+    if (!q || cut_values_[1]) {
+      fail(lines_[1], where(1) + shown(values_[1], cut_values_[1]) +
+                          " is not a quantity of a survey: chlorides, BOD, nitrogenous BOD, deficit or dissolved oxygen");
+      return;
+    }
+    std::string_view number = trim(values_[2]);
+    if (!number.empty() && number.front() == '+') number.remove_prefix(1);
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (number.empty() || ec != std::errc() || end != number.data() + number.size() || !std::isfinite(value) ||
+        cut_values_[2]) {
+      fail(lines_[2], where(2) + shown(values_[2], cut_values_[2]) + " is not a number");
+      return;
+    }
+    survey_.add(*q, section, value, record_line_);
+  }
+
+  bool fail(long long line, const std::string& what) {
+    if (!ok_) return false;
+    ok_ = false;
+    err_ += "estmod: the survey \"" + survey_.name() + "\" " + (line > 0 ? "line " + std::to_string(line) + ", " : "") +
+            what + "; nothing was written\n";
+    return false;
+  }
+
+  Survey& survey_;
+  std::string& err_;
+  bool ok_ = true;
+  bool started_ = false;
+  std::string head_;  // the first three bytes, until they are looked at
+  State state_ = State::FieldStart;
+  long long line_ = 1;
+  long long record_line_ = 1;
+  long long field_line_ = 1;
+  long long column_ = 0;  // of the field at hand, from 0
+  bool record_text_ = false;
+  std::string field_;
+  bool cut_ = false;
+  bool header_done_ = false;
+  long long columns_[3] = {-1, -1, -1};  // where section, quantity and value are
+  std::string values_[3];
+  bool cut_values_[3] = {};
+  long long lines_[3] = {};
+};
+
+void Survey::add(Observable q, long long section, double value, long long line) {
+  if (section < 1 || section > kSurveySections) {
+    if (outside_count_++ == 0) {
+      outside_line_ = line;
+      outside_section_ = section;
+    }
+    return;
+  }
+  Observations& o = table_[static_cast<size_t>(q)][static_cast<size_t>(section) - 1];
+  if (o.count++ == 0) {
+    o.lowest = o.highest = value;
+    o.first_line = line;
+  } else {
+    o.lowest = value < o.lowest ? value : o.lowest;
+    o.highest = value > o.highest ? value : o.highest;
+  }
+  o.sum += value;
+  ++rows_[static_cast<size_t>(q)];
+}
+
+std::string Survey::beyond_warning(int sections) const {
+  if (sections <= 0) return "";
+  long long count = outside_count_, line = outside_line_, section = outside_section_;
+  for (const auto& quantity : table_)
+    for (int s = sections + 1; s <= kSurveySections; ++s) {
+      const Observations& o = quantity[static_cast<size_t>(s) - 1];
+      if (o.count == 0) continue;
+      if (count == 0 || o.first_line < line) {
+        line = o.first_line;
+        section = s;
+      }
+      count += o.count;
+    }
+  if (count == 0) return "";
+  std::string w = "estmod: warning: the survey \"" + name_ + "\" line " + std::to_string(line) + ": section " +
+                  std::to_string(section) + " is not one of the deck's " + std::to_string(sections) +
+                  (sections == 1 ? " section" : " sections") + " (NSEC, columns 41-43 of card 1); the row is not used";
+  if (count > 1) w += ", nor are " + std::to_string(count - 1) + " more rows for sections the deck does not have";
+  return w + "\n";
+}
+
+std::unique_ptr<Survey> Survey::parse(std::string_view text, const std::string& name, std::string& err,
+                                      size_t chunk) {
+  auto s = std::make_unique<Survey>();
+  s->name_ = name;
+  SurveyReader reader(*s, err);
+  for (size_t at = 0; at < text.size(); at += chunk)
+    if (!reader.feed(text.substr(at, chunk))) return nullptr;
+  if (!reader.end()) return nullptr;
+  return s;
+}
+
+std::unique_ptr<Survey> Survey::read(const std::string& path, std::string& err) {
+  const auto cannot = [&](const char* what, int e) {
+    err += std::string("estmod: cannot ") + what + " the survey \"" + path + "\": " + std::strerror(e) + "\n";
+    return nullptr;
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return cannot("open", errno);
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    return cannot("read", e);
+  }
+  auto s = std::make_unique<Survey>();
+  s->name_ = path;
+  s->regular_ = S_ISREG(st.st_mode);
+  s->dev_ = st.st_dev;
+  s->ino_ = st.st_ino;
+  SurveyReader reader(*s, err);
+  std::string buffer(kChunk, '\0');
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int e = errno;
+      ::close(fd);
+      return cannot("read", e);
+    }
+    if (n == 0) break;
+    if (!reader.feed(std::string_view(buffer.data(), static_cast<size_t>(n)))) {
+      ::close(fd);
+      return nullptr;
+    }
+  }
+  ::close(fd);
+  if (!reader.end()) return nullptr;
+  return s;
+}
+
+}  // namespace estmod::analysis
