@@ -218,6 +218,7 @@ void Listing::make_room(size_t n) {
 
 bool Listing::flush() {
   if (fd_ < 0 || size_ == 0) return !failed_;
+  if (watch_) watch_->writing();
   if (!failed_) {
     if (const int e = write_all(fd_, data_.get(), size_); e != 0) fail(e);
   }

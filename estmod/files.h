@@ -99,6 +99,15 @@ class Listing {
   // memory (writes of 256 KiB gain little more).
   static constexpr size_t kFlushAt = 1 << 17;
 
+  // Told before each write of the listing to its file.
+  class Watch {
+   public:
+    virtual void writing() = 0;
+
+   protected:
+    ~Watch() = default;
+  };
+
   Listing() = default;       // kept in memory (tests, fuzzing)
   explicit Listing(int fd);  // a new file, or one written through; the Listing closes it
   // A listing that keeps nothing: its writers skip their formatting, and a
@@ -138,11 +147,13 @@ class Listing {
   std::string_view memory() const { return {data_.get(), size_}; }
   long lines() const { return lines_; }
   bool keeps() const { return keeps_; }
+  void watch(Watch* w) { watch_ = w; }
 
  private:
   void make_room(size_t n);
   void fail(int e);
   int fd_ = -1;
+  Watch* watch_ = nullptr;
   bool keeps_ = true;
   bool failed_ = false;
   int error_ = 0;

@@ -2,6 +2,8 @@
 // outputs asked for, runs the deck, closes the listing, puts the outputs in
 // place, writes the diagnostics and returns the exit status. Whatever
 // escapes (memory exhausted, a fault of the program) ends with status 70.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -90,6 +92,21 @@ int fault(const std::string& err, estmod::Replacements& files, const estmod::Out
   return estmod::kExitInternal;
 }
 
+// A name that stands for a regular file: opened and read without waiting.
+bool regular_file(const std::string& name) {
+  struct stat st {};
+  return stat(estmod::trim_blanks(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A descriptor whose reads and writes end by themselves: a regular file (a
+// temporary is one), or the null device.
+bool never_blocks(int fd, bool temporary) {
+  if (fd < 0 || temporary) return true;
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return false;
+  return S_ISREG(st.st_mode) || (S_ISCHR(st.st_mode) && major(st.st_rdev) == 1 && minor(st.st_rdev) == 3);
+}
+
 // The warnings said again if the run is interrupted.
 struct HeldWarnings : estmod::report::Output {
   explicit HeldWarnings(estmod::Interruption& i) : interruption(i) {}
@@ -114,6 +131,10 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
     std::fputs((options->help ? estmod::usage_text() : estmod::version_text()).c_str(), stdout);
     return std::fflush(stdout) == 0 ? estmod::kExitNormal : estmod::kExitFiles;
   }
+  // Opening a deck or a survey that is no regular file, or asking for a name, may wait.
+  if (options->files.size() < 2 || !regular_file(options->files[0]) ||
+      (!options->observed.empty() && !regular_file(options->observed)))
+    interruption.watch();
   // The survey is read whole before any file is touched: a bad one leaves every file as it was.
   std::unique_ptr<estmod::analysis::Survey> survey;
   std::vector<estmod::InputFile> inputs;
@@ -158,6 +179,12 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
     beside.emplace_back(&c->explain, map);
   }
   const bool allocating = c->allocate.fd >= 0;
+  // An allocation runs the model again and again; a pipe, a terminal or a
+  // device may block a write.
+  if (allocating || !never_blocks(c->deck_fd, false) || !never_blocks(c->listing.fd, c->listing.replaces) ||
+      !never_blocks(c->csv.fd, c->csv.replaces) || !never_blocks(c->svg.fd, c->svg.replaces) ||
+      !never_blocks(c->explain.fd, c->explain.replaces))
+    interruption.watch();
   // With an allocation to make, the outputs are finished once it is made.
   std::vector<std::unique_ptr<estmod::report::Output>> held;
   std::vector<estmod::report::Output*> outputs;
@@ -187,6 +214,7 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
   {
     estmod::Deck deck(c->deck_fd, c->deck_path);
     estmod::Listing listing(c->listing.fd);
+    listing.watch(&interruption);
     std::optional<estmod::analysis::Holding> holding;
     if (survey) holding.emplace(*survey);
     status = estmod::execute(deck, listing, err, outputs, options->quiet, trace, nullptr, holding ? &*holding : nullptr);
@@ -218,6 +246,7 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
   std::vector<std::pair<const estmod::OutputFile*, bool>> placed{{&c->listing, listing_whole}};
   for (const auto& [file, output] : beside) placed.emplace_back(file, output->whole());
   if (allocating) placed.emplace_back(&c->allocate, report_whole);
+  interruption.take_pending();
   if (!estmod::put_in_place(files, placed, err) && status == estmod::kExitNormal) status = estmod::kExitFiles;
   listing_file = {};
   std::fputs(err.c_str(), stderr);

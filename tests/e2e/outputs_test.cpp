@@ -229,6 +229,43 @@ TEST(Replacement, ASignalLeavesThePreviousOutputsAsTheyWere) {
 }
 
 // Two runs onto one listing name at once: the file is one of the two listings, whole.
+// A listing on a pipe that nobody reads: the run blocks in its write, and a
+// signal still ends it at once, with the other outputs left as they were.
+TEST(Replacement, ASignalEndsARunBlockedOnAPipe) {
+  const std::string dir = temp_dir();
+  const std::string deck = long_deck(dir);
+  if (deck.empty()) GTEST_SKIP() << "python3 cannot make the long deck";
+  const std::vector<std::string> args = {"--csv", dir + "/out.csv", deck, "/dev/stdout"};
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    ASSERT_EQ(run_binary({"--csv", dir + "/out.csv", kExamples + "tidal.dat", dir + "/tidal.lst"}).status, 0);
+    const std::string before = read_file(dir + "/out.csv");
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t pid = start(args, -1, ends[1], dir + "/err");
+    close(ends[1]);
+    ASSERT_FALSE(wait_for_temporary(dir, pid)) << read_file(dir + "/err");
+    // Long enough to fill the pipe and block in the next write.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(pid, sig);
+    int status = -1;
+    for (int waited = 0; waited < 200 && status < 0; ++waited) {
+      int s = 0;
+      if (waitpid(pid, &s, WNOHANG) == pid) status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+      else std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (status < 0) {
+      kill(pid, SIGKILL);
+      finish(pid);
+    }
+    close(ends[0]);
+    EXPECT_EQ(status, 128 + sig) << "still blocked ten seconds after the signal when -1";
+    EXPECT_TRUE(read_file(dir + "/out.csv") == before);
+    EXPECT_TRUE(temporaries(dir).empty());
+    EXPECT_NE(read_file(dir + "/err").find("estmod: interrupted by SIG"), std::string::npos) << read_file(dir + "/err");
+  }
+}
+
 TEST(Replacement, TwoRunsOnOneListingLeaveOneWholeListing) {
   const std::string dir = temp_dir();
   const std::string deck = long_deck(dir);
