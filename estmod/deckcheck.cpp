@@ -208,7 +208,6 @@ void DeckCheck::list_end(const FieldTaken& f, bool load_section) {
     if (load_section) {
       ++run_.loads;
     } else if (f.integer > 0) {
-      if (run_.boundaries == 0 || held_ < run_.low) run_.low = held_;
       if (run_.boundaries == 0 || held_ > run_.high) run_.high = held_;
       ++run_.boundaries;
     }
@@ -294,12 +293,12 @@ void DeckCheck::close_card() {
     if (first == 0) first = col;
     last = col;
   }
-  if (first > 0 &&
-      numeric(std::string_view(text_).substr(static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1)))) {
+  const std::string_view unread =
+      first > 0 ? std::string_view(text_).substr(static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1))
+                : std::string_view();
+  if (first > 0 && numeric(unread)) {
     if (++unread_cards_ <= kCardsShown)
-      warn(run_of(context_) + "card " + str(card) + ", " + columns(first, last) + " " +
-           quoted(
-               std::string_view(text_).substr(static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1))) +
+      warn(run_of(context_) + "card " + str(card) + ", " + columns(first, last) + " " + quoted(unread) +
            ": text that no field of the card reads: check that its fields start in the right columns");
   } else if (sequence) {
     if (sequenced_++ == 0) {

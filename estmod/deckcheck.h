@@ -40,8 +40,7 @@ class DeckCheck : public ReadTrace {
   struct RunCards {
     int loads = 0;       // load cards with a section
     int boundaries = 0;  // boundary entries with a section
-    float low = 0.0f;    // the range of their concentrations
-    float high = 0.0f;
+    float high = 0.0f;   // the highest of their concentrations
   };
   void start_run() { run_ = {}; }
   const RunCards& run() const { return run_; }

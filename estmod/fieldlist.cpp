@@ -398,7 +398,7 @@ constexpr size_t kShown = 40;
 }  // namespace
 
 In::In(const Source& source, const FieldList& f, const Purpose& purpose)
-    : source_(source), cur_(f), trace_(source.trace), purpose_(purpose) {
+    : source_(source), cur_(f), purpose_(purpose) {
   next_card();
 }
 
@@ -417,12 +417,13 @@ void In::next_card() {
   ++index_;
   std::string_view card;
   if (!source_.deck->next_card(card)) {
-    if (trace_ != nullptr) trace_->missing(taken(source_.deck->cards_read() + 1, {}));
+    if (source_.trace != nullptr) source_.trace->missing(taken(source_.deck->cards_read() + 1, {}));
     end_of_deck(source_, purpose_, index_);
   }
   size_ = static_cast<int>(card.size());
   if (!card.empty()) std::memcpy(card_, card.data(), card.size());
-  if (trace_ != nullptr) trace_->card(taken(source_.deck->cards_read(), std::string_view(card_, card.size())));
+  if (source_.trace != nullptr)
+    source_.trace->card(taken(source_.deck->cards_read(), std::string_view(card_, card.size())));
 }
 
 void In::slash() {
@@ -473,7 +474,7 @@ void In::traced(const FieldList::Node& n, std::string_view text, int first, int 
   f.real = r;
   f.failed = failed;
   f.meaning = m;
-  trace_->field(f);
+  source_.trace->field(f);
 }
 
 In& In::operator>>(const Into<int32_t>& x) {
@@ -484,10 +485,10 @@ In& In::operator>>(const Into<int32_t>& x) {
   std::string_view text = take(n.w, first, last);
   int32_t value = 0;
   if (!read_integer_field(text, value)) {
-    if (trace_ != nullptr) traced(n, text, first, last, x.meaning, 0, 0.0f, true);
+    if (source_.trace != nullptr) traced(n, text, first, last, x.meaning, 0, 0.0f, true);
     not_a_number(source_, text, first, last, n, x.meaning);
   }
-  if (trace_ != nullptr) traced(n, text, first, last, x.meaning, value, 0.0f, false);
+  if (source_.trace != nullptr) traced(n, text, first, last, x.meaning, value, 0.0f, false);
   x.dest = value;
   cur_.consume();
   return *this;
@@ -501,10 +502,10 @@ In& In::operator>>(const Into<float>& x) {
   std::string_view text = take(n.w, first, last);
   float value = 0.0f;
   if (!read_real_field(text, n.d, value)) {
-    if (trace_ != nullptr) traced(n, text, first, last, x.meaning, 0, 0.0f, true);
+    if (source_.trace != nullptr) traced(n, text, first, last, x.meaning, 0, 0.0f, true);
     not_a_number(source_, text, first, last, n, x.meaning);
   }
-  if (trace_ != nullptr) traced(n, text, first, last, x.meaning, 0, value, false);
+  if (source_.trace != nullptr) traced(n, text, first, last, x.meaning, 0, value, false);
   x.dest = value;
   cur_.consume();
   return *this;
@@ -519,7 +520,7 @@ In& In::operator>>(const Into<Word>& x) {
   const int from = n.w > 4 ? pos_ + n.w - 4 : pos_;
   Word& v = x.dest;
   for (int i = 0; i < 4; ++i) v.c[static_cast<size_t>(i)] = i < n.w ? at(from + i) : ' ';
-  if (trace_ != nullptr) {
+  if (source_.trace != nullptr) {
     const int end = pos_ + n.w < size_ ? pos_ + n.w : size_;
     std::string_view text =
         pos_ < size_ ? std::string_view(card_ + pos_, static_cast<size_t>(end - pos_)) : std::string_view();

@@ -147,7 +147,6 @@ class In {
   char card_[Deck::kColumns];
   int size_ = 0;
   int pos_ = 0;
-  ReadTrace* trace_;  // source_.trace
   Purpose purpose_;
   int index_ = -1;  // the statement's card at hand, 0 for its first
 };

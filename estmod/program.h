@@ -28,7 +28,6 @@ class Program : public State {
 
   // Told of every card and field read; null (the default) for none. Not owned.
   void attach_trace(ReadTrace* trace) { trace_ = trace; }
-  ReadTrace* trace() const { return trace_; }
 
   // Who reads next: set by the driver before each routine and its own cards.
   void set_read_context(const ReadContext& c) { context_ = c; }

@@ -78,11 +78,11 @@ struct Told {
   report::SurveyHold* survey = nullptr;  // null without one
 };
 
-// The deck map's own name of a run of the nitrogenous pair; null for the
-// others, which it names as the warnings do.
+// The deck map's own name of a run of the nitrogenous pair, as the outputs
+// name it; null for the others, which it names as the warnings do.
 const char* map_kind(const Program& p) {
   if (p.KRUN < 0 || !sequence::in_nitrogenous_pair(p.IPASS)) return nullptr;
-  return p.KRUN == 0 ? "nitrogenous BOD" : "nitrogenous deficit";
+  return report::quantity_name(report::constituent_of(p.KRUN), true).data();  // a literal: ends in NUL
 }
 
 // The sections of the network that a load card of the run named.
