@@ -220,8 +220,7 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
     status = estmod::execute(deck, listing, err, outputs, options->quiet, trace, nullptr, holding ? &*holding : nullptr);
     listing_whole = listing.close();
     if (!listing_whole) {
-      err += "estmod: the listing (unit 6) \"" + estmod::shown_name(c->listing.name) +
-             "\" could not be written: " + std::strerror(listing.error()) + "\n";
+      err += estmod::not_written("the listing (unit 6)", c->listing.name, listing.error());
       if (status == estmod::kExitNormal) status = estmod::kExitFiles;
     }
   }
