@@ -202,6 +202,11 @@ mode_t new_file_mode() {
 bool open_output(Opened& o, const OutputKind& kind, Replacements& files, const bool closed[3], std::string& err) {
   const std::string& name = o.name;
   const int own = kind.name == &Options::explain && name == "-" ? STDOUT_FILENO : own_descriptor(name);
+  // The one diagnostic of a name that cannot be opened or made; false.
+  auto cannot_open = [&](int e) {
+    cannot(err, std::string("open or create ") + o.what, name, e);
+    return false;
+  };
   struct stat st {};
   if (own >= 0) {
     const char* const standard[] = {"standard input", "standard output", "standard error"};
@@ -218,36 +223,26 @@ bool open_output(Opened& o, const OutputKind& kind, Replacements& files, const b
       return false;
     }
   } else if (stat(name.c_str(), &st) != 0) {
-    if (errno != ENOENT) {
-      cannot(err, std::string("open or create ") + o.what, name, errno);
-      return false;
-    }
+    if (errno != ENOENT) return cannot_open(errno);
     // A new file, made where the name (or the link it is) leads.
     const std::string target = final_target(name);
     if (target.ends_with('/')) errno = EISDIR;  // a directory's name: no file can be made there
     o.target = target.empty() || target.ends_with('/') ? "" : full_path(target);
-    if (o.target.empty()) {
-      cannot(err, std::string("open or create ") + o.what, name, errno);
-      return false;
-    }
+    if (o.target.empty()) return cannot_open(errno);
     o.fd = files.create(o.target, new_file_mode(), o.temporary);
-    if (o.fd < 0) {
-      cannot(err, std::string("open or create ") + o.what, name, errno);
-      return false;
-    }
+    if (o.fd < 0) return cannot_open(errno);
     o.replaces = o.exclusive = o.regular = true;
     return true;
   } else if (S_ISDIR(st.st_mode)) {
-    cannot(err, std::string("open or create ") + o.what, name, EISDIR);
-    return false;
+    return cannot_open(EISDIR);
   } else if (S_ISREG(st.st_mode)) {
     // Only a file the program may write is replaced.
     const int probe = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     char full[PATH_MAX];
     if (probe < 0 || realpath(name.c_str(), full) == nullptr) {
-      cannot(err, std::string("open or create ") + o.what, name, errno);
+      const int e = errno;
       if (probe >= 0) ::close(probe);
-      return false;
+      return cannot_open(e);
     }
     ::close(probe);
     o.target = full;
@@ -256,11 +251,9 @@ bool open_output(Opened& o, const OutputKind& kind, Replacements& files, const b
     // Opened without waiting: a FIFO that nobody reads refuses the run at once.
     o.fd = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (o.fd < 0) {
-      if (errno == ENXIO && S_ISFIFO(st.st_mode))
-        err += "estmod: cannot write " + std::string(o.what) + " " + quoted(name) +
-               ": it is a FIFO that no program is reading\n";
-      else
-        cannot(err, std::string("open or create ") + o.what, name, errno);
+      if (errno != ENXIO || !S_ISFIFO(st.st_mode)) return cannot_open(errno);
+      err += "estmod: cannot write " + std::string(o.what) + " " + quoted(name) +
+             ": it is a FIFO that no program is reading\n";
       return false;
     }
     fcntl(o.fd, F_SETFL, fcntl(o.fd, F_GETFL) & ~O_NONBLOCK);

@@ -18,6 +18,7 @@
 #include "estmod/analysis/loadcards.h"
 #include "estmod/analysis/survey.h"
 #include "estmod/connect.h"
+#include "estmod/fdio.h"
 #include "estmod/files.h"
 #include "estmod/interrupt.h"
 #include "estmod/options.h"
@@ -72,23 +73,15 @@ bool write_report(const estmod::OutputFile& f, const std::string& text, std::str
   return file.close(err);
 }
 
-// Written without allocating: memory may be what ran out.
-void say(const char* text, size_t n) {
-  for (size_t done = 0; done < n;) {
-    const ssize_t k = ::write(STDERR_FILENO, text + done, n - done);
-    if (k <= 0) return;
-    done += static_cast<size_t>(k);
-  }
-}
-
 // The complete lines of the diagnostics so far (a line being built when the
 // exception came is left out), then the line that says why the program ended.
 // The listing, closed on the way out with its complete lines, is put in place.
 int fault(const std::string& err, estmod::Replacements& files, const estmod::OutputFile& listing, const char* why) {
   if (listing.replaces) files.commit_one(listing.temporary);
   files.abandon();
-  say(err.data(), err.rfind('\n') + 1);  // npos + 1 is 0: no complete line
-  say(why, std::strlen(why));
+  // Written without allocating: memory may be what ran out.
+  estmod::write_all(STDERR_FILENO, err.data(), err.rfind('\n') + 1);  // npos + 1 is 0: no complete line
+  estmod::write_all(STDERR_FILENO, why, std::strlen(why));
   return estmod::kExitInternal;
 }
 
@@ -220,8 +213,7 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
     status = estmod::execute(deck, listing, err, outputs, options->quiet, trace, nullptr, holding ? &*holding : nullptr);
     listing_whole = listing.close();
     if (!listing_whole) {
-      err += "estmod: the listing (unit 6) \"" + estmod::shown_name(c->listing.name) +
-             "\" could not be written: " + std::strerror(listing.error()) + "\n";
+      err += estmod::not_written("the listing (unit 6)", c->listing.name, listing.error());
       if (status == estmod::kExitNormal) status = estmod::kExitFiles;
     }
   }

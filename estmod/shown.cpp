@@ -1,7 +1,9 @@
-// Escaping a name for the error stream and the terminal summary.
+// Escaping a name for the error stream and the terminal summary, and the
+// diagnostic of a file that could not be written.
 #include "estmod/shown.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace estmod {
 
@@ -23,5 +25,10 @@ std::string escaped(std::string_view text, bool ascii) {
 }
 
 std::string shown_name(std::string_view name) { return escaped(name, false); }
+
+std::string not_written(std::string_view what, std::string_view name, int error) {
+  return "estmod: " + std::string(what) + " \"" + shown_name(name) + "\" could not be written: " +
+         std::strerror(error) + "\n";
+}
 
 }  // namespace estmod

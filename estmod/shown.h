@@ -14,4 +14,7 @@ std::string shown_name(std::string_view name);
 // so that the text is plain ASCII that reads back as the bytes it shows.
 std::string escaped(std::string_view text, bool ascii);
 
+// The line that says a write or the close of a file failed, with errno error.
+std::string not_written(std::string_view what, std::string_view name, int error);
+
 }  // namespace estmod

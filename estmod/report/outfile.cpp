@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "estmod/fdio.h"
 #include "estmod/shown.h"
@@ -27,7 +26,7 @@ bool OutFile::close(std::string& err) {
   if (::close(fd_) != 0 && error_ == 0) error_ = errno;
   fd_ = -1;
   if (error_ == 0) return true;
-  err += std::string("estmod: ") + what_ + " \"" + shown_name(name_) + "\" could not be written: " + std::strerror(error_) + "\n";
+  err += not_written(what_, name_, error_);
   return false;
 }
 
