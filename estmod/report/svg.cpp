@@ -367,22 +367,24 @@ void finite_note(Writer& w, const Frame& f, std::initializer_list<Missing> missi
   w.text(kPlotLeft, f.bottom + 54, note, "class=\"nonfinite\" font-size=\"12\" fill=\"#a33\"");
 }
 
+// The quantity `want` of a survey held against the run, if any.
+const ObservedQuantity* observed_on_table(const std::vector<ObservedQuantity>& observed, Observable want, int run) {
+  for (const ObservedQuantity& q : observed)
+    if (q.quantity == want && q.run == run && q.held()) return &q;
+  return nullptr;
+}
+
 // The quantity of a survey held against this run's results block, if any.
 const ObservedQuantity* observed_on(const std::vector<ObservedQuantity>& observed, const Picture::Panel& p) {
   if (p.constituent == Constituent::Deficit) return nullptr;  // observed deficits are drawn on the table
   const Observable want = p.constituent == Constituent::Chlorides ? Observable::Chlorides
                           : p.nitrogenous                         ? Observable::NitrogenousBOD
                                                                   : Observable::BOD;
-  for (const ObservedQuantity& q : observed)
-    if (q.quantity == want && q.run == p.run && q.held()) return &q;
-  return nullptr;
+  return observed_on_table(observed, want, p.run);
 }
 
-const ObservedQuantity* observed_on_table(const std::vector<ObservedQuantity>& observed, Observable want, int run) {
-  for (const ObservedQuantity& q : observed)
-    if (q.quantity == want && q.run == run && q.held()) return &q;
-  return nullptr;
-}
+// An observation drawn at its own value.
+double as_observed(int, double value) { return value; }
 
 // The observations of one quantity at the heights `at` gives them on the
 // panel (NaN: not drawn): each section's bar from the lowest to the highest
@@ -396,7 +398,8 @@ void observed_range(std::vector<double>& values, const ObservedQuantity* q, At a
   }
 }
 
-// shift: pixels right of the section, so that two quantities at one section are both seen.
+// beside: a quantity drawn on the same panel; at a section both observe, this
+// one is drawn 9 pixels to the right, so that both are seen.
 template <typename At>
 void observed_series(Writer& w, const Frame& f, const ObservedQuantity* q, const char* colour, bool diamond, At at,
                      const ObservedQuantity* beside = nullptr) {
@@ -441,7 +444,6 @@ void results_panel(Writer& w, double top, const Picture::Panel& p, const std::ve
   const Series s = series_of(p.constituent, p.nitrogenous);
   std::vector<double> v(p.values.begin(), p.values.end());
   const ObservedQuantity* q = observed_on(observed, p);
-  const auto as_observed = [](int, double value) { return value; };
   std::vector<double> range = v;
   observed_range(range, q, as_observed);
   Frame f{top + kPlotTop, top + kPlotTop + kResultsPlot, static_cast<int>(v.size()), value_axis(range)};
@@ -505,7 +507,6 @@ void table_panel(Writer& w, double top, const Picture::Panel& p, const Picture::
   // Observed dissolved oxygen as it is; an observed deficit below the saturation, as the table's deficit is.
   const ObservedQuantity* observed_oxygen = observed_on_table(observed, Observable::DissolvedOxygen, p.run);
   const ObservedQuantity* observed_deficit = observed_on_table(observed, Observable::Deficit, p.run);
-  const auto as_observed = [](int, double value) { return value; };
   const auto below_saturation = [&saturation](int section, double deficit) {
     const size_t i = static_cast<size_t>(section) - 1;
     return i < saturation.size() ? saturation[i] - deficit : std::nan("");
