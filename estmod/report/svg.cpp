@@ -176,6 +176,21 @@ void put_point(std::string& d, double x, double y) {
   put(d, y);
 }
 
+struct Point {
+  double x, y;
+};
+
+// A closed outline through the points: "M x y L x y ... Z".
+void put_polygon(std::string& d, std::initializer_list<Point> points) {
+  const char* step = "M";
+  for (const Point& p : points) {
+    d += step;
+    put_point(d, p.x, p.y);
+    step = " L";
+  }
+  d += " Z";
+}
+
 // One plot area: sections across, values up.
 struct Frame {
   double top, bottom;
@@ -210,13 +225,9 @@ class Legend {
     label(name);
   }
   void load(const char* name) {
-    w_.out += "<path d=\"M";
-    put_point(w_.out, x_ + 6, y_ + 1);
-    w_.out += " L";
-    put_point(w_.out, x_ + 16, y_ + 1);
-    w_.out += " L";
-    put_point(w_.out, x_ + 11, y_ - 8);
-    w_.out += std::string(" Z\" fill=\"") + kLoad + "\"/>\n";
+    w_.out += "<path d=\"";
+    put_polygon(w_.out, {{x_ + 6, y_ + 1}, {x_ + 16, y_ + 1}, {x_ + 11, y_ - 8}});
+    w_.out += std::string("\" fill=\"") + kLoad + "\"/>\n";
     label(name);
   }
   void observed(const char* colour, const char* name, bool diamond);
@@ -233,25 +244,12 @@ class Legend {
 
 // An observation's marker at (x, y): a square, or a diamond for a deficit.
 void observed_marker(Writer& w, double x, double y, const char* colour, bool diamond) {
-  w.out += "<path class=\"observed-mean\" d=\"M";
-  if (diamond) {
-    put_point(w.out, x, y - 6);
-    w.out += " L";
-    put_point(w.out, x + 6, y);
-    w.out += " L";
-    put_point(w.out, x, y + 6);
-    w.out += " L";
-    put_point(w.out, x - 6, y);
-  } else {
-    put_point(w.out, x - 4.5, y - 4.5);
-    w.out += " L";
-    put_point(w.out, x + 4.5, y - 4.5);
-    w.out += " L";
-    put_point(w.out, x + 4.5, y + 4.5);
-    w.out += " L";
-    put_point(w.out, x - 4.5, y + 4.5);
-  }
-  w.out += std::string(" Z\" fill=\"") + colour + "\" stroke=\"#ffffff\" stroke-width=\"0.8\"/>\n";
+  w.out += "<path class=\"observed-mean\" d=\"";
+  if (diamond)
+    put_polygon(w.out, {{x, y - 6}, {x + 6, y}, {x, y + 6}, {x - 6, y}});
+  else
+    put_polygon(w.out, {{x - 4.5, y - 4.5}, {x + 4.5, y - 4.5}, {x + 4.5, y + 4.5}, {x - 4.5, y + 4.5}});
+  w.out += std::string("\" fill=\"") + colour + "\" stroke=\"#ffffff\" stroke-width=\"0.8\"/>\n";
 }
 
 // A bar from y1 to y2 with short caps at its ends.
@@ -425,13 +423,9 @@ void load_marks(Writer& w, const Frame& f, const std::vector<int>& loaded) {
   for (int s : loaded) {
     if (s < 1 || s > f.sections) continue;
     const double x = f.x(s);
-    w.out += "<path d=\"M";
-    put_point(w.out, x - 5, f.bottom);
-    w.out += " L";
-    put_point(w.out, x + 5, f.bottom);
-    w.out += " L";
-    put_point(w.out, x, f.bottom - 9);
-    w.out += " Z\"/>\n";
+    w.out += "<path d=\"";
+    put_polygon(w.out, {{x - 5, f.bottom}, {x + 5, f.bottom}, {x, f.bottom - 9}});
+    w.out += "\"/>\n";
   }
   w.out += "</g>\n";
 }
@@ -551,15 +545,9 @@ void table_panel(Writer& w, double top, const Picture::Panel& p, const Picture::
     const auto finite = [&](size_t k) { return std::isfinite(oxygen[k]) && std::isfinite(saturation[k]); };
     if (!finite(i) || !finite(i + 1)) continue;
     const int a = static_cast<int>(i) + 1, b = a + 1;
-    d += d.empty() ? "M" : " M";
-    put_point(d, f.x(a), f.y(saturation[i]));
-    d += " L";
-    put_point(d, f.x(b), f.y(saturation[i + 1]));
-    d += " L";
-    put_point(d, f.x(b), f.y(oxygen[i + 1]));
-    d += " L";
-    put_point(d, f.x(a), f.y(oxygen[i]));
-    d += " Z";
+    if (!d.empty()) d += ' ';
+    put_polygon(d, {{f.x(a), f.y(saturation[i])}, {f.x(b), f.y(saturation[i + 1])}, {f.x(b), f.y(oxygen[i + 1])},
+                    {f.x(a), f.y(oxygen[i])}});
   }
   if (!d.empty()) w.out += "<path class=\"deficit\" d=\"" + d + "\" fill=\"" + kDeficitFill + "\" stroke=\"none\"/>\n";
 
