@@ -76,11 +76,11 @@ class Planner {
     std::vector<double> Z;
     Tables zero_tables;
     if (!trial(std::vector<float>(d_.size(), 0.0f), Z, &zero_tables)) return false;
-    const size_t low = lowest_entry(Z);
+    const Place low = lowest(zero_tables);
     const size_t n = d_.size();
-    if (Z[low] < target_) {
+    if (low.oxygen < target_) {
       a_.common = Bound::NotReachable;
-      a_.without = place_of(zero_tables, low);
+      a_.without = low;
       a_.after = std::move(zero_tables);
       a_.lowest_after = a_.without;
       a_.allowed.assign(n, std::numeric_limits<float>::quiet_NaN());
@@ -144,13 +144,6 @@ class Planner {
   }
 
  private:
-  size_t lowest_entry(const std::vector<double>& v) const {
-    size_t low = 0;
-    for (size_t e = 1; e < v.size(); ++e)
-      if (v[e] < v[low]) low = e;
-    return low;
-  }
-
   // The DO of entry e with card c's load at L: A + (L - load) u.
   bool alone(size_t c, const std::vector<double>& u, const Tables* at_zero) {
     Alone& out = a_.alone[c];

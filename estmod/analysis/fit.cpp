@@ -51,6 +51,17 @@ void Holding::run_ended(const report::RunRecord& r) {
   if (r.table) (r.table->kind == report::TableKind::Combined ? combined_ : table_) = *r.table;
 }
 
+const std::optional<report::RunResults>* Holding::block_of(Observable q) const {
+  switch (q) {
+    case Observable::Chlorides: return &chlorides_;
+    case Observable::BOD: return &bod_;
+    case Observable::NitrogenousBOD: return &nitrogenous_bod_;
+    case Observable::Deficit:
+    case Observable::DissolvedOxygen: break;
+  }
+  return nullptr;
+}
+
 std::string Holding::warnings(int sections) const { return survey_.beyond_warning(sections) + never_computed(); }
 
 report::SurveyRecord Holding::record(int sections) const {
@@ -64,17 +75,11 @@ report::SurveyRecord Holding::record(int sections) const {
     held.quantity = q;
     held.rows = survey.rows(q);
     // The model's value of section s (from 1), and how many sections it has.
-    const std::vector<float>* values = nullptr;
-    switch (q) {
-      case Observable::Chlorides: values = chlorides_ ? &chlorides_->values : nullptr; break;
-      case Observable::BOD: values = bod_ ? &bod_->values : nullptr; break;
-      case Observable::NitrogenousBOD: values = nitrogenous_bod_ ? &nitrogenous_bod_->values : nullptr; break;
-      case Observable::Deficit:
-      case Observable::DissolvedOxygen: break;
-    }
-    const bool on_table = q == Observable::Deficit || q == Observable::DissolvedOxygen;
+    const std::optional<report::RunResults>* block = block_of(q);
+    const std::vector<float>* values = block != nullptr && *block ? &(*block)->values : nullptr;
+    const bool on_table = block == nullptr;
     if (values != nullptr) {
-      held.run = q == Observable::Chlorides ? chlorides_->run : q == Observable::BOD ? bod_->run : nitrogenous_bod_->run;
+      held.run = (*block)->run;
     } else if (on_table && table != nullptr) {
       held.run = table->run;
     }
@@ -104,10 +109,8 @@ std::string Holding::never_computed() const {
   const bool table = combined_ || table_;
   for (int k = 0; k < report::kObservables; ++k) {
     const auto q = static_cast<Observable>(k);
-    const bool computed = q == Observable::Chlorides        ? chlorides_.has_value()
-                          : q == Observable::BOD            ? bod_.has_value()
-                          : q == Observable::NitrogenousBOD ? nitrogenous_bod_.has_value()
-                                                            : table;
+    const std::optional<report::RunResults>* block = block_of(q);
+    const bool computed = block != nullptr ? block->has_value() : table;
     if (survey.rows(q) == 0 || computed) continue;
     const long long n = survey.rows(q);
     w += "estmod: warning: the survey \"" + survey.name() + "\" observes " +

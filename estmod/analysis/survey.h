@@ -82,6 +82,9 @@ class Holding : public report::SurveyHold {
 
  private:
   std::string never_computed() const;
+  // The last results block of the quantity's kind; null for the quantities
+  // held against a table (the deficit and the dissolved oxygen).
+  const std::optional<report::RunResults>* block_of(report::Observable q) const;
 
   const Survey& survey_;
   std::optional<report::RunResults> chlorides_, bod_, nitrogenous_bod_;

@@ -12,11 +12,6 @@
 namespace estmod::report {
 namespace {
 
-// A row as the file's rows are written: a table, quantity and unit this
-// program names, a run and a section from 1 (from 0 in the allocation's
-// table, whose totals belong to no run or section; empty for a survey's
-// quantity held against no run and in the survey's fit), and a value that
-// reads back whole.
 // A quantity of the survey's tables: an observable's name and what is said of it.
 bool survey_quantity(std::string_view q) {
   for (int k = 0; k < kObservables; ++k) {
@@ -30,6 +25,11 @@ bool survey_quantity(std::string_view q) {
   return false;
 }
 
+// A row as the file's rows are written: a table, quantity and unit this
+// program names, a run and a section from 1 (from 0 in the allocation's
+// table, whose totals belong to no run or section; empty for a survey's
+// quantity held against no run and in the survey's fit), and a value that
+// reads back whole.
 bool csv_row(std::string_view line) {
   std::string_view f[6];
   for (int i = 0; i < 6; ++i) {

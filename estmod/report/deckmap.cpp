@@ -3,7 +3,6 @@
 #include "estmod/report/deckmap.h"
 
 #include <charconv>
-#include <cstdio>
 
 #include "estmod/fieldlist.h"
 #include "estmod/shown.h"

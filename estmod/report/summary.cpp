@@ -26,20 +26,18 @@ std::string listed(const std::vector<std::string>& items) {
   return s;
 }
 
-const char* plural(long long n, const char* one, const char* many) { return n == 1 ? one : many; }
+// "12 observations", "1 section"
+std::string counted(long long n, const char* noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
 
 // "dissolved oxygen: 12 observations in 8 sections; RMSE 0.31 mg/L, mean error -0.12 mg/L"
 std::string fit_line(const ObservedQuantity& q) {
   std::string s = "estmod: " + std::string(observable_name(q.quantity)) + ": ";
-  if (q.run == 0)
-    return s + std::to_string(q.rows) + plural(q.rows, " observation", " observations") +
-           "; no run of the deck computed it\n";
-  if (q.sections.empty())
-    return s + std::to_string(q.rows) + plural(q.rows, " observation", " observations") +
-           ", none at a section of the deck\n";
-  const long long n = static_cast<long long>(q.sections.size());
-  return s + std::to_string(q.observations) + plural(q.observations, " observation", " observations") + " in " +
-         std::to_string(n) + plural(n, " section", " sections") + "; RMSE " +
+  if (q.run == 0) return s + counted(q.rows, "observation") + "; no run of the deck computed it\n";
+  if (q.sections.empty()) return s + counted(q.rows, "observation") + ", none at a section of the deck\n";
+  return s + counted(q.observations, "observation") + " in " +
+         counted(static_cast<long long>(q.sections.size()), "section") + "; RMSE " +
          fixed(static_cast<float>(q.root_mean_square_error)) + " mg/L, mean error " +
          fixed(static_cast<float>(q.mean_error)) + " mg/L\n";
 }
@@ -68,7 +66,7 @@ std::string Summary::text(const std::vector<std::string>& written, const std::ve
   std::string s;
   if (!written.empty()) s += "estmod: wrote " + listed(written) + "\n";
   if (!failed.empty()) s += "estmod: could not write " + listed(failed) + "\n";
-  s += "estmod: " + std::to_string(runs_) + (runs_ == 1 ? " run" : " runs") + " ended";
+  s += "estmod: " + counted(runs_, "run") + " ended";
   if (stopped_ && stop_.listing_explains)
     s += ", then the deck stopped; the listing says why";
   else if (stopped_)
@@ -95,7 +93,7 @@ std::string Summary::below_standard(const Lowest& low) const {
   if (!standard_) return "";
   const std::string of = " the standard of " + fixed(*standard_) + " mg/L";
   if (low.below == 0) return "; no section below" + of;
-  return "; " + std::to_string(low.below) + (low.below == 1 ? " section" : " sections") + " below" + of;
+  return "; " + counted(low.below, "section") + " below" + of;
 }
 
 }  // namespace estmod::report

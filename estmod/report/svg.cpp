@@ -176,6 +176,21 @@ void put_point(std::string& d, double x, double y) {
   put(d, y);
 }
 
+struct Point {
+  double x, y;
+};
+
+// A closed outline through the points: "M x y L x y ... Z".
+void put_polygon(std::string& d, std::initializer_list<Point> points) {
+  const char* step = "M";
+  for (const Point& p : points) {
+    d += step;
+    put_point(d, p.x, p.y);
+    step = " L";
+  }
+  d += " Z";
+}
+
 // One plot area: sections across, values up.
 struct Frame {
   double top, bottom;
@@ -210,13 +225,9 @@ class Legend {
     label(name);
   }
   void load(const char* name) {
-    w_.out += "<path d=\"M";
-    put_point(w_.out, x_ + 6, y_ + 1);
-    w_.out += " L";
-    put_point(w_.out, x_ + 16, y_ + 1);
-    w_.out += " L";
-    put_point(w_.out, x_ + 11, y_ - 8);
-    w_.out += std::string(" Z\" fill=\"") + kLoad + "\"/>\n";
+    w_.out += "<path d=\"";
+    put_polygon(w_.out, {{x_ + 6, y_ + 1}, {x_ + 16, y_ + 1}, {x_ + 11, y_ - 8}});
+    w_.out += std::string("\" fill=\"") + kLoad + "\"/>\n";
     label(name);
   }
   void observed(const char* colour, const char* name, bool diamond);
@@ -233,25 +244,12 @@ class Legend {
 
 // An observation's marker at (x, y): a square, or a diamond for a deficit.
 void observed_marker(Writer& w, double x, double y, const char* colour, bool diamond) {
-  w.out += "<path class=\"observed-mean\" d=\"M";
-  if (diamond) {
-    put_point(w.out, x, y - 6);
-    w.out += " L";
-    put_point(w.out, x + 6, y);
-    w.out += " L";
-    put_point(w.out, x, y + 6);
-    w.out += " L";
-    put_point(w.out, x - 6, y);
-  } else {
-    put_point(w.out, x - 4.5, y - 4.5);
-    w.out += " L";
-    put_point(w.out, x + 4.5, y - 4.5);
-    w.out += " L";
-    put_point(w.out, x + 4.5, y + 4.5);
-    w.out += " L";
-    put_point(w.out, x - 4.5, y + 4.5);
-  }
-  w.out += std::string(" Z\" fill=\"") + colour + "\" stroke=\"#ffffff\" stroke-width=\"0.8\"/>\n";
+  w.out += "<path class=\"observed-mean\" d=\"";
+  if (diamond)
+    put_polygon(w.out, {{x, y - 6}, {x + 6, y}, {x, y + 6}, {x - 6, y}});
+  else
+    put_polygon(w.out, {{x - 4.5, y - 4.5}, {x + 4.5, y - 4.5}, {x + 4.5, y + 4.5}, {x - 4.5, y + 4.5}});
+  w.out += std::string("\" fill=\"") + colour + "\" stroke=\"#ffffff\" stroke-width=\"0.8\"/>\n";
 }
 
 // A bar from y1 to y2 with short caps at its ends.
@@ -367,22 +365,24 @@ void finite_note(Writer& w, const Frame& f, std::initializer_list<Missing> missi
   w.text(kPlotLeft, f.bottom + 54, note, "class=\"nonfinite\" font-size=\"12\" fill=\"#a33\"");
 }
 
+// The quantity `want` of a survey held against the run, if any.
+const ObservedQuantity* observed_on_table(const std::vector<ObservedQuantity>& observed, Observable want, int run) {
+  for (const ObservedQuantity& q : observed)
+    if (q.quantity == want && q.run == run && q.held()) return &q;
+  return nullptr;
+}
+
 // The quantity of a survey held against this run's results block, if any.
 const ObservedQuantity* observed_on(const std::vector<ObservedQuantity>& observed, const Picture::Panel& p) {
   if (p.constituent == Constituent::Deficit) return nullptr;  // observed deficits are drawn on the table
   const Observable want = p.constituent == Constituent::Chlorides ? Observable::Chlorides
                           : p.nitrogenous                         ? Observable::NitrogenousBOD
                                                                   : Observable::BOD;
-  for (const ObservedQuantity& q : observed)
-    if (q.quantity == want && q.run == p.run && q.held()) return &q;
-  return nullptr;
+  return observed_on_table(observed, want, p.run);
 }
 
-const ObservedQuantity* observed_on_table(const std::vector<ObservedQuantity>& observed, Observable want, int run) {
-  for (const ObservedQuantity& q : observed)
-    if (q.quantity == want && q.run == run && q.held()) return &q;
-  return nullptr;
-}
+// An observation drawn at its own value.
+double as_observed(int, double value) { return value; }
 
 // The observations of one quantity at the heights `at` gives them on the
 // panel (NaN: not drawn): each section's bar from the lowest to the highest
@@ -396,7 +396,8 @@ void observed_range(std::vector<double>& values, const ObservedQuantity* q, At a
   }
 }
 
-// shift: pixels right of the section, so that two quantities at one section are both seen.
+// beside: a quantity drawn on the same panel; at a section both observe, this
+// one is drawn 9 pixels to the right, so that both are seen.
 template <typename At>
 void observed_series(Writer& w, const Frame& f, const ObservedQuantity* q, const char* colour, bool diamond, At at,
                      const ObservedQuantity* beside = nullptr) {
@@ -422,13 +423,9 @@ void load_marks(Writer& w, const Frame& f, const std::vector<int>& loaded) {
   for (int s : loaded) {
     if (s < 1 || s > f.sections) continue;
     const double x = f.x(s);
-    w.out += "<path d=\"M";
-    put_point(w.out, x - 5, f.bottom);
-    w.out += " L";
-    put_point(w.out, x + 5, f.bottom);
-    w.out += " L";
-    put_point(w.out, x, f.bottom - 9);
-    w.out += " Z\"/>\n";
+    w.out += "<path d=\"";
+    put_polygon(w.out, {{x - 5, f.bottom}, {x + 5, f.bottom}, {x, f.bottom - 9}});
+    w.out += "\"/>\n";
   }
   w.out += "</g>\n";
 }
@@ -441,7 +438,6 @@ void results_panel(Writer& w, double top, const Picture::Panel& p, const std::ve
   const Series s = series_of(p.constituent, p.nitrogenous);
   std::vector<double> v(p.values.begin(), p.values.end());
   const ObservedQuantity* q = observed_on(observed, p);
-  const auto as_observed = [](int, double value) { return value; };
   std::vector<double> range = v;
   observed_range(range, q, as_observed);
   Frame f{top + kPlotTop, top + kPlotTop + kResultsPlot, static_cast<int>(v.size()), value_axis(range)};
@@ -505,7 +501,6 @@ void table_panel(Writer& w, double top, const Picture::Panel& p, const Picture::
   // Observed dissolved oxygen as it is; an observed deficit below the saturation, as the table's deficit is.
   const ObservedQuantity* observed_oxygen = observed_on_table(observed, Observable::DissolvedOxygen, p.run);
   const ObservedQuantity* observed_deficit = observed_on_table(observed, Observable::Deficit, p.run);
-  const auto as_observed = [](int, double value) { return value; };
   const auto below_saturation = [&saturation](int section, double deficit) {
     const size_t i = static_cast<size_t>(section) - 1;
     return i < saturation.size() ? saturation[i] - deficit : std::nan("");
@@ -550,15 +545,9 @@ void table_panel(Writer& w, double top, const Picture::Panel& p, const Picture::
     const auto finite = [&](size_t k) { return std::isfinite(oxygen[k]) && std::isfinite(saturation[k]); };
     if (!finite(i) || !finite(i + 1)) continue;
     const int a = static_cast<int>(i) + 1, b = a + 1;
-    d += d.empty() ? "M" : " M";
-    put_point(d, f.x(a), f.y(saturation[i]));
-    d += " L";
-    put_point(d, f.x(b), f.y(saturation[i + 1]));
-    d += " L";
-    put_point(d, f.x(b), f.y(oxygen[i + 1]));
-    d += " L";
-    put_point(d, f.x(a), f.y(oxygen[i]));
-    d += " Z";
+    if (!d.empty()) d += ' ';
+    put_polygon(d, {{f.x(a), f.y(saturation[i])}, {f.x(b), f.y(saturation[i + 1])}, {f.x(b), f.y(oxygen[i + 1])},
+                    {f.x(a), f.y(oxygen[i])}});
   }
   if (!d.empty()) w.out += "<path class=\"deficit\" d=\"" + d + "\" fill=\"" + kDeficitFill + "\" stroke=\"none\"/>\n";
 
