@@ -527,37 +527,6 @@ namespace {
   lay_out_exponent(out, w, d, neg, n, k);
 }
 
-// E13.5, the field of the matrix listing, for the normal floats below 10^5
-// (q = 5 - k >= 0): by binary exponent and by whether |v| >= 10^(j+1) (see
-// exponent_field), the decimal exponent k and the constants of
-// |v| x 10^q = mant x 5^q / 2^s, made ready for one of three ways:
-// - Scaled, for 10^-8 to 10^5 (q <= 12): |v| x 10^q in double precision,
-//   exact because 5^q has at most 28 bits.
-// - Narrow, for the values down to 10^-13 (q <= 17, 1 <= s <= 63): mant x 5^q
-//   stays below 2^64; n = product >> s.
-// - Wide, the smaller values: with f = 5^q x 2^(64-s) when s < 64 (exact, a
-//   shift to the left) the product is below 2^128 and its high word shifted
-//   right by u = max(s - 64, 0) is the integer part; what is left below it
-//   is the rest. (Near the smallest normal the product is below 2^122.)
-enum class E13_5Way : uint8_t { General, Scaled, Narrow, Wide };
-
-// Looked at for every value: the way, the Scaled way's 10^q and the exponent
-// text, in 16 bytes.
-struct E13_5Hot {
-  double scale = 0;       // Scaled: 10^q
-  uint32_t exponent = 0;  // "E+kk" as four bytes in memory order
-  E13_5Way way = E13_5Way::General;
-};
-
-// The constants of the Narrow and Wide ways, and k.
-struct E13_5Step {
-  uint64_t lo = 0;   // Narrow: 5^q; Wide: the low word of f
-  uint64_t hi = 0;   // Wide: the high word of f
-  uint64_t one = 0;  // Narrow: 2^s; Wide: 2^u
-  int8_t s = 0;      // Narrow: s; Wide: u
-  int8_t k = 0;
-};
-
 // The four characters "E+kk" or "E-kk" of |k| <= 99, as the bytes of a word
 // in memory order.
 constexpr uint32_t exponent_text(int k) {
@@ -570,103 +539,76 @@ constexpr uint32_t exponent_text(int k) {
     return c[3] | c[2] << 8 | c[1] << 16 | c[0] << 24;
 }
 
+// 2^e, exactly, for e within the normal range of double precision.
+constexpr double power_of_two(int e) { return std::bit_cast<double>(static_cast<uint64_t>(e + 1023) << 52); }
+
+// E13.5, the field of the matrix listing, for every float of magnitude below
+// 10^5, subnormals included. With 10^(k-1) <= |v| < 10^k (k from the binary
+// exponent and one comparison of bits, as in exponent_field) the digits are
+// n = round(|v| x 10^q), q = 5 - k >= 0, and 10^4 <= n <= 10^5.
+// In double precision y = |v| x 10^q, with 10^q rounded once (exact up to
+// 10^22) and the product rounded once: each rounding is off by at most 2^-53
+// of the value, so y is within 10^5 x 2^-52 < 2.3e-11 of |v| x 10^q. Where y
+// lies more than 2^-30 from a half, |v| x 10^q lies on the same side of it,
+// and both round to the same n. Nearer a half (the ties, and about one float
+// in 10^9 besides) the field takes the exact way.
+struct E13_5Entry {
+  double scale[2];    // 10^q, by whether |v| >= 10^(j+1); 0 where q < 0
+  uint32_t text[2];   // "E+kk" for the two k
+  uint32_t threshold; // bits of the smallest float >= 10^(j+1)
+  int32_t k;          // j + 1
+};
+
+// By the biased exponent of |v|, or for a subnormal that of |v| normalised
+// (down to -22; see subnormal_13_5).
 struct E13_5Table {
-  uint32_t threshold[256];  // bits of the smallest float >= 10^(j+1)
-  E13_5Hot hot[256][2];     // [biased exponent][|v| >= 10^(j+1)]
-  E13_5Step step[256][2];   // the same
-  constexpr E13_5Table() : threshold{}, hot{}, step{} {
-    for (int biased = 1; biased <= 254; ++biased) {
+  static constexpr int kLowest = -22;
+  E13_5Entry entry[255 - kLowest];
+  constexpr E13_5Table() : entry{} {
+    for (int biased = kLowest; biased <= 254; ++biased) {
       const int g = biased - 127;
       const int j = (g * 78913) >> 18;
-      threshold[biased] = kTenThresholds.bits[j + 1 + 44];
+      E13_5Entry& e = entry[biased - kLowest];
+      e.threshold = kTenThresholds.bits[j + 1 + 44];
+      e.k = j + 1;
       for (int over = 0; over <= 1; ++over) {
         const int k = j + 1 + over;
         const int q = 5 - k;
-        const int sh = 150 - biased - q;
-        E13_5Hot& h = hot[biased][over];
-        E13_5Step& e = step[biased][over];
-        e.k = static_cast<int8_t>(k);
-        h.exponent = exponent_text(k);
-        if (q < 0 || sh < 1) continue;  // |v| >= 10^5: the general way
-        if (q <= 12) {
-          h.way = E13_5Way::Scaled;
-          h.scale = static_cast<double>(kPowers.five[q] << q);
-        } else if (q <= 17 && sh <= 63) {
-          h.way = E13_5Way::Narrow;
-          e.lo = static_cast<uint64_t>(kPowers.five[q]);
-          e.one = uint64_t{1} << sh;
-          e.s = static_cast<int8_t>(sh);
-        } else {
-          h.way = E13_5Way::Wide;
-          const uint128 f = sh < 64 ? kPowers.five[q] << (64 - sh) : kPowers.five[q];
-          e.lo = static_cast<uint64_t>(f);
-          e.hi = static_cast<uint64_t>(f >> 64);
-          const int u = sh < 64 ? 0 : sh - 64;
-          e.one = uint64_t{1} << u;
-          e.s = static_cast<int8_t>(u);
-        }
+        e.text[over] = exponent_text(k);
+        // 5^q rounded to 53 bits, times 2^q exactly.
+        if (q >= 0) e.scale[over] = static_cast<double>(kPowers.five[q]) * power_of_two(q);
       }
     }
-    threshold[0] = threshold[255] = 0;  // subnormals, infinity and NaN: the general way
   }
 };
 constexpr E13_5Table kE13_5;
 
-[[gnu::always_inline]] inline void exponent_13_5(char* out, float v) {
-  uint32_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  const uint32_t a = bits & 0x7FFFFFFF;
-  if (a == 0) {  // most of a run matrix as formed: one copy
-    std::memcpy(out, "  0.00000E+00", 13);
-    return;
-  }
-  const uint32_t biased = a >> 23;
-  const int over = a >= kE13_5.threshold[biased] ? 1 : 0;
-  const E13_5Hot& hot = kE13_5.hot[biased][over];
-  uint64_t n;
-  uint32_t exponent = hot.exponent;
-  if (hot.way == E13_5Way::Scaled) {
-    // 10^-8 < |v| < 10^5: the 24 bits of |v| times 10^q = 5^q 2^q, 5^q below
-    // 2^28, is exact in double precision. Adding 2^52 rounds it to an
-    // integer, to nearest, ties to even (the rounding mode is never changed),
-    // and leaves that integer in the low bits.
-    float magnitude_of_v;
-    std::memcpy(&magnitude_of_v, &a, sizeof a);
-    const double y = static_cast<double>(magnitude_of_v) * hot.scale + 0x1p52;
-    uint64_t y_bits;
-    std::memcpy(&y_bits, &y, sizeof y);
-    n = y_bits & 0xFFFFFFFFFFFFFull;
-  } else if (const E13_5Step& e = kE13_5.step[biased][over]; hot.way == E13_5Way::Narrow) {
-    const uint64_t mant = (a & 0x7FFFFF) | 0x800000;
-    const uint64_t x = mant * e.lo;
-    n = x >> e.s;
-    const uint64_t rem = x & (e.one - 1);
-    n += (rem << 1) + (n & 1) > e.one ? 1 : 0;  // to nearest, ties to even, as in rounded()
-  } else if (hot.way == E13_5Way::Wide) {
-    const uint64_t mant = (a & 0x7FFFFF) | 0x800000;
-    const uint128 low = static_cast<uint128>(e.lo) * mant;
-    const uint64_t hi = static_cast<uint64_t>(low >> 64) + e.hi * mant;
-    const uint64_t lo = static_cast<uint64_t>(low);
-    n = hi >> e.s;
-    // Twice the rest plus the last bit of n, against 2^(64+u): (a, b) against (one, 0).
-    const uint64_t ra = ((hi & (e.one - 1)) << 1) | (lo >> 63);
-    const uint64_t rb = (lo << 1) | (n & 1);
-    n += ra > e.one || (ra == e.one && rb != 0) ? 1 : 0;
-  } else {
-    return exponent_field(out, 13, 5, v);
-  }
+// The field of v from y, |v| x 10^q in double precision, and the entry of
+// v's biased exponent.
+[[gnu::always_inline]] inline void put_13_5(char* out, float v, uint32_t bits, double y, const E13_5Entry& e,
+                                            int over) {
+  // Adding 2^52 rounds y to an integer (to nearest: the rounding mode is never
+  // changed) and leaves it in the low bits; what was rounded off is exact.
+  const double rounded = y + 0x1p52;
+  uint64_t rounded_bits;
+  std::memcpy(&rounded_bits, &rounded, sizeof rounded);
+  uint32_t n = static_cast<uint32_t>(rounded_bits);
+  const double rest = y - (rounded - 0x1p52);
+  // No scale (10^5 and above) gives n = 0.
+  if (n < 10000 || std::fabs(rest) > 0.5 - 0x1p-30) return exponent_field(out, 13, 5, v);
+  uint32_t exponent = e.text[over];
   if (n == 100000) {  // 0.99999|5 -> 0.10000 x 10^(k+1)
     n = 10000;
-    exponent = exponent_text(kE13_5.step[biased][over].k + 1);
+    exponent = exponent_text(e.k + over + 1);
   }
   // " -0.ddddd" and "E+kk" in three stores: the blank, the sign (blank or
   // minus, no branch on a sign of either kind), "0.", a pair of digits and a
   // triple.
-  const uint32_t top = static_cast<uint32_t>(n) / 1000;
+  const uint32_t top = n / 1000;
   uint16_t pair;
   uint32_t triple;
   std::memcpy(&pair, kPairs.c + 2 * top, 2);
-  std::memcpy(&triple, kTriples.c + 4 * (static_cast<uint32_t>(n) - top * 1000), 4);
+  std::memcpy(&triple, kTriples.c + 4 * (n - top * 1000), 4);
   if constexpr (std::endian::native == std::endian::little) {
     const uint64_t head = 0x2E302020u | static_cast<uint64_t>(bits >> 31) * ('-' - ' ') << 8 |
                           static_cast<uint64_t>(pair) << 32 | static_cast<uint64_t>(triple & 0xFFFF) << 48;
@@ -681,6 +623,39 @@ constexpr E13_5Table kE13_5;
   }
   std::memcpy(out + 8, reinterpret_cast<const char*>(&triple) + 2, 1);
   std::memcpy(out + 9, &exponent, 4);
+}
+
+// A subnormal is mant x 2^-149, a float of biased exponent 1 without its
+// leading bit. Shifted up to 24 bits, it is mant' x 2^(e - 150) for an e below
+// 1, and y = mant' x (2^(e-150) x 10^q): the factor in brackets is a normal
+// double, rounded once, as is the product, so the bound above holds.
+[[gnu::noinline]] void subnormal_13_5(char* out, float v, uint32_t bits) {
+  const uint32_t a = bits & 0x7FFFFFFF;
+  const int shift = __builtin_clz(a) - 8;
+  const E13_5Entry& e = kE13_5.entry[1 - shift - E13_5Table::kLowest];
+  const int over = a >= e.threshold ? 1 : 0;
+  const double factor = e.scale[over] * power_of_two(1 - shift - 150);
+  put_13_5(out, v, bits, static_cast<double>(static_cast<int32_t>(a << shift)) * factor, e, over);
+}
+
+[[gnu::always_inline]] inline void exponent_13_5(char* out, float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  const uint32_t a = bits & 0x7FFFFFFF;
+  if (a == 0) {  // most of a run matrix as formed: one copy
+    std::memcpy(out, "  0.00000E+00", 13);
+    return;
+  }
+  const uint32_t biased = a >> 23;
+  if (biased - 1 >= 254) [[unlikely]] {  // subnormal, infinity, not-a-number
+    if (biased == 0) return subnormal_13_5(out, v, bits);
+    return exponent_field(out, 13, 5, v);
+  }
+  const E13_5Entry& e = kE13_5.entry[biased - E13_5Table::kLowest];
+  const int over = a >= e.threshold ? 1 : 0;
+  float magnitude;
+  std::memcpy(&magnitude, &a, sizeof a);
+  put_13_5(out, v, bits, static_cast<double>(magnitude) * e.scale[over], e, over);
 }
 
 // Eight E13.5 fields of zero, as exponent_13_5 writes each.
