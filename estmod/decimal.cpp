@@ -545,77 +545,80 @@ constexpr double power_of_two(int e) { return std::bit_cast<double>(static_cast<
 // E13.5, the field of the matrix listing, for every float of magnitude below
 // 10^5, subnormals included. With 10^(k-1) <= |v| < 10^k (k from the binary
 // exponent and one comparison of bits, as in exponent_field) the digits are
-// n = round(|v| x 10^q), q = 5 - k >= 0, and 10^4 <= n <= 10^5.
-// In double precision y = |v| x 10^q, with 10^q rounded once (exact up to
-// 10^22) and the product rounded once: each rounding is off by at most 2^-53
-// of the value, so y is within 10^5 x 2^-52 < 2.3e-11 of |v| x 10^q. Where y
-// lies more than 2^-30 from a half, |v| x 10^q lies on the same side of it,
-// and both round to the same n. Nearer a half (the ties, and about one float
-// in 10^9 besides) the field takes the exact way.
+// n = round(|v| x 10^q), q = 5 - k >= 0, and 10^4 <= n <= 10^5. They are
+// rounded from y = |v| x 10^q in double precision, with 10^q rounded once
+// (exact up to 10^22) and the product rounded once, so that y is within
+// 10^5 x 2^-52 < 2.3e-11 of |v| x 10^q. An exact tie n + 1/2 has at most 18
+// bits, so y is the tie itself, and adding 2^52 takes it to even as the exact
+// way does. No other float lies so near a half that the two roundings move
+// it across: every one of the 2^32 floats gives the field of the exact way
+// (the tests hold the two together, over every float on request).
+
+// 10^q for q = 0 .. 49, the largest a float below 10^5 needs (10^-44 < |v|):
+// 5^q rounded to 53 bits, times 2^q exactly.
+struct PowersOfTen {
+  double ten[50];
+  constexpr PowersOfTen() : ten{} {
+    for (int q = 0; q < 50; ++q) ten[q] = static_cast<double>(kPowers.five[q]) * power_of_two(q);
+  }
+};
+constexpr PowersOfTen kPowersOfTen;
+
 struct E13_5Entry {
   double scale[2];    // 10^q, by whether |v| >= 10^(j+1); 0 where q < 0
-  uint32_t text[2];   // "E+kk" for the two k
+  uint32_t text[3];   // "E+kk" for k = j + 1, j + 2 and j + 3
   uint32_t threshold; // bits of the smallest float >= 10^(j+1)
-  int32_t k;          // j + 1
 };
 
-// By the biased exponent of |v|, or for a subnormal that of |v| normalised
-// (down to -22; see subnormal_13_5).
+// By the biased exponent of |v|. Subnormals (0), infinity and not-a-number
+// (255) have no scale.
 struct E13_5Table {
-  static constexpr int kLowest = -22;
-  E13_5Entry entry[255 - kLowest];
+  E13_5Entry entry[256];
   constexpr E13_5Table() : entry{} {
-    for (int biased = kLowest; biased <= 254; ++biased) {
-      const int g = biased - 127;
-      const int j = (g * 78913) >> 18;
-      E13_5Entry& e = entry[biased - kLowest];
+    for (int biased = 1; biased <= 254; ++biased) {
+      const int j = ((biased - 127) * 78913) >> 18;
+      E13_5Entry& e = entry[biased];
       e.threshold = kTenThresholds.bits[j + 1 + 44];
-      e.k = j + 1;
-      for (int over = 0; over <= 1; ++over) {
-        const int k = j + 1 + over;
-        const int q = 5 - k;
-        e.text[over] = exponent_text(k);
-        // 5^q rounded to 53 bits, times 2^q exactly.
-        if (q >= 0) e.scale[over] = static_cast<double>(kPowers.five[q]) * power_of_two(q);
-      }
+      for (int over = 0; over <= 2; ++over) e.text[over] = exponent_text(j + 1 + over);
+      for (int over = 0; over <= 1; ++over)
+        if (j + 1 + over <= 5) e.scale[over] = kPowersOfTen.ten[5 - (j + 1 + over)];
     }
   }
 };
 constexpr E13_5Table kE13_5;
 
-// The field of v from y, |v| x 10^q in double precision, and the entry of
-// v's biased exponent.
-[[gnu::always_inline]] inline void put_13_5(char* out, float v, uint32_t bits, double y, const E13_5Entry& e,
-                                            int over) {
-  // Adding 2^52 rounds y to an integer (to nearest: the rounding mode is never
-  // changed) and leaves it in the low bits; what was rounded off is exact.
+// n rounded from y, as above: adding 2^52 rounds to an integer (to nearest,
+// ties to even: the rounding mode is never changed) and leaves it in the low
+// bits.
+[[gnu::always_inline]] inline uint32_t rounded_13_5(double y) {
   const double rounded = y + 0x1p52;
   uint64_t rounded_bits;
   std::memcpy(&rounded_bits, &rounded, sizeof rounded);
-  uint32_t n = static_cast<uint32_t>(rounded_bits);
-  const double rest = y - (rounded - 0x1p52);
-  // No scale (10^5 and above) gives n = 0.
-  if (n < 10000 || std::fabs(rest) > 0.5 - 0x1p-30) return exponent_field(out, 13, 5, v);
-  uint32_t exponent = e.text[over];
+  return static_cast<uint32_t>(rounded_bits);
+}
+
+// The field " -0.ddddd" and "E+kk" of a value of sign bit `negative` and
+// digits n (10^4 <= n <= 10^5), text[0] the exponent text of k and text[1]
+// that of k + 1, in three stores: the blank, the sign (blank or minus, no
+// branch on a sign of either kind), "0.", a pair of digits and a triple.
+[[gnu::always_inline]] inline void put_13_5(char* out, uint32_t negative, uint32_t n, const uint32_t* text) {
+  uint32_t exponent = text[0];
   if (n == 100000) {  // 0.99999|5 -> 0.10000 x 10^(k+1)
     n = 10000;
-    exponent = exponent_text(e.k + over + 1);
+    exponent = text[1];
   }
-  // " -0.ddddd" and "E+kk" in three stores: the blank, the sign (blank or
-  // minus, no branch on a sign of either kind), "0.", a pair of digits and a
-  // triple.
   const uint32_t top = n / 1000;
   uint16_t pair;
   uint32_t triple;
   std::memcpy(&pair, kPairs.c + 2 * top, 2);
   std::memcpy(&triple, kTriples.c + 4 * (n - top * 1000), 4);
   if constexpr (std::endian::native == std::endian::little) {
-    const uint64_t head = 0x2E302020u | static_cast<uint64_t>(bits >> 31) * ('-' - ' ') << 8 |
+    const uint64_t head = 0x2E302020u | static_cast<uint64_t>(negative) * ('-' - ' ') << 8 |
                           static_cast<uint64_t>(pair) << 32 | static_cast<uint64_t>(triple & 0xFFFF) << 48;
     std::memcpy(out, &head, 8);
   } else {
     out[0] = ' ';
-    out[1] = static_cast<char>(' ' + ((bits >> 31) != 0 ? '-' - ' ' : 0));
+    out[1] = static_cast<char>(' ' + (negative != 0 ? '-' - ' ' : 0));
     out[2] = '0';
     out[3] = '.';
     std::memcpy(out + 4, &pair, 2);
@@ -625,17 +628,21 @@ constexpr E13_5Table kE13_5;
   std::memcpy(out + 9, &exponent, 4);
 }
 
-// A subnormal is mant x 2^-149, a float of biased exponent 1 without its
-// leading bit. Shifted up to 24 bits, it is mant' x 2^(e - 150) for an e below
-// 1, and y = mant' x (2^(e-150) x 10^q): the factor in brackets is a normal
-// double, rounded once, as is the product, so the bound above holds.
-[[gnu::noinline]] void subnormal_13_5(char* out, float v, uint32_t bits) {
+// A subnormal is mant x 2^-149: its 24-bit form mant' x 2^(e2 - shift) has
+// the factor 2^(e2 - shift) x 10^q, a normal double, rounded once with 10^q,
+// and y = mant' x factor. Values of 10^5 and more, infinity and not-a-number
+// take the general way.
+[[gnu::noinline]] void beyond_13_5(char* out, float v, uint32_t bits) {
   const uint32_t a = bits & 0x7FFFFFFF;
+  if ((a >> 23) != 0) return exponent_field(out, 13, 5, v);
   const int shift = __builtin_clz(a) - 8;
-  const E13_5Entry& e = kE13_5.entry[1 - shift - E13_5Table::kLowest];
-  const int over = a >= e.threshold ? 1 : 0;
-  const double factor = e.scale[over] * power_of_two(1 - shift - 150);
-  put_13_5(out, v, bits, static_cast<double>(static_cast<int32_t>(a << shift)) * factor, e, over);
+  const int g = -126 - shift;  // the binary exponent of |v|
+  const int j = (g * 78913) >> 18;
+  const int k = j + 1 + (a >= kTenThresholds.bits[j + 1 + 44] ? 1 : 0);
+  const double factor = kPowersOfTen.ten[5 - k] * power_of_two(-149 - shift);
+  const double y = static_cast<double>(static_cast<int32_t>(a << shift)) * factor;
+  const uint32_t text[2] = {exponent_text(k), exponent_text(k + 1)};
+  put_13_5(out, bits >> 31, rounded_13_5(y), text);
 }
 
 [[gnu::always_inline]] inline void exponent_13_5(char* out, float v) {
@@ -646,26 +653,25 @@ constexpr E13_5Table kE13_5;
     std::memcpy(out, "  0.00000E+00", 13);
     return;
   }
-  const uint32_t biased = a >> 23;
-  if (biased - 1 >= 254) [[unlikely]] {  // subnormal, infinity, not-a-number
-    if (biased == 0) return subnormal_13_5(out, v, bits);
-    return exponent_field(out, 13, 5, v);
-  }
-  const E13_5Entry& e = kE13_5.entry[biased - E13_5Table::kLowest];
+  const E13_5Entry& e = kE13_5.entry[a >> 23];
   const int over = a >= e.threshold ? 1 : 0;
   float magnitude;
   std::memcpy(&magnitude, &a, sizeof a);
-  put_13_5(out, v, bits, static_cast<double>(magnitude) * e.scale[over], e, over);
+  const uint32_t n = rounded_13_5(static_cast<double>(magnitude) * e.scale[over]);
+  // No scale gives 0, or for infinity and not-a-number the bits of a NaN.
+  if (n - 10000 > 90000) return beyond_13_5(out, v, bits);
+  put_13_5(out, bits >> 31, n, e.text + over);
 }
 
-// Eight E13.5 fields of zero, as exponent_13_5 writes each.
-constexpr struct EightZeros {
-  char c[8 * 13];
-  constexpr EightZeros() : c{} {
-    for (int i = 0; i < 8; ++i)
+// A line of the matrix listing: nine E13.5 fields of zero, as exponent_13_5
+// writes each.
+constexpr struct NineZeros {
+  char c[9 * 13];
+  constexpr NineZeros() : c{} {
+    for (int i = 0; i < 9; ++i)
       for (int j = 0; j < 13; ++j) c[13 * i + j] = "  0.00000E+00"[j];
   }
-} kEightZeros;
+} kNineZeros;
 
 }  // namespace
 
@@ -681,17 +687,17 @@ void format_fixed_fields(char* out, int w, int d, const float* v, int n) {
 
 void format_exponent_fields(char* out, int w, int d, const float* v, int n) {
   if (w == 13 && d == 5) {
-    // Eight at a time, and eight zeros (most of a run matrix as formed) in
-    // one copy.
+    // Nine at a time, a line of the matrix listing, and nine zeros (most
+    // lines of a run matrix as formed) in one copy.
     int i = 0;
-    for (; i + 8 <= n; i += 8) {
+    for (; i + 9 <= n; i += 9) {
       uint32_t any = 0;
-      for (int k = 0; k < 8; ++k) any |= std::bit_cast<uint32_t>(v[i + k]);
+      for (int k = 0; k < 9; ++k) any |= std::bit_cast<uint32_t>(v[i + k]);
       if ((any & 0x7FFFFFFF) == 0) {
-        std::memcpy(out + i * 13, kEightZeros.c, 8 * 13);
+        std::memcpy(out + i * 13, kNineZeros.c, 9 * 13);
         continue;
       }
-      for (int k = i; k < i + 8; ++k) exponent_13_5(out + k * 13, v[k]);
+      for (int k = i; k < i + 9; ++k) exponent_13_5(out + k * 13, v[k]);
     }
     for (; i < n; ++i) exponent_13_5(out + i * 13, v[i]);
   } else {
