@@ -673,6 +673,18 @@ constexpr struct NineZeros {
   }
 } kNineZeros;
 
+// Nine fields, a line of the matrix listing; nine zeros (most lines of a run
+// matrix as formed) in one copy.
+[[gnu::always_inline]] inline void nine_13_5(char* out, const float* v) {
+  uint32_t any = 0;
+  for (int i = 0; i < 9; ++i) any |= std::bit_cast<uint32_t>(v[i]);
+  if ((any & 0x7FFFFFFF) == 0) {
+    std::memcpy(out, kNineZeros.c, 9 * 13);
+    return;
+  }
+  for (int i = 0; i < 9; ++i) exponent_13_5(out + 13 * i, v[i]);
+}
+
 }  // namespace
 
 void format_exponent(char* out, int w, int d, float v) {
@@ -687,21 +699,25 @@ void format_fixed_fields(char* out, int w, int d, const float* v, int n) {
 
 void format_exponent_fields(char* out, int w, int d, const float* v, int n) {
   if (w == 13 && d == 5) {
-    // Nine at a time, a line of the matrix listing, and nine zeros (most
-    // lines of a run matrix as formed) in one copy.
     int i = 0;
-    for (; i + 9 <= n; i += 9) {
-      uint32_t any = 0;
-      for (int k = 0; k < 9; ++k) any |= std::bit_cast<uint32_t>(v[i + k]);
-      if ((any & 0x7FFFFFFF) == 0) {
-        std::memcpy(out + i * 13, kNineZeros.c, 9 * 13);
-        continue;
-      }
-      for (int k = i; k < i + 9; ++k) exponent_13_5(out + k * 13, v[k]);
-    }
+    for (; i + 9 <= n; i += 9) nine_13_5(out + i * 13, v + i);
     for (; i < n; ++i) exponent_13_5(out + i * 13, v[i]);
   } else {
     for (int i = 0; i < n; ++i) format_exponent(out + i * w, w, d, v[i]);
+  }
+}
+
+char* format_exponent_13_5_lines(char* out, const float* v, int n, const char (&between)[7]) {
+  for (int at = 0;; at += 9) {
+    const int k = n - at < 9 ? n - at : 9;
+    if (k == 9)
+      nine_13_5(out, v + at);
+    else
+      for (int i = 0; i < k; ++i) exponent_13_5(out + 13 * i, v[at + i]);
+    out += 13 * k;
+    if (at + 9 >= n) return out;
+    std::memcpy(out, between, 6);
+    out += 6;
   }
 }
 
