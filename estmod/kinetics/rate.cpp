@@ -221,9 +221,13 @@ void Program::deficit_loads(float THKA) {
 
 void Program::RATE() {
   const float THKA = first_card_rates();
+  // DATA has reached every section, so NSEC is at most 100 here and a row of
+  // AB is copied whole, its columns unchecked.
   for (int I = 1; I <= NSEC; ++I) {
     KA(I) = corrected(KA(I), THKA, I);
-    for (int J = 1; J <= NSEC; ++J) AC(I, J) = AB(I, J);
+    const float* ab = AB.row(I);
+    float* ac = AC.row(I);
+    for (int J = 0; J < NSEC; ++J) ac[J] = ab[J];
     AC(I, I) = AB(I, I) + (KA(I) * VOL(I));
   }
   if (KRUN > 0) {
