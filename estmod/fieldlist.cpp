@@ -557,28 +557,81 @@ bool read_integer_field(std::string_view text, int32_t& v) {
   return true;
 }
 
+namespace {
+
+// More characters than this other than blanks are not a number (no field of
+// a card is half as wide).
+constexpr size_t kLongestReal = 126;
+
+// The mantissa digits of a field read_real_field has accepted, without the
+// point and leading zeros, into out; returns how many.
+size_t mantissa_digits(std::string_view text, char* out) {
+  size_t i = 0;
+  while (text[i] == ' ') ++i;
+  if (text[i] == '+' || text[i] == '-') ++i;
+  size_t nd = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ' ' || c == '.') continue;
+    if (c < '0' || c > '9') break;
+    if (nd == 0 && c == '0') continue;
+    out[nd++] = c;
+  }
+  return nd;
+}
+
+// The value of a field with more digits or a larger exponent than the direct
+// conversion takes, the nearest float by strtof. Apart, so that the common
+// fields do not pay for its frame.
+[[gnu::noinline]] float nearest_float(std::string_view text, bool neg, long e10) {
+  char buf[160];
+  char* q = buf;
+  if (neg) *q++ = '-';
+  q += mantissa_digits(text, q);
+  *q++ = 'e';
+  q = std::to_chars(q, buf + sizeof buf - 1, e10).ptr;
+  *q = '\0';
+  return std::strtof(buf, nullptr);
+}
+
+// A field longer than any card's: whether it has too many characters other
+// than blanks to be a number.
+[[gnu::noinline]] bool too_long(std::string_view text) {
+  size_t shown = 0;
+  for (char c : text) shown += c != ' ';
+  return shown > kLongestReal;
+}
+
+}  // namespace
+
+// One pass over the field, blanks skipped wherever they are.
 bool read_real_field(std::string_view text, int d, float& v) {
-  char s[128];
-  size_t n = 0;
-  for (char c : text)
-    if (c != ' ') {
-      if (n + 1 >= sizeof s) return false;
-      s[n++] = c;
-    }
-  if (n == 0) {
+  if (text.size() > kLongestReal && too_long(text)) return false;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  // The next character that is not a blank, -1 at the end of the field.
+  auto next = [&]() -> int {
+    while (p < end && *p == ' ') ++p;
+    return p < end ? static_cast<unsigned char>(*p) : -1;
+  };
+  int c = next();
+  if (c < 0) {
     v = 0.0f;
     return true;
   }
-  size_t i = 0;
   bool neg = false;
-  if (s[i] == '+' || s[i] == '-') neg = s[i++] == '-';
-  // Mantissa digits without the point, leading zeros dropped.
-  char digits[128];
-  size_t nd = 0;
+  if (c == '+' || c == '-') {
+    neg = c == '-';
+    ++p;
+    c = next();
+  }
+  // Mantissa digits without the point, leading zeros dropped; the value of
+  // the first eight is kept.
+  int nd = 0;
+  int32_t m = 0;
   bool point = false, any = false;
   long frac = 0;  // digits after the point
-  for (; i < n; ++i) {
-    const char c = s[i];
+  for (;; ++p, c = next()) {
     if (c == '.') {
       if (point) return false;
       point = true;
@@ -586,31 +639,36 @@ bool read_real_field(std::string_view text, int d, float& v) {
       any = true;
       if (point) ++frac;
       if (nd == 0 && c == '0') continue;
-      digits[nd++] = c;
+      if (nd < 8) m = m * 10 + (c - '0');
+      ++nd;
     } else {
       break;
     }
   }
   if (!any) return false;
   long exponent = 0;
-  if (i < n) {
-    const char c = s[i];
+  if (c >= 0) {
+    bool eneg = false;
     if (c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q') {
-      ++i;
-      if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
-    } else if (c != '+' && c != '-') {
-      return false;
+      ++p;
+      c = next();
+      if (c == '+' || c == '-') {
+        eneg = c == '-';
+        ++p;
+        c = next();
+      }
+    } else if (c == '+' || c == '-') {
+      eneg = c == '-';
+      ++p;
+      c = next();
     } else {
-      ++i;
+      return false;
     }
-    const bool eneg = s[i - 1] == '-';
-    bool edigits = false;
-    for (; i < n; ++i) {
-      if (s[i] < '0' || s[i] > '9') return false;
-      edigits = true;
-      if (exponent < 100000) exponent = exponent * 10 + (s[i] - '0');
+    if (c < 0) return false;
+    for (; c >= 0; ++p, c = next()) {
+      if (c < '0' || c > '9') return false;
+      if (exponent < 100000) exponent = exponent * 10 + (c - '0');
     }
-    if (!edigits) return false;
     if (eneg) exponent = -exponent;
   }
   if (!point) frac = d;
@@ -624,22 +682,12 @@ bool read_real_field(std::string_view text, int d, float& v) {
   // which is the nearest float. Every other text goes through strtof.
   if (nd <= 7 && e10 >= -10 && e10 <= 10) {
     static constexpr float kPow10[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-    int32_t m = 0;
-    for (size_t k = 0; k < nd; ++k) m = m * 10 + (digits[k] - '0');
     const float fm = static_cast<float>(m);
     const float r = e10 >= 0 ? fm * kPow10[e10] : fm / kPow10[-e10];
     v = neg ? -r : r;
     return true;
   }
-  char buf[160];
-  char* p = buf;
-  if (neg) *p++ = '-';
-  std::memcpy(p, digits, nd);
-  p += nd;
-  *p++ = 'e';
-  p = std::to_chars(p, buf + sizeof buf - 1, e10).ptr;
-  *p = '\0';
-  v = std::strtof(buf, nullptr);
+  v = nearest_float(text, neg, e10);
   return true;
 }
 
