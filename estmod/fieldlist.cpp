@@ -431,8 +431,12 @@ void In::slash() {
   pos_ = 0;
 }
 
-// As for a write: the card ends and the list reverts.
-const FieldList::Node& In::next() { return cur_.next_data(*this); }
+// As for a write: the card ends and the list reverts. A descriptor with
+// repeats left needs no walk.
+const FieldList::Node& In::next() {
+  if (const FieldList::Node* p = cur_.pending()) return *p;
+  return cur_.next_data(*this);
+}
 
 // The w columns at the position, cut short where the card ends; a comma ends
 // a numeric field early and the next field starts after it. first and last
