@@ -83,19 +83,19 @@ class Parser {
       }
       if (c == '\'') {
         ++p_;
+        // The text up to each quote is taken whole; a doubled quote stands for one.
         std::string lit;
         for (;;) {
-          if (p_ >= s_.size()) fail("unterminated text");
-          if (s_[p_] == '\'') {
-            if (p_ + 1 < s_.size() && s_[p_ + 1] == '\'') {
-              lit += '\'';
-              p_ += 2;
-              continue;
-            }
+          const size_t quote = s_.find('\'', p_);
+          if (quote == std::string_view::npos) fail("unterminated text");
+          lit.append(s_.data() + p_, quote - p_);
+          p_ = quote + 1;
+          if (p_ < s_.size() && s_[p_] == '\'') {
+            lit += '\'';
             ++p_;
-            break;
+            continue;
           }
-          lit += s_[p_++];
+          break;
         }
         if (lit.empty()) fail("empty text");
         FieldList::Node n = make(FieldList::Kind::Literal);
@@ -115,13 +115,13 @@ class Parser {
         if (depth == 1) revert_at = open;
         FieldList::Node n = make(FieldList::Kind::Open);
         n.w = count;
-        nodes_.push_back(n);
+        nodes_.push_back(std::move(n));
         int unused = 0;
         items(depth + 1, unused);
         expect(')');
         FieldList::Node close = make(FieldList::Kind::Close);
         close.jump = open;
-        nodes_.push_back(close);
+        nodes_.push_back(std::move(close));
         nodes_[static_cast<size_t>(open)].jump = static_cast<int>(nodes_.size()) - 1;
         continue;
       }
@@ -130,7 +130,7 @@ class Parser {
       if (letter == 'X') {
         FieldList::Node n = make(FieldList::Kind::Skip);
         n.w = count;
-        nodes_.push_back(n);
+        nodes_.push_back(std::move(n));
         continue;
       }
       FieldList::Node n = make(FieldList::Kind::Integer);
@@ -149,7 +149,7 @@ class Parser {
         n.d = number();
         if (n.d > 50) fail("too many decimals");
       }
-      nodes_.push_back(n);
+      nodes_.push_back(std::move(n));
     }
   }
 
@@ -166,6 +166,9 @@ bool is_data(FieldList::Kind k) {
 }  // namespace
 
 FieldList::FieldList(std::string_view text) : text_(text) {
+  // An item takes four characters or more in most lists: one allocation for
+  // most of them, which are parsed at start-up.
+  nodes_.reserve(text.size() / 4 + 2);
   Parser(text, nodes_).parse(revert_at_);
   for (size_t i = static_cast<size_t>(revert_at_); i < nodes_.size(); ++i)
     if (is_data(nodes_[i].kind)) data_after_revert_ = true;
