@@ -174,7 +174,20 @@ void DeckCheck::field(const FieldTaken& f) {
   }
 }
 
+// Most values are finite and plausible: that is settled here, the warning
+// built apart.
 void DeckCheck::value(const FieldTaken& f, const Role& role) {
+  if (std::isfinite(f.real)) {
+    const Quantity q = role.quantity;
+    if (q == Quantity::None || (role.switch_below_zero && f.real < 0.0f)) return;
+    const int k = scale_of(q);
+    const float used = k > 0 ? f.real * scale_[k - 1] : f.real;
+    if (plausible(*role.range, used)) return;
+  }
+  implausible(f, role);
+}
+
+void DeckCheck::implausible(const FieldTaken& f, const Role& role) {
   auto where = [&] {
     return run_of(context_) + "card " + str(card_) + ", " + columns(f.first, f.last) + " " + quoted(f.text) + ": ";
   };

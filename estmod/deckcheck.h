@@ -71,6 +71,7 @@ class DeckCheck : public ReadTrace {
   const Role& find_role(const Label* l);
   void close_card();
   void value(const FieldTaken& f, const Role& role);
+  [[gnu::noinline]] void implausible(const FieldTaken& f, const Role& role);  // the warning, if still due
   void list_end(const FieldTaken& f, bool load_section);
   void warn(const std::string& line);
 
