@@ -442,36 +442,32 @@ const FieldList::Node& In::next() {
 }
 
 // The w columns at the position, cut short where the card ends; a comma ends
-// a numeric field early and the next field starts after it. first and last
-// are the columns of the field as taken, for the diagnostic.
-std::string_view In::take(int w, int& first, int& last) {
-  const int size = size_;
-  const int stop = pos_ + w < size ? pos_ + w : size;
-  first = pos_ + 1;
-  last = pos_ + w;
-  int end = stop > pos_ ? stop : pos_;
-  int next = pos_ + w;
-  for (int i = pos_; i < stop; ++i) {
-    if (card_[i] == ',') {
-      end = i;
-      next = i + 1;
-      last = i;
-      break;
-    }
-  }
-  std::string_view text =
-      pos_ < size ? std::string_view(card_ + pos_, static_cast<size_t>(end - pos_)) : std::string_view();
-  pos_ = next;
-  return text;
+// a numeric field early and the next field starts after it. The columns of
+// the field as taken are for the diagnostic and the trace.
+std::string_view In::take(int w, Columns& c) {
+  const int start = pos_;
+  c.first = start + 1;
+  c.last = start + w;
+  c.comma = false;
+  pos_ = start + w;
+  if (start >= size_) return {};
+  const int stop = start + w < size_ ? start + w : size_;
+  const char* from = card_ + start;
+  const size_t length = static_cast<size_t>(stop - start);
+  const char* comma = static_cast<const char*>(std::memchr(from, ',', length));
+  if (comma == nullptr) return std::string_view(from, length);
+  c.last = static_cast<int>(comma - card_);
+  c.comma = true;
+  pos_ = c.last + 1;
+  return std::string_view(from, static_cast<size_t>(comma - from));
 }
 
-void In::traced(const FieldList::Node& n, std::string_view text, int first, int last, const Meaning& m, int32_t i,
+void In::traced(const FieldList::Node& n, std::string_view text, const Columns& c, const Meaning& m, int32_t i,
                 float r, bool failed) {
   FieldTaken f;
-  f.first = first;
-  f.last = last;
-  f.comma = n.kind != FieldList::Kind::Text && last < first + n.w - 1 && last < size_ &&
-            card_[last] == ',';
+  f.first = c.first;
+  f.last = c.last;
+  f.comma = c.comma;
   f.width = n.w;
   f.decimals = n.d;
   f.type = n.kind == FieldList::Kind::Integer ? 'I' : n.kind == FieldList::Kind::Text ? 'A' : 'F';
@@ -488,14 +484,14 @@ In& In::operator>>(const Into<int32_t>& x) {
   const FieldList::Node& n = next();
   if (n.kind != FieldList::Kind::Integer)
     throw std::logic_error("integer read by a real or text field of " + cur_.list().text());
-  int first, last;
-  std::string_view text = take(n.w, first, last);
+  Columns c;
+  std::string_view text = take(n.w, c);
   int32_t value = 0;
   if (!read_integer_field(text, value)) {
-    if (source_.trace != nullptr) traced(n, text, first, last, x.meaning, 0, 0.0f, true);
-    not_a_number(source_, text, first, last, n, x.meaning);
+    if (source_.trace != nullptr) traced(n, text, c, x.meaning, 0, 0.0f, true);
+    not_a_number(source_, text, c.first, c.last, n, x.meaning);
   }
-  if (source_.trace != nullptr) traced(n, text, first, last, x.meaning, value, 0.0f, false);
+  if (source_.trace != nullptr) traced(n, text, c, x.meaning, value, 0.0f, false);
   x.dest = value;
   cur_.consume();
   return *this;
@@ -505,14 +501,14 @@ In& In::operator>>(const Into<float>& x) {
   const FieldList::Node& n = next();
   if (n.kind != FieldList::Kind::Fixed && n.kind != FieldList::Kind::Exponent)
     throw std::logic_error("real read by an integer or text field of " + cur_.list().text());
-  int first, last;
-  std::string_view text = take(n.w, first, last);
+  Columns c;
+  std::string_view text = take(n.w, c);
   float value = 0.0f;
   if (!read_real_field(text, n.d, value)) {
-    if (source_.trace != nullptr) traced(n, text, first, last, x.meaning, 0, 0.0f, true);
-    not_a_number(source_, text, first, last, n, x.meaning);
+    if (source_.trace != nullptr) traced(n, text, c, x.meaning, 0, 0.0f, true);
+    not_a_number(source_, text, c.first, c.last, n, x.meaning);
   }
-  if (source_.trace != nullptr) traced(n, text, first, last, x.meaning, 0, value, false);
+  if (source_.trace != nullptr) traced(n, text, c, x.meaning, 0, value, false);
   x.dest = value;
   cur_.consume();
   return *this;
@@ -531,7 +527,7 @@ In& In::operator>>(const Into<Word>& x) {
     const int end = pos_ + n.w < size_ ? pos_ + n.w : size_;
     std::string_view text =
         pos_ < size_ ? std::string_view(card_ + pos_, static_cast<size_t>(end - pos_)) : std::string_view();
-    traced(n, text, pos_ + 1, pos_ + n.w, x.meaning, 0, 0.0f, false);
+    traced(n, text, {pos_ + 1, pos_ + n.w, false}, x.meaning, 0, 0.0f, false);
   }
   pos_ += n.w;
   cur_.consume();
