@@ -3,6 +3,7 @@
 // from AB, sums the loads, prints the run summary and leaves the right-hand side B.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "estmod/fieldlist.h"
 #include "estmod/files.h"
@@ -225,9 +226,7 @@ void Program::RATE() {
   // AB is copied whole, its columns unchecked.
   for (int I = 1; I <= NSEC; ++I) {
     KA(I) = corrected(KA(I), THKA, I);
-    const float* ab = AB.row(I);
-    float* ac = AC.row(I);
-    for (int J = 0; J < NSEC; ++J) ac[J] = ab[J];
+    std::memcpy(AC.row(I), AB.row(I), static_cast<size_t>(NSEC) * sizeof(float));
     AC(I, I) = AB(I, I) + (KA(I) * VOL(I));
   }
   if (KRUN > 0) {
