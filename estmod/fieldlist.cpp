@@ -564,7 +564,7 @@ namespace {
 
 // More characters than this other than blanks are not a number (no field of
 // a card is half as wide).
-constexpr size_t kLongestReal = 126;
+constexpr size_t kLongestReal = 127;
 
 // The mantissa digits of a field read_real_field has accepted, without the
 // point and leading zeros, into out; returns how many.
@@ -605,10 +605,11 @@ size_t mantissa_digits(std::string_view text, char* out) {
   return shown > kLongestReal;
 }
 
-}  // namespace
+// Powers of ten exact in a float.
+constexpr float kPow10[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 
-// One pass over the field, blanks skipped wherever they are.
-bool read_real_field(std::string_view text, int d, float& v) {
+// The general rule, in one pass over the field, blanks skipped wherever they are.
+bool read_real_text(std::string_view text, int d, float& v) {
   if (text.size() > kLongestReal && too_long(text)) return false;
   const char* p = text.data();
   const char* const end = p + text.size();
@@ -684,13 +685,63 @@ bool read_real_field(std::string_view text, int d, float& v) {
   // to 10^10: one multiplication or division then rounds the exact value once,
   // which is the nearest float. Every other text goes through strtof.
   if (nd <= 7 && e10 >= -10 && e10 <= 10) {
-    static constexpr float kPow10[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
     const float fm = static_cast<float>(m);
     const float r = e10 >= 0 ? fm * kPow10[e10] : fm / kPow10[-e10];
     v = neg ? -r : r;
     return true;
   }
   v = nearest_float(text, neg, e10);
+  return true;
+}
+
+}  // namespace
+
+// Most fields are blanks, a sign, fewer than eight significant digits with
+// at most one point, and blanks: read here the way the general rule reads
+// them. Any other text is the general rule's.
+bool read_real_field(std::string_view text, int d, float& v) {
+  if (text.size() > kLongestReal) return read_real_text(text, d, v);
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end && *p == ' ') ++p;
+  if (p == end) {
+    v = 0.0f;
+    return true;
+  }
+  bool neg = false;
+  if (*p == '+' || *p == '-') {
+    neg = *p == '-';
+    ++p;
+  }
+  int32_t m = 0;
+  int nd = 0;    // significant digits
+  int frac = 0;  // digits after the point
+  bool point = false, any = false;
+  for (; p < end; ++p) {
+    const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
+    if (digit <= 9) {
+      any = true;
+      frac += point;
+      if (nd == 0 && digit == 0) continue;
+      if (++nd > 7) return read_real_text(text, d, v);
+      m = m * 10 + static_cast<int32_t>(digit);
+    } else if (*p == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  while (p < end && *p == ' ') ++p;
+  if (p != end || !any) return read_real_text(text, d, v);
+  if (nd == 0) {
+    v = neg ? -0.0f : 0.0f;
+    return true;
+  }
+  const int e10 = point ? -frac : -d;
+  if (e10 < -10) return read_real_text(text, d, v);
+  const float fm = static_cast<float>(m);
+  const float r = e10 >= 0 ? fm * kPow10[e10] : fm / kPow10[-e10];
+  v = neg ? -r : r;
   return true;
 }
 
