@@ -166,9 +166,12 @@ bool is_data(FieldList::Kind k) {
 }  // namespace
 
 FieldList::FieldList(std::string_view text) : text_(text) {
-  // An item takes four characters or more in most lists: one allocation for
-  // most of them, which are parsed at start-up.
-  nodes_.reserve(text.size() / 4 + 2);
+  // Room for about as many items as there are separators: one allocation for
+  // most lists, which are parsed at start-up, and no more than the list needs
+  // (the memory left then is the process's, should it run short).
+  size_t items = 1;
+  for (char c : text) items += static_cast<size_t>((c == ',') | (c == '/') | (c == '(') | (c == '\''));
+  nodes_.reserve(items);
   Parser(text, nodes_).parse(revert_at_);
   for (size_t i = static_cast<size_t>(revert_at_); i < nodes_.size(); ++i)
     if (is_data(nodes_[i].kind)) data_after_revert_ = true;
