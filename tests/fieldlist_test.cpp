@@ -270,7 +270,9 @@ TEST(FieldReading, RealFieldsAtTheEdgesOfTheShortWay) {
   for (const Case& c : cases) {
     float v = -1.0f;
     EXPECT_EQ(read_real_field(c.text, c.d, v), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(bits_of(v), bits_of(c.value)) << c.text << " read " << v;
+    if (c.ok) {
+      EXPECT_EQ(bits_of(v), bits_of(c.value)) << c.text << " read " << v;
+    }
   }
 }
 
