@@ -135,11 +135,16 @@ class In {
 
  private:
   const FieldList::Node& next();
-  std::string_view take(int w, int& first, int& last);
+  struct Columns {
+    int first;
+    int last;
+    bool comma;  // a comma in column last + 1 ended the field
+  };
+  std::string_view take(int w, Columns& c);
   void next_card();  // the next card of the deck into card_, traced when a map is asked for
   CardTaken taken(int number, std::string_view text) const;  // the card at index_, for the trace
-  void traced(const FieldList::Node& n, std::string_view text, int first, int last, const Meaning& m,
-              int32_t i, float r, bool failed);
+  void traced(const FieldList::Node& n, std::string_view text, const Columns& c, const Meaning& m, int32_t i,
+              float r, bool failed);
   Source source_;
   Cursor cur_;
   // The card is copied: a field's text must not point into the deck's

@@ -249,6 +249,33 @@ TEST(FieldReading, RealFieldsEveryExponentFormAndImpliedDecimals) {
   }
 }
 
+// The common fields take a shorter way than the rest: both must agree where
+// they meet (digits, leading zeros, implied decimals, blanks, the longest text).
+TEST(FieldReading, RealFieldsAtTheEdgesOfTheShortWay) {
+  struct Case {
+    std::string text;
+    int d;
+    bool ok;
+    float value;
+  } cases[] = {
+      {"1234567", 0, true, 1234567.0f},   {"12345678", 0, true, 12345678.0f},  // seven digits, then eight
+      {"0001234567.", 0, true, 1234567.0f}, {"  -0.0000001", 0, true, -1e-7f},
+      {"1", 10, true, 1e-10f},            {"1", 11, true, 1e-11f},              // the last power taken directly
+      {"12 5", 1, true, 12.5f},           {"  .5  ", 0, true, 0.5f},
+      {"1.5 E1", 0, true, 15.0f},         {"1.", 3, true, 1.0f},
+      {std::string(126, '0') + "1", 0, true, 1.0f},  // 127 characters other than blanks: still a number
+      {std::string(127, '0') + "1", 0, false, 0.0f},
+      {std::string(200, ' ') + "7.5", 0, true, 7.5f},
+  };
+  for (const Case& c : cases) {
+    float v = -1.0f;
+    EXPECT_EQ(read_real_field(c.text, c.d, v), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(bits_of(v), bits_of(c.value)) << c.text << " read " << v;
+    }
+  }
+}
+
 // ---- Card reads -------------------------------------------------------------
 
 // Every read names what it reads; these tests name their values by position.
