@@ -142,6 +142,13 @@ class Parser {
         default: fail("unknown descriptor");
       }
       n.repeat = count;
+      // An nX just before a data descriptor is taken with it: the walk then
+      // steps once per field rather than twice (a Close's jump still lands
+      // on the first item of its group, which is now the descriptor).
+      if (!nodes_.empty() && nodes_.back().kind == FieldList::Kind::Skip) {
+        n.lead = nodes_.back().w;
+        nodes_.pop_back();
+      }
       n.w = number();
       if (n.w < 1 || n.w > 100) fail("field width out of range");
       if (n.kind == FieldList::Kind::Fixed || n.kind == FieldList::Kind::Exponent) {
@@ -183,7 +190,7 @@ static_assert(FieldList::Kind::Text == FieldList::Kind{3} && FieldList::Kind::Sk
 // descriptor), a pattern that conditional branches follow better than one
 // indirect jump does.
 template <typename Handler>
-const FieldList::Node* Cursor::advance(Handler& h) {
+[[gnu::always_inline]] inline const FieldList::Node* Cursor::advance(Handler& h) {
   const FieldList::Node* nodes = list_->nodes_.data();
   const int n = static_cast<int>(list_->nodes_.size());
   for (;;) {
@@ -191,7 +198,10 @@ const FieldList::Node* Cursor::advance(Handler& h) {
     const FieldList::Node& x = nodes[pc_];
     const FieldList::Kind kind = x.kind;
     if (kind < FieldList::Kind::Skip) {  // Integer, Fixed, Exponent, Text: a data descriptor
-      if (rep_ == 0) rep_ = x.repeat;
+      if (rep_ == 0) {
+        rep_ = x.repeat;
+        if (x.lead != 0) h.skip(x.lead);
+      }
       return &x;
     }
     if (kind == FieldList::Kind::Skip) {
@@ -251,14 +261,13 @@ void Cursor::revert() {
 
 Out::Out(Listing& listing, const FieldList& f) : listing_(listing), on_(listing.keeps()), cur_(f) {}
 
-char* Out::field(int w) {
-  if (pos_ + w > static_cast<int>(sizeof line_))
-    throw std::logic_error("listing line too long for " + cur_.list().text());
-  // Blank the columns skipped since the last field, eight at a time where the
-  // line has room (bytes past the position are written over or never shown).
-  int i = end_;
-  for (; i < pos_ && i + 8 <= static_cast<int>(sizeof line_); i += 8) std::memcpy(line_ + i, "        ", 8);
-  for (; i < pos_; ++i) line_[i] = ' ';
+void Out::too_long() const { throw std::logic_error("listing line too long for " + cur_.list().text()); }
+
+inline char* Out::field(int w) {
+  if (pos_ + w > kLine) too_long();
+  // Blank the columns skipped since the last field, sixteen at a time (bytes
+  // past the position are written over or never shown; the line has room).
+  for (int i = end_; i < pos_; i += 16) std::memcpy(line_ + i, "                ", 16);
   char* p = line_ + pos_;
   pos_ += w;
   end_ = pos_;
@@ -311,7 +320,7 @@ Out& Out::values(const float* v, int n) {
   while (n > 0) {
     const FieldList::Node& d = next();
     const int k = n < cur_.repeats_left() ? n : cur_.repeats_left();
-    if (pos_ + k * d.w > static_cast<int>(sizeof line_) ||
+    if (pos_ + k * d.w > kLine ||
         (d.kind != FieldList::Kind::Fixed && d.kind != FieldList::Kind::Exponent)) {
       *this << *v;  // one value, to stop exactly where a single write stops
       ++v;

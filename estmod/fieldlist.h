@@ -30,6 +30,7 @@ class FieldList {
     int w = 0;       // width; n of nX; repeat count of a group at Open
     int d = 0;       // decimals or significant digits
     int repeat = 1;  // repeat count of a data descriptor
+    int lead = 0;    // data descriptor: columns skipped before its first value (an nX just before it)
     int jump = 0;    // Open: index of its Close; Close: index of its Open
     std::string literal;
   };
@@ -99,13 +100,15 @@ class Out {
 
  private:
   char* field(int w);  // room for w columns at the position
+  [[noreturn]] void too_long() const;
   const FieldList::Node& next();
   Listing& listing_;
   bool on_;  // the listing keeps what is written
   Cursor cur_;
   int pos_ = 0;
   int end_ = 0;
-  char line_[512];
+  static constexpr int kLine = 512;  // columns a line may have
+  char line_[kLine + 16];             // + 16: blanks are stored sixteen at a time
 };
 
 // Where a read statement takes its cards from (the deck on unit `unit`) and
