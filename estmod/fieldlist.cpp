@@ -176,6 +176,7 @@ FieldList::FieldList(std::string_view text) : text_(text) {
   Parser(text, nodes_).parse(revert_at_);
   for (size_t i = static_cast<size_t>(revert_at_); i < nodes_.size(); ++i)
     if (is_data(nodes_[i].kind)) data_after_revert_ = true;
+  lay_out();
 }
 
 // ---- Walking a field list -------------------------------------------------
@@ -190,20 +191,26 @@ static_assert(FieldList::Kind::Text == FieldList::Kind{3} && FieldList::Kind::Sk
 // descriptor), a pattern that conditional branches follow better than one
 // indirect jump does.
 template <typename Handler>
+[[gnu::always_inline]] inline const FieldList::Node* Cursor::enter(Handler& h) {
+  if (pc_ >= static_cast<int>(list_->nodes_.size())) return nullptr;
+  const FieldList::Node& x = list_->nodes_[static_cast<size_t>(pc_)];
+  if (x.kind >= FieldList::Kind::Skip) return nullptr;  // Integer, Fixed, Exponent, Text: a data descriptor
+  if (rep_ == 0) {
+    rep_ = x.repeat;
+    if (x.lead != 0) h.skip(x.lead);
+  }
+  return &x;
+}
+
+template <typename Handler>
 [[gnu::always_inline]] inline const FieldList::Node* Cursor::advance(Handler& h) {
   const FieldList::Node* nodes = list_->nodes_.data();
   const int n = static_cast<int>(list_->nodes_.size());
   for (;;) {
+    if (const FieldList::Node* data = enter(h)) return data;
     if (pc_ >= n) return nullptr;
     const FieldList::Node& x = nodes[pc_];
     const FieldList::Kind kind = x.kind;
-    if (kind < FieldList::Kind::Skip) {  // Integer, Fixed, Exponent, Text: a data descriptor
-      if (rep_ == 0) {
-        rep_ = x.repeat;
-        if (x.lead != 0) h.skip(x.lead);
-      }
-      return &x;
-    }
     if (kind == FieldList::Kind::Skip) {
       h.skip(x.w);
       ++pc_;
@@ -257,9 +264,89 @@ void Cursor::revert() {
   depth_ = 0;
 }
 
+// ---- The first line's layout -----------------------------------------------
+
+namespace {
+
+// What the walk does to one listing line, recorded instead of written. A
+// slash, or a literal past the end of a line, ends what a layout can hold.
+struct LineRecorder {
+  int pos = 0;
+  int end = 0;
+  bool stopped = false;
+  std::string text;
+  void skip(int n) { pos += n; }
+  void literal(const std::string& s) {
+    const int n = static_cast<int>(s.size());
+    if (stopped || pos + n > Out::kLine) {
+      stopped = true;
+      return;
+    }
+    if (static_cast<int>(text.size()) < pos + n) text.resize(static_cast<size_t>(pos + n), ' ');
+    text.replace(static_cast<size_t>(pos), s.size(), s);
+    pos += n;
+    end = pos;
+  }
+  void slash() { stopped = true; }
+};
+
+}  // namespace
+
+void FieldList::lay_out() {
+  Layout& l = layout_;
+  Cursor c(*this);
+  LineRecorder r;
+  int extent = 0;
+  for (;;) {
+    const Node* n = c.advance(r);
+    l.ends.push_back(r.stopped ? -1 : r.end);
+    if (!r.stopped && r.end > extent) extent = r.end;
+    if (r.stopped || n == nullptr || l.slots.size() == static_cast<size_t>(Layout::kSlots) ||
+        r.pos + n->w > Out::kLine)
+      break;
+    l.slots.push_back({n->kind, n->w, n->d, r.pos});
+    r.pos += n->w;
+    r.end = r.pos;
+    if (r.end > extent) extent = r.end;
+    c.consume();
+  }
+  l.text = r.text;
+  l.text.resize(static_cast<size_t>(extent), ' ');
+  l.used = !l.slots.empty() || l.ends[0] >= 0;
+}
+
 // ---- Writing ---------------------------------------------------------------
 
-Out::Out(Listing& listing, const FieldList& f) : listing_(listing), on_(listing.keeps()), cur_(f) {}
+Out::Out(Listing& listing, const FieldList& f) : listing_(listing), on_(listing.keeps()), cur_(f) {
+  if (on_ && f.layout().used) {
+    layout_ = &f.layout();
+    std::memcpy(line_, layout_->text.data(), layout_->text.size());
+  }
+}
+
+namespace {
+struct Ignore {
+  void skip(int) {}
+  void literal(const std::string&) {}
+  void slash() {}
+};
+}  // namespace
+
+void Out::to_walk() {
+  Ignore ignore;
+  Cursor c(cur_.list());
+  for (int i = 0; i < values_; ++i) {
+    c.advance(ignore);
+    c.consume();
+  }
+  cur_ = c;
+  pos_ = end_ = 0;
+  if (values_ > 0) {
+    const FieldList::Layout::Slot& last = layout_->slots[static_cast<size_t>(values_ - 1)];
+    pos_ = end_ = last.column + last.w;
+  }
+  layout_ = nullptr;
+}
 
 void Out::too_long() const { throw std::logic_error("listing line too long for " + cur_.list().text()); }
 
@@ -286,16 +373,34 @@ void Out::slash() {
 
 // At the final parenthesis with a value still to transfer, the line or card
 // ends and the list reverts; revert() has made sure a data descriptor follows.
-const FieldList::Node& Out::next() {
+[[gnu::always_inline]] inline const FieldList::Node& Out::next() {
   if (const FieldList::Node* p = cur_.pending()) return *p;
-  return cur_.next_data(*this);
+  if (const FieldList::Node* p = cur_.enter(*this)) return *p;
+  return walk();
 }
+
+[[gnu::noinline]] const FieldList::Node& Out::walk() { return cur_.next_data(*this); }
+
+namespace {
+[[noreturn]] void not_an_integer_field(const FieldList& f) {
+  throw std::logic_error("integer written by a real or text field of " + f.text());
+}
+[[noreturn]] void not_a_real_field(const FieldList& f) {
+  throw std::logic_error("real written by an integer or text field of " + f.text());
+}
+}  // namespace
 
 Out& Out::operator<<(int32_t v) {
   if (!on_) return *this;
+  if (const FieldList::Layout::Slot* s = slot()) {
+    if (s->kind != FieldList::Kind::Integer) not_an_integer_field(cur_.list());
+    format_integer(line_ + s->column, s->w, v);
+    ++values_;
+    return *this;
+  }
+  if (layout_ != nullptr) to_walk();
   const FieldList::Node& n = next();
-  if (n.kind != FieldList::Kind::Integer)
-    throw std::logic_error("integer written by a real or text field of " + cur_.list().text());
+  if (n.kind != FieldList::Kind::Integer) not_an_integer_field(cur_.list());
   format_integer(field(n.w), n.w, v);
   cur_.consume();
   return *this;
@@ -303,13 +408,24 @@ Out& Out::operator<<(int32_t v) {
 
 Out& Out::operator<<(float v) {
   if (!on_) return *this;
+  if (const FieldList::Layout::Slot* s = slot()) {
+    if (s->kind == FieldList::Kind::Fixed)
+      format_fixed(line_ + s->column, s->w, s->d, v);
+    else if (s->kind == FieldList::Kind::Exponent)
+      format_exponent(line_ + s->column, s->w, s->d, v);
+    else
+      not_a_real_field(cur_.list());
+    ++values_;
+    return *this;
+  }
+  if (layout_ != nullptr) to_walk();
   const FieldList::Node& n = next();
   if (n.kind == FieldList::Kind::Fixed) {
     format_fixed(field(n.w), n.w, n.d, v);
   } else if (n.kind == FieldList::Kind::Exponent) {
     format_exponent(field(n.w), n.w, n.d, v);
   } else {
-    throw std::logic_error("real written by an integer or text field of " + cur_.list().text());
+    not_a_real_field(cur_.list());
   }
   cur_.consume();
   return *this;
@@ -317,6 +433,8 @@ Out& Out::operator<<(float v) {
 
 Out& Out::values(const float* v, int n) {
   if (!on_) return *this;
+  for (; n > 0 && slot() != nullptr; ++v, --n) *this << *v;
+  if (n > 0 && layout_ != nullptr) to_walk();
   while (n > 0) {
     const FieldList::Node& d = next();
     const int k = n < cur_.repeats_left() ? n : cur_.repeats_left();
@@ -341,6 +459,7 @@ Out& Out::values(const float* v, int n) {
 
 Out& Out::operator<<(const Word& v) {
   if (!on_) return *this;
+  if (layout_ != nullptr) to_walk();
   const FieldList::Node& n = next();
   if (n.kind != FieldList::Kind::Text)
     throw std::logic_error("text written by a numeric field of " + cur_.list().text());
@@ -355,6 +474,11 @@ Out& Out::operator<<(const Word& v) {
 
 void Out::done() {
   if (!on_) return;
+  if (layout_ != nullptr) {
+    const int end = layout_->ends[static_cast<size_t>(values_)];
+    if (end >= 0) return listing_.line(std::string_view(line_, static_cast<size_t>(end)));
+    to_walk();
+  }
   cur_.advance(*this);
   slash();
 }
