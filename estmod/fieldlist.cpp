@@ -84,18 +84,17 @@ class Parser {
       if (c == '\'') {
         ++p_;
         std::string lit;
-        for (;;) {
-          if (p_ >= s_.size()) fail("unterminated text");
-          if (s_[p_] == '\'') {
-            if (p_ + 1 < s_.size() && s_[p_ + 1] == '\'') {
-              lit += '\'';
-              p_ += 2;
-              continue;
-            }
+        for (;;) {  // runs of text up to each quote, a doubled quote standing for one
+          const size_t quote = s_.find('\'', p_);
+          if (quote == std::string_view::npos) fail("unterminated text");
+          lit.append(s_.substr(p_, quote - p_));
+          p_ = quote + 1;
+          if (p_ < s_.size() && s_[p_] == '\'') {
+            lit += '\'';
             ++p_;
-            break;
+            continue;
           }
-          lit += s_[p_++];
+          break;
         }
         if (lit.empty()) fail("empty text");
         FieldList::Node n = make(FieldList::Kind::Literal);
@@ -173,6 +172,10 @@ bool is_data(FieldList::Kind k) {
 }  // namespace
 
 FieldList::FieldList(std::string_view text) : text_(text) {
+  // Room for the items at once: about one for each comma, slash and parenthesis.
+  size_t items = 1;
+  for (char c : text) items += c == ',' || c == '/' || c == '(' || c == ')' ? 1 : 0;
+  nodes_.reserve(items);
   Parser(text, nodes_).parse(revert_at_);
   for (size_t i = static_cast<size_t>(revert_at_); i < nodes_.size(); ++i)
     if (is_data(nodes_[i].kind)) data_after_revert_ = true;
@@ -270,11 +273,14 @@ namespace {
 
 // What the walk does to one listing line, recorded instead of written. A
 // slash, or a literal past the end of a line, ends what a layout can hold.
+// Worked out for every field list when the program starts: local arrays, and
+// one allocation for each part of the result.
 struct LineRecorder {
   int pos = 0;
   int end = 0;
   bool stopped = false;
-  std::string text;
+  char text[Out::kLine];
+  LineRecorder() { std::memset(text, ' ', sizeof text); }
   void skip(int n) { pos += n; }
   void literal(const std::string& s) {
     const int n = static_cast<int>(s.size());
@@ -282,8 +288,7 @@ struct LineRecorder {
       stopped = true;
       return;
     }
-    if (static_cast<int>(text.size()) < pos + n) text.resize(static_cast<size_t>(pos + n), ' ');
-    text.replace(static_cast<size_t>(pos), s.size(), s);
+    std::memcpy(text + pos, s.data(), s.size());
     pos += n;
     end = pos;
   }
@@ -293,26 +298,26 @@ struct LineRecorder {
 }  // namespace
 
 void FieldList::lay_out() {
-  Layout& l = layout_;
   Cursor c(*this);
   LineRecorder r;
+  Layout::Slot slots[Layout::kSlots];
+  int n = 0;  // slots so far
   int extent = 0;
   for (;;) {
-    const Node* n = c.advance(r);
-    l.ends.push_back(r.stopped ? -1 : r.end);
-    if (!r.stopped && r.end > extent) extent = r.end;
-    if (r.stopped || n == nullptr || l.slots.size() == static_cast<size_t>(Layout::kSlots) ||
-        r.pos + n->w > Out::kLine)
-      break;
-    l.slots.push_back({n->kind, n->w, n->d, r.pos});
-    r.pos += n->w;
+    const Node* x = c.advance(r);
+    const int end = r.stopped ? -1 : r.end;
+    (n == 0 ? layout_.end : slots[n - 1].end) = end;
+    if (end > extent) extent = end;
+    if (r.stopped || x == nullptr || n == Layout::kSlots || r.pos + x->w > Out::kLine) break;
+    slots[n++] = {x->kind, x->w, x->d, r.pos, -1};
+    r.pos += x->w;
     r.end = r.pos;
     if (r.end > extent) extent = r.end;
     c.consume();
   }
-  l.text = r.text;
-  l.text.resize(static_cast<size_t>(extent), ' ');
-  l.used = !l.slots.empty() || l.ends[0] >= 0;
+  layout_.slots.assign(slots, slots + n);
+  layout_.text.assign(r.text, static_cast<size_t>(extent));
+  layout_.used = n > 0 || layout_.end >= 0;
 }
 
 // ---- Writing ---------------------------------------------------------------
@@ -475,7 +480,7 @@ Out& Out::operator<<(const Word& v) {
 void Out::done() {
   if (!on_) return;
   if (layout_ != nullptr) {
-    const int end = layout_->ends[static_cast<size_t>(values_)];
+    const int end = layout_->end_after(values_);
     if (end >= 0) return listing_.line(std::string_view(line_, static_cast<size_t>(end)));
     to_walk();
   }

@@ -47,11 +47,13 @@ class FieldList {
     struct Slot {
       Kind kind;
       int w, d, column;
+      int end;  // the line's length when the statement ends after this value, -1 where it meets a slash
     };
     std::vector<Slot> slots;
-    std::vector<int> ends;  // ends[k], k = 0..slots.size(): the line's length, -1 where it meets a slash
-    std::string text;       // blanks and literals, as far as the longest of ends
-    bool used = false;      // false when no statement would gain by it
+    int end = -1;         // the same, with no value written
+    std::string text;     // blanks and literals, as far as the longest of the lengths
+    bool used = false;    // false when no statement would gain by it
+    int end_after(int k) const { return k == 0 ? end : slots[static_cast<size_t>(k - 1)].end; }
   };
   const Layout& layout() const { return layout_; }
 
