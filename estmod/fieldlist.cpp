@@ -403,6 +403,12 @@ Out& Out::operator<<(int32_t v) {
     ++values_;
     return *this;
   }
+  return walked(v);
+}
+
+// A value past the layout, kept out of line: the values within it need none
+// of the walk's registers.
+[[gnu::noinline]] Out& Out::walked(int32_t v) {
   if (layout_ != nullptr) to_walk();
   const FieldList::Node& n = next();
   if (n.kind != FieldList::Kind::Integer) not_an_integer_field(cur_.list());
@@ -423,6 +429,10 @@ Out& Out::operator<<(float v) {
     ++values_;
     return *this;
   }
+  return walked(v);
+}
+
+[[gnu::noinline]] Out& Out::walked(float v) {
   if (layout_ != nullptr) to_walk();
   const FieldList::Node& n = next();
   if (n.kind == FieldList::Kind::Fixed) {

@@ -140,6 +140,8 @@ class Out {
                : nullptr;
   }
   void to_walk();  // leaves the layout: the walk as it stands after the values so far
+  Out& walked(int32_t v);  // operator<< by the walk
+  Out& walked(float v);
   Listing& listing_;
   bool on_;  // the listing keeps what is written
   const FieldList::Layout* layout_ = nullptr;
