@@ -50,9 +50,9 @@ class FieldList {
       int end;  // the line's length when the statement ends after this value, -1 where it meets a slash
     };
     std::vector<Slot> slots;
-    int end = -1;         // the same, with no value written
-    std::string text;     // blanks and literals, as far as the longest of the lengths
-    bool used = false;    // false when no statement would gain by it
+    int end = -1;       // the same, with no value written
+    std::string text;   // blanks and literals, as far as the longest of the lengths
+    bool used = false;  // false when no statement would gain by it
     int end_after(int k) const { return k == 0 ? end : slots[static_cast<size_t>(k - 1)].end; }
   };
   const Layout& layout() const { return layout_; }
@@ -149,7 +149,7 @@ class Out {
   Cursor cur_;
   int pos_ = 0;
   int end_ = 0;
-  char line_[kLine + 16];             // + 16: blanks are stored sixteen at a time
+  char line_[kLine + 16];  // + 16: blanks are stored sixteen at a time
 };
 
 // Where a read statement takes its cards from (the deck on unit `unit`) and
