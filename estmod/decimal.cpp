@@ -79,6 +79,9 @@ constexpr uint64_t kTen[20] = {1ull,
                                1000000000000000000ull,
                                10000000000000000000ull};
 
+// 10^0 to 10^9, exact in double precision.
+constexpr double kTenDouble[10] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+
 // A finite float as |v| = mant x 2^e2 with mant < 2^24 (mant = 0 for zero).
 struct Binary {
   bool negative;
@@ -245,27 +248,104 @@ inline void put_digits(char* end, int count, uint64_t n) {
   }
 }
 
-// The fixed-field layout of n / 10^d: sign, integer digits (or the leading
-// zero where it fits), point, d decimals.
-void lay_out_fixed(char* out, int w, int d, bool negative, uint64_t n) {
-  const bool zero = n == 0;
-  const bool neg = negative && !zero;  // no minus sign on a value that rounds to zero
-  // Digits of n (n < 10^19): from its bit length, floor(bits x log10 2) or one more.
-  const int t = ((64 - __builtin_clzll(n | 1)) * 1233) >> 12;
-  const int ndigits = t + (n >= kTen[t] ? 1 : 0);  // 0 for zero
-  const int intlen = zero || ndigits <= d ? 0 : ndigits - d;
-  int len = (neg ? 1 : 0) + intlen + 1 + d;
-  const bool lead0 = intlen == 0 && len + 1 <= w;
-  if (lead0) ++len;
+// A field of w columns (1 to 32) laid out at the end of a 32-byte scratch
+// area over blanks, copied out in two overlapping moves: cheaper than
+// counting the blanks before a number and storing them one by one.
+struct Scratch {
+  char c[32];
+  Scratch() { std::memcpy(c, "                                ", 32); }
+  char* end() { return c + 32; }
+  void copy_out(char* out, int w) const {
+    const char* from = c + 32 - w;
+    if (w >= 16) {
+      std::memcpy(out, from, 16);
+      std::memcpy(out + w - 16, from + w - 16, 16);
+    } else if (w >= 8) {
+      std::memcpy(out, from, 8);
+      std::memcpy(out + w - 8, from + w - 8, 8);
+    } else if (w >= 4) {
+      std::memcpy(out, from, 4);
+      std::memcpy(out + w - 4, from + w - 4, 4);
+    } else {  // 1 to 3
+      out[0] = from[0];
+      out[w / 2] = from[w / 2];
+      out[w - 1] = from[w - 1];
+    }
+  }
+};
+
+// The digits of n, all of them and no leading zero (none for n = 0), written
+// backwards from end two at a time; returns where they start. Values below
+// 2^32 (nearly all) divide by 100 in 32 bits, which takes fewer steps.
+inline char* put_digits_before(char* end, uint64_t n) {
+  while (n > 0xFFFFFFFFu) {
+    const uint64_t q = n / 100;
+    end -= 2;
+    std::memcpy(end, kPairs.c + 2 * (n - q * 100), 2);
+    n = q;
+  }
+  uint32_t m = static_cast<uint32_t>(n);
+  while (m >= 100) {
+    const uint32_t q = m / 100;
+    end -= 2;
+    std::memcpy(end, kPairs.c + 2 * (m - q * 100), 2);
+    m = q;
+  }
+  if (m >= 10) {
+    end -= 2;
+    std::memcpy(end, kPairs.c + 2 * m, 2);
+  } else if (m > 0) {
+    *--end = static_cast<char>('0' + m);
+  }
+  return end;
+}
+
+// The fixed-field layout of n / 10^D (w <= 20): sign, integer digits (or the
+// leading zero where it fits), point, D decimals. Laid out from the right:
+// the decimals two at a time, the point, the integer part. One copy for each
+// number of decimals, so that the division by 10^D and the loop over the
+// decimals are fixed when compiled.
+template <int D>
+void lay_out_fixed(char* out, int w, bool negative, uint64_t n) {
+  constexpr uint64_t kUnit = kTen[D];
+  const uint64_t whole = n / kUnit;
+  uint32_t frac = static_cast<uint32_t>(n - whole * kUnit);
+  Scratch field;  // at most 19 integer digits, the point and 9 decimals
+  char* p = field.end();
+  for (int k = D; k >= 2; k -= 2) {
+    const uint32_t q = frac / 100;
+    p -= 2;
+    std::memcpy(p, kPairs.c + 2 * (frac - q * 100), 2);
+    frac = q;
+  }
+  if (D % 2 == 1) *--p = static_cast<char>('0' + frac);
+  *--p = '.';
+  p = put_digits_before(p, whole);
+  const bool neg = negative && n != 0;  // no minus sign on a value that rounds to zero
+  int len = static_cast<int>(field.end() - p) + (neg ? 1 : 0);
+  if (whole == 0 && len + 1 <= w) {  // the leading zero, where it fits
+    *--p = '0';
+    ++len;
+  }
   if (len > w) return fill(out, w, '*');
-  char* p = out;
-  for (int i = w - len; i > 0; --i) *p++ = ' ';
-  if (neg) *p++ = '-';
-  if (lead0) *p++ = '0';
-  put_digits(p + intlen, intlen, n / kTen[d]);
-  p += intlen;
-  *p++ = '.';
-  put_digits(p + d, d, n % kTen[d]);
+  if (neg) *--p = '-';
+  field.copy_out(out, w);
+}
+
+// d <= 9.
+void lay_out_fixed(char* out, int w, int d, bool negative, uint64_t n) {
+  switch (d) {
+    case 0: return lay_out_fixed<0>(out, w, negative, n);
+    case 1: return lay_out_fixed<1>(out, w, negative, n);
+    case 2: return lay_out_fixed<2>(out, w, negative, n);
+    case 3: return lay_out_fixed<3>(out, w, negative, n);
+    case 4: return lay_out_fixed<4>(out, w, negative, n);
+    case 5: return lay_out_fixed<5>(out, w, negative, n);
+    case 6: return lay_out_fixed<6>(out, w, negative, n);
+    case 7: return lay_out_fixed<7>(out, w, negative, n);
+    case 8: return lay_out_fixed<8>(out, w, negative, n);
+    default: return lay_out_fixed<9>(out, w, negative, n);
+  }
 }
 
 // The exponent-field layout of 0.n x 10^e, n of d digits.
@@ -391,21 +471,17 @@ void round_decimal(Decimal& x, int keep) {
 }
 
 void format_integer(char* out, int w, int32_t v) {
-  char text[12];
-  int n = 0;
-  int64_t m = v;
-  const bool neg = m < 0;
-  if (neg) m = -m;
-  char rev[12];
-  int r = 0;
-  do {
-    rev[r++] = static_cast<char>('0' + m % 10);
-    m /= 10;
-  } while (m != 0);
-  if (neg) text[n++] = '-';
-  while (r > 0) text[n++] = rev[--r];
-  if (n > w) return fill(out, w, '*');
-  justify(out, w, text, n);
+  const bool neg = v < 0;
+  const uint32_t m = neg ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+  Scratch field;  // at most a sign and ten digits
+  char* p = put_digits_before(field.end(), m);
+  if (m == 0) *--p = '0';
+  if (neg) *--p = '-';
+  const int len = static_cast<int>(field.end() - p);
+  if (len > w) return fill(out, w, '*');
+  if (w <= 32) return field.copy_out(out, w);
+  fill(out, w - 32, ' ');
+  field.copy_out(out + w - 32, 32);
 }
 
 void format_fixed_exact(char* out, int w, int d, float v) {
@@ -459,8 +535,27 @@ void format_exponent_exact(char* out, int w, int d, float v) {
 // |v| x 10^d is below 2^24 x 5^9 x 2^(e2 + d) < 2^(45 + e2 + d): for e2 + d < 0
 // a shift of a 64-bit product, and for e2 + d >= 0 an integer that either fits
 // the field (below 10^(w-1) <= 10^19) or has too many digits for it.
+//
+// Most values take a shorter way: |v| x 10^d in double precision is exact (24
+// bits times 5^d, at most 21 bits, times 2^d), and below 2^52 adding 2^52
+// rounds it to an integer, to nearest with ties to even (the rounding mode is
+// never changed), and leaves that integer in the low bits.
 void format_fixed(char* out, int w, int d, float v) {
   if (w < 1 || w > 20 || d < 0 || d > 9) return format_fixed_exact(out, w, d, v);
+  uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  const uint32_t a = bits & 0x7FFFFFFF;
+  if (a < 0x7F800000) {
+    float magnitude_of_v;
+    std::memcpy(&magnitude_of_v, &a, sizeof a);
+    const double y = static_cast<double>(magnitude_of_v) * kTenDouble[d];
+    if (y < 0x1p52) {
+      const double r = y + 0x1p52;
+      uint64_t r_bits;
+      std::memcpy(&r_bits, &r, sizeof r);
+      return lay_out_fixed(out, w, d, (bits >> 31) != 0, r_bits & 0xFFFFFFFFFFFFFull);
+    }
+  }
   const Binary b = binary(v);
   if (!b.finite) return format_special(out, w, v);
   uint64_t n = 0;

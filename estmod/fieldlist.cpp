@@ -142,6 +142,13 @@ class Parser {
         default: fail("unknown descriptor");
       }
       n.repeat = count;
+      // An nX just before a data descriptor is taken with it: the walk then
+      // steps once per field rather than twice (a Close's jump still lands
+      // on the first item of its group, which is now the descriptor).
+      if (!nodes_.empty() && nodes_.back().kind == FieldList::Kind::Skip) {
+        n.lead = nodes_.back().w;
+        nodes_.pop_back();
+      }
       n.w = number();
       if (n.w < 1 || n.w > 100) fail("field width out of range");
       if (n.kind == FieldList::Kind::Fixed || n.kind == FieldList::Kind::Exponent) {
@@ -175,6 +182,7 @@ FieldList::FieldList(std::string_view text) : text_(text) {
   Parser(text, nodes_).parse(revert_at_);
   for (size_t i = static_cast<size_t>(revert_at_); i < nodes_.size(); ++i)
     if (is_data(nodes_[i].kind)) data_after_revert_ = true;
+  lay_out();
 }
 
 // ---- Walking a field list -------------------------------------------------
@@ -189,17 +197,26 @@ static_assert(FieldList::Kind::Text == FieldList::Kind{3} && FieldList::Kind::Sk
 // descriptor), a pattern that conditional branches follow better than one
 // indirect jump does.
 template <typename Handler>
-const FieldList::Node* Cursor::advance(Handler& h) {
+[[gnu::always_inline]] inline const FieldList::Node* Cursor::enter(Handler& h) {
+  if (pc_ >= static_cast<int>(list_->nodes_.size())) return nullptr;
+  const FieldList::Node& x = list_->nodes_[static_cast<size_t>(pc_)];
+  if (x.kind >= FieldList::Kind::Skip) return nullptr;  // Integer, Fixed, Exponent, Text: a data descriptor
+  if (rep_ == 0) {
+    rep_ = x.repeat;
+    if (x.lead != 0) h.skip(x.lead);
+  }
+  return &x;
+}
+
+template <typename Handler>
+[[gnu::always_inline]] inline const FieldList::Node* Cursor::advance(Handler& h) {
   const FieldList::Node* nodes = list_->nodes_.data();
   const int n = static_cast<int>(list_->nodes_.size());
   for (;;) {
+    if (const FieldList::Node* data = enter(h)) return data;
     if (pc_ >= n) return nullptr;
     const FieldList::Node& x = nodes[pc_];
     const FieldList::Kind kind = x.kind;
-    if (kind < FieldList::Kind::Skip) {  // Integer, Fixed, Exponent, Text: a data descriptor
-      if (rep_ == 0) rep_ = x.repeat;
-      return &x;
-    }
     if (kind == FieldList::Kind::Skip) {
       h.skip(x.w);
       ++pc_;
@@ -253,18 +270,99 @@ void Cursor::revert() {
   depth_ = 0;
 }
 
+// ---- The first line's layout -----------------------------------------------
+
+namespace {
+
+// What the walk does to one listing line, recorded instead of written. A
+// slash, or a literal past the end of a line, ends what a layout can hold.
+// Worked out for every field list when the program starts: local arrays, and
+// one allocation for each part of the result.
+struct LineRecorder {
+  int pos = 0;
+  int end = 0;
+  bool stopped = false;
+  char text[Out::kLine];
+  LineRecorder() { std::memset(text, ' ', sizeof text); }
+  void skip(int n) { pos += n; }
+  void literal(const std::string& s) {
+    const int n = static_cast<int>(s.size());
+    if (stopped || pos + n > Out::kLine) {
+      stopped = true;
+      return;
+    }
+    std::memcpy(text + pos, s.data(), s.size());
+    pos += n;
+    end = pos;
+  }
+  void slash() { stopped = true; }
+};
+
+}  // namespace
+
+void FieldList::lay_out() {
+  Cursor c(*this);
+  LineRecorder r;
+  Layout::Slot slots[Layout::kSlots];
+  int n = 0;  // slots so far
+  int extent = 0;
+  for (;;) {
+    const Node* x = c.advance(r);
+    const int end = r.stopped ? -1 : r.end;
+    (n == 0 ? layout_.end : slots[n - 1].end) = end;
+    if (end > extent) extent = end;
+    if (r.stopped || x == nullptr || n == Layout::kSlots || r.pos + x->w > Out::kLine) break;
+    slots[n++] = {x->kind, x->w, x->d, r.pos, -1};
+    r.pos += x->w;
+    r.end = r.pos;
+    if (r.end > extent) extent = r.end;
+    c.consume();
+  }
+  layout_.slots.assign(slots, slots + n);
+  layout_.text.assign(r.text, static_cast<size_t>(extent));
+  layout_.used = n > 0 || layout_.end >= 0;
+}
+
 // ---- Writing ---------------------------------------------------------------
 
-Out::Out(Listing& listing, const FieldList& f) : listing_(listing), on_(listing.keeps()), cur_(f) {}
+Out::Out(Listing& listing, const FieldList& f) : listing_(listing), on_(listing.keeps()), cur_(f) {
+  if (on_ && f.layout().used) {
+    layout_ = &f.layout();
+    std::memcpy(line_, layout_->text.data(), layout_->text.size());
+  }
+}
 
-char* Out::field(int w) {
-  if (pos_ + w > static_cast<int>(sizeof line_))
-    throw std::logic_error("listing line too long for " + cur_.list().text());
-  // Blank the columns skipped since the last field, eight at a time where the
-  // line has room (bytes past the position are written over or never shown).
-  int i = end_;
-  for (; i < pos_ && i + 8 <= static_cast<int>(sizeof line_); i += 8) std::memcpy(line_ + i, "        ", 8);
-  for (; i < pos_; ++i) line_[i] = ' ';
+namespace {
+struct Ignore {
+  void skip(int) {}
+  void literal(const std::string&) {}
+  void slash() {}
+};
+}  // namespace
+
+void Out::to_walk() {
+  Ignore ignore;
+  Cursor c(cur_.list());
+  for (int i = 0; i < values_; ++i) {
+    c.advance(ignore);
+    c.consume();
+  }
+  cur_ = c;
+  pos_ = end_ = 0;
+  if (values_ > 0) {
+    const FieldList::Layout::Slot& last = layout_->slots[static_cast<size_t>(values_ - 1)];
+    pos_ = end_ = last.column + last.w;
+  }
+  layout_ = nullptr;
+}
+
+void Out::too_long() const { throw std::logic_error("listing line too long for " + cur_.list().text()); }
+
+inline char* Out::field(int w) {
+  if (pos_ + w > kLine) too_long();
+  // Blank the columns skipped since the last field, sixteen at a time (bytes
+  // past the position are written over or never shown; the line has room).
+  for (int i = end_; i < pos_; i += 16) std::memcpy(line_ + i, "                ", 16);
   char* p = line_ + pos_;
   pos_ += w;
   end_ = pos_;
@@ -283,16 +381,40 @@ void Out::slash() {
 
 // At the final parenthesis with a value still to transfer, the line or card
 // ends and the list reverts; revert() has made sure a data descriptor follows.
-const FieldList::Node& Out::next() {
+[[gnu::always_inline]] inline const FieldList::Node& Out::next() {
   if (const FieldList::Node* p = cur_.pending()) return *p;
-  return cur_.next_data(*this);
+  if (const FieldList::Node* p = cur_.enter(*this)) return *p;
+  return walk();
 }
+
+[[gnu::noinline]] const FieldList::Node& Out::walk() { return cur_.next_data(*this); }
+
+namespace {
+[[noreturn]] void not_an_integer_field(const FieldList& f) {
+  throw std::logic_error("integer written by a real or text field of " + f.text());
+}
+[[noreturn]] void not_a_real_field(const FieldList& f) {
+  throw std::logic_error("real written by an integer or text field of " + f.text());
+}
+}  // namespace
 
 Out& Out::operator<<(int32_t v) {
   if (!on_) return *this;
+  if (const FieldList::Layout::Slot* s = slot()) {
+    if (s->kind != FieldList::Kind::Integer) not_an_integer_field(cur_.list());
+    format_integer(line_ + s->column, s->w, v);
+    ++values_;
+    return *this;
+  }
+  return walked(v);
+}
+
+// A value past the layout, kept out of line: the values within it need none
+// of the walk's registers.
+[[gnu::noinline]] Out& Out::walked(int32_t v) {
+  if (layout_ != nullptr) to_walk();
   const FieldList::Node& n = next();
-  if (n.kind != FieldList::Kind::Integer)
-    throw std::logic_error("integer written by a real or text field of " + cur_.list().text());
+  if (n.kind != FieldList::Kind::Integer) not_an_integer_field(cur_.list());
   format_integer(field(n.w), n.w, v);
   cur_.consume();
   return *this;
@@ -300,13 +422,28 @@ Out& Out::operator<<(int32_t v) {
 
 Out& Out::operator<<(float v) {
   if (!on_) return *this;
+  if (const FieldList::Layout::Slot* s = slot()) {
+    if (s->kind == FieldList::Kind::Fixed)
+      format_fixed(line_ + s->column, s->w, s->d, v);
+    else if (s->kind == FieldList::Kind::Exponent)
+      format_exponent(line_ + s->column, s->w, s->d, v);
+    else
+      not_a_real_field(cur_.list());
+    ++values_;
+    return *this;
+  }
+  return walked(v);
+}
+
+[[gnu::noinline]] Out& Out::walked(float v) {
+  if (layout_ != nullptr) to_walk();
   const FieldList::Node& n = next();
   if (n.kind == FieldList::Kind::Fixed) {
     format_fixed(field(n.w), n.w, n.d, v);
   } else if (n.kind == FieldList::Kind::Exponent) {
     format_exponent(field(n.w), n.w, n.d, v);
   } else {
-    throw std::logic_error("real written by an integer or text field of " + cur_.list().text());
+    not_a_real_field(cur_.list());
   }
   cur_.consume();
   return *this;
@@ -314,10 +451,12 @@ Out& Out::operator<<(float v) {
 
 Out& Out::values(const float* v, int n) {
   if (!on_) return *this;
+  for (; n > 0 && slot() != nullptr; ++v, --n) *this << *v;
+  if (n > 0 && layout_ != nullptr) to_walk();
   while (n > 0) {
     const FieldList::Node& d = next();
     const int k = n < cur_.repeats_left() ? n : cur_.repeats_left();
-    if (pos_ + k * d.w > static_cast<int>(sizeof line_) ||
+    if (pos_ + k * d.w > kLine ||
         (d.kind != FieldList::Kind::Fixed && d.kind != FieldList::Kind::Exponent)) {
       *this << *v;  // one value, to stop exactly where a single write stops
       ++v;
@@ -338,6 +477,7 @@ Out& Out::values(const float* v, int n) {
 
 Out& Out::operator<<(const Word& v) {
   if (!on_) return *this;
+  if (layout_ != nullptr) to_walk();
   const FieldList::Node& n = next();
   if (n.kind != FieldList::Kind::Text)
     throw std::logic_error("text written by a numeric field of " + cur_.list().text());
@@ -352,6 +492,11 @@ Out& Out::operator<<(const Word& v) {
 
 void Out::done() {
   if (!on_) return;
+  if (layout_ != nullptr) {
+    const int end = layout_->end_after(values_);
+    if (end >= 0) return listing_.line(std::string_view(line_, static_cast<size_t>(end)));
+    to_walk();
+  }
   cur_.advance(*this);
   slash();
 }

@@ -167,6 +167,41 @@ TEST(ListingLines, GroupsRepeatAndRevertToTheLastTopLevelGroupWithItsCount) {
   for (const LineCase& c : cases) EXPECT_EQ(listing_of(c.list, c.values), crlf(c.lines)) << c.list;
 }
 
+// A statement's first line is laid out from the list once; values past that
+// layout (past its 64 values, after a text value, past a slash) continue
+// the walk on the same line, where the walk would have been.
+TEST(ListingLines, TheFirstLineLaidOutOnceHandsOverToTheWalkMidLine) {
+  std::string seventy;
+  for (int k = 1; k <= 70; ++k) seventy += (k < 10 ? " " : "") + std::to_string(k);
+  std::string sixty_nine = seventy.substr(0, 138);
+  const LineCase cases[] = {
+      {"(70I2)", integers(1, 70), {seventy}},
+      {"(70I2)", integers(1, 71), {seventy, "71"}},
+      {"(70I2,' END')", integers(1, 69), {sixty_nine}},
+      {"(70I2,' END')", integers(1, 70), {seventy + " END"}},
+      {"(I3,2X,A4,F6.1,' KG')", {I(1), A("TEXT"), R(2.5f)}, {"  1" "  " "TEXT" "   2.5" " KG"}},
+      {"(I3,2X,A4,F6.1,' KG')", {I(1), A("TEXT")}, {"  1" "  " "TEXT"}},
+      {"(I3,'/',I3/'NEXT',I2)", {I(1), I(2), I(3)}, {"  1" "/" "  2", "NEXT" " 3"}},
+  };
+  for (const LineCase& c : cases) EXPECT_EQ(listing_of(c.list, c.values), crlf(c.lines)) << c.list;
+
+  // A run of reals given at once crosses the end of the line the same way.
+  const FieldList f("(3X,5F6.1)");
+  const float v[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  const std::string at_once = call_with_deck("", [&](Program& p) {
+                                Out o(p.listing(), f);
+                                o << 0.5f;
+                                o.values(v, 12);
+                                o.done();
+                              }).listing;
+  EXPECT_EQ(at_once, crlf({"   " "   0.5" "   1.0" "   2.0" "   3.0" "   4.0",
+                           "   " "   5.0" "   6.0" "   7.0" "   8.0" "   9.0",
+                           "   " "  10.0" "  11.0" "  12.0"}));
+  // A line longer than a listing line stops as a programming error, first value or not.
+  EXPECT_THROW(listing_of("(510X,I3)", {I(1)}), std::logic_error);
+  EXPECT_THROW(listing_of("(500X,I3,I3,I3,I3,I3)", integers(1, 5)), std::logic_error);
+}
+
 TEST(ListingLines, ValuesTheListCannotTakeAreProgrammingErrors) {
   EXPECT_THROW(listing_of("(F6.2)", {I(1)}), std::logic_error);
   EXPECT_THROW(listing_of("(I3)", {R(1.0f)}), std::logic_error);
