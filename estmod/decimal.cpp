@@ -79,6 +79,9 @@ constexpr uint64_t kTen[20] = {1ull,
                                1000000000000000000ull,
                                10000000000000000000ull};
 
+// 10^0 to 10^9, exact in double precision.
+constexpr double kTenDouble[10] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+
 // A finite float as |v| = mant x 2^e2 with mant < 2^24 (mant = 0 for zero).
 struct Binary {
   bool negative;
@@ -245,27 +248,104 @@ inline void put_digits(char* end, int count, uint64_t n) {
   }
 }
 
-// The fixed-field layout of n / 10^d: sign, integer digits (or the leading
-// zero where it fits), point, d decimals.
-void lay_out_fixed(char* out, int w, int d, bool negative, uint64_t n) {
-  const bool zero = n == 0;
-  const bool neg = negative && !zero;  // no minus sign on a value that rounds to zero
-  // Digits of n (n < 10^19): from its bit length, floor(bits x log10 2) or one more.
-  const int t = ((64 - __builtin_clzll(n | 1)) * 1233) >> 12;
-  const int ndigits = t + (n >= kTen[t] ? 1 : 0);  // 0 for zero
-  const int intlen = zero || ndigits <= d ? 0 : ndigits - d;
-  int len = (neg ? 1 : 0) + intlen + 1 + d;
-  const bool lead0 = intlen == 0 && len + 1 <= w;
-  if (lead0) ++len;
+// A field of w columns (1 to 32) laid out at the end of a 32-byte scratch
+// area over blanks, copied out in two overlapping moves: cheaper than
+// counting the blanks before a number and storing them one by one.
+struct Scratch {
+  char c[32];
+  Scratch() { std::memcpy(c, "                                ", 32); }
+  char* end() { return c + 32; }
+  void copy_out(char* out, int w) const {
+    const char* from = c + 32 - w;
+    if (w >= 16) {
+      std::memcpy(out, from, 16);
+      std::memcpy(out + w - 16, from + w - 16, 16);
+    } else if (w >= 8) {
+      std::memcpy(out, from, 8);
+      std::memcpy(out + w - 8, from + w - 8, 8);
+    } else if (w >= 4) {
+      std::memcpy(out, from, 4);
+      std::memcpy(out + w - 4, from + w - 4, 4);
+    } else {  // 1 to 3
+      out[0] = from[0];
+      out[w / 2] = from[w / 2];
+      out[w - 1] = from[w - 1];
+    }
+  }
+};
+
+// The digits of n, all of them and no leading zero (none for n = 0), written
+// backwards from end two at a time; returns where they start. Values below
+// 2^32 (nearly all) divide by 100 in 32 bits, which takes fewer steps.
+inline char* put_digits_before(char* end, uint64_t n) {
+  while (n > 0xFFFFFFFFu) {
+    const uint64_t q = n / 100;
+    end -= 2;
+    std::memcpy(end, kPairs.c + 2 * (n - q * 100), 2);
+    n = q;
+  }
+  uint32_t m = static_cast<uint32_t>(n);
+  while (m >= 100) {
+    const uint32_t q = m / 100;
+    end -= 2;
+    std::memcpy(end, kPairs.c + 2 * (m - q * 100), 2);
+    m = q;
+  }
+  if (m >= 10) {
+    end -= 2;
+    std::memcpy(end, kPairs.c + 2 * m, 2);
+  } else if (m > 0) {
+    *--end = static_cast<char>('0' + m);
+  }
+  return end;
+}
+
+// The fixed-field layout of n / 10^D (w <= 20): sign, integer digits (or the
+// leading zero where it fits), point, D decimals. Laid out from the right:
+// the decimals two at a time, the point, the integer part. One copy for each
+// number of decimals, so that the division by 10^D and the loop over the
+// decimals are fixed when compiled.
+template <int D>
+void lay_out_fixed(char* out, int w, bool negative, uint64_t n) {
+  constexpr uint64_t kUnit = kTen[D];
+  const uint64_t whole = n / kUnit;
+  uint32_t frac = static_cast<uint32_t>(n - whole * kUnit);
+  Scratch field;  // at most 19 integer digits, the point and 9 decimals
+  char* p = field.end();
+  for (int k = D; k >= 2; k -= 2) {
+    const uint32_t q = frac / 100;
+    p -= 2;
+    std::memcpy(p, kPairs.c + 2 * (frac - q * 100), 2);
+    frac = q;
+  }
+  if (D % 2 == 1) *--p = static_cast<char>('0' + frac);
+  *--p = '.';
+  p = put_digits_before(p, whole);
+  const bool neg = negative && n != 0;  // no minus sign on a value that rounds to zero
+  int len = static_cast<int>(field.end() - p) + (neg ? 1 : 0);
+  if (whole == 0 && len + 1 <= w) {  // the leading zero, where it fits
+    *--p = '0';
+    ++len;
+  }
   if (len > w) return fill(out, w, '*');
-  char* p = out;
-  for (int i = w - len; i > 0; --i) *p++ = ' ';
-  if (neg) *p++ = '-';
-  if (lead0) *p++ = '0';
-  put_digits(p + intlen, intlen, n / kTen[d]);
-  p += intlen;
-  *p++ = '.';
-  put_digits(p + d, d, n % kTen[d]);
+  if (neg) *--p = '-';
+  field.copy_out(out, w);
+}
+
+// d <= 9.
+void lay_out_fixed(char* out, int w, int d, bool negative, uint64_t n) {
+  switch (d) {
+    case 0: return lay_out_fixed<0>(out, w, negative, n);
+    case 1: return lay_out_fixed<1>(out, w, negative, n);
+    case 2: return lay_out_fixed<2>(out, w, negative, n);
+    case 3: return lay_out_fixed<3>(out, w, negative, n);
+    case 4: return lay_out_fixed<4>(out, w, negative, n);
+    case 5: return lay_out_fixed<5>(out, w, negative, n);
+    case 6: return lay_out_fixed<6>(out, w, negative, n);
+    case 7: return lay_out_fixed<7>(out, w, negative, n);
+    case 8: return lay_out_fixed<8>(out, w, negative, n);
+    default: return lay_out_fixed<9>(out, w, negative, n);
+  }
 }
 
 // The exponent-field layout of 0.n x 10^e, n of d digits.
@@ -391,21 +471,17 @@ void round_decimal(Decimal& x, int keep) {
 }
 
 void format_integer(char* out, int w, int32_t v) {
-  char text[12];
-  int n = 0;
-  int64_t m = v;
-  const bool neg = m < 0;
-  if (neg) m = -m;
-  char rev[12];
-  int r = 0;
-  do {
-    rev[r++] = static_cast<char>('0' + m % 10);
-    m /= 10;
-  } while (m != 0);
-  if (neg) text[n++] = '-';
-  while (r > 0) text[n++] = rev[--r];
-  if (n > w) return fill(out, w, '*');
-  justify(out, w, text, n);
+  const bool neg = v < 0;
+  const uint32_t m = neg ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+  Scratch field;  // at most a sign and ten digits
+  char* p = put_digits_before(field.end(), m);
+  if (m == 0) *--p = '0';
+  if (neg) *--p = '-';
+  const int len = static_cast<int>(field.end() - p);
+  if (len > w) return fill(out, w, '*');
+  if (w <= 32) return field.copy_out(out, w);
+  fill(out, w - 32, ' ');
+  field.copy_out(out + w - 32, 32);
 }
 
 void format_fixed_exact(char* out, int w, int d, float v) {
@@ -459,8 +535,27 @@ void format_exponent_exact(char* out, int w, int d, float v) {
 // |v| x 10^d is below 2^24 x 5^9 x 2^(e2 + d) < 2^(45 + e2 + d): for e2 + d < 0
 // a shift of a 64-bit product, and for e2 + d >= 0 an integer that either fits
 // the field (below 10^(w-1) <= 10^19) or has too many digits for it.
+//
+// Most values take a shorter way: |v| x 10^d in double precision is exact (24
+// bits times 5^d, at most 21 bits, times 2^d), and below 2^52 adding 2^52
+// rounds it to an integer, to nearest with ties to even (the rounding mode is
+// never changed), and leaves that integer in the low bits.
 void format_fixed(char* out, int w, int d, float v) {
   if (w < 1 || w > 20 || d < 0 || d > 9) return format_fixed_exact(out, w, d, v);
+  uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  const uint32_t a = bits & 0x7FFFFFFF;
+  if (a < 0x7F800000) {
+    float magnitude_of_v;
+    std::memcpy(&magnitude_of_v, &a, sizeof a);
+    const double y = static_cast<double>(magnitude_of_v) * kTenDouble[d];
+    if (y < 0x1p52) {
+      const double r = y + 0x1p52;
+      uint64_t r_bits;
+      std::memcpy(&r_bits, &r, sizeof r);
+      return lay_out_fixed(out, w, d, (bits >> 31) != 0, r_bits & 0xFFFFFFFFFFFFFull);
+    }
+  }
   const Binary b = binary(v);
   if (!b.finite) return format_special(out, w, v);
   uint64_t n = 0;
@@ -527,37 +622,6 @@ namespace {
   lay_out_exponent(out, w, d, neg, n, k);
 }
 
-// E13.5, the field of the matrix listing, for the normal floats below 10^5
-// (q = 5 - k >= 0): by binary exponent and by whether |v| >= 10^(j+1) (see
-// exponent_field), the decimal exponent k and the constants of
-// |v| x 10^q = mant x 5^q / 2^s, made ready for one of three ways:
-// - Scaled, for 10^-8 to 10^5 (q <= 12): |v| x 10^q in double precision,
-//   exact because 5^q has at most 28 bits.
-// - Narrow, for the values down to 10^-13 (q <= 17, 1 <= s <= 63): mant x 5^q
-//   stays below 2^64; n = product >> s.
-// - Wide, the smaller values: with f = 5^q x 2^(64-s) when s < 64 (exact, a
-//   shift to the left) the product is below 2^128 and its high word shifted
-//   right by u = max(s - 64, 0) is the integer part; what is left below it
-//   is the rest. (Near the smallest normal the product is below 2^122.)
-enum class E13_5Way : uint8_t { General, Scaled, Narrow, Wide };
-
-// Looked at for every value: the way, the Scaled way's 10^q and the exponent
-// text, in 16 bytes.
-struct E13_5Hot {
-  double scale = 0;       // Scaled: 10^q
-  uint32_t exponent = 0;  // "E+kk" as four bytes in memory order
-  E13_5Way way = E13_5Way::General;
-};
-
-// The constants of the Narrow and Wide ways, and k.
-struct E13_5Step {
-  uint64_t lo = 0;   // Narrow: 5^q; Wide: the low word of f
-  uint64_t hi = 0;   // Wide: the high word of f
-  uint64_t one = 0;  // Narrow: 2^s; Wide: 2^u
-  int8_t s = 0;      // Narrow: s; Wide: u
-  int8_t k = 0;
-};
-
 // The four characters "E+kk" or "E-kk" of |k| <= 99, as the bytes of a word
 // in memory order.
 constexpr uint32_t exponent_text(int k) {
@@ -570,110 +634,86 @@ constexpr uint32_t exponent_text(int k) {
     return c[3] | c[2] << 8 | c[1] << 16 | c[0] << 24;
 }
 
+// 2^e, exactly, for e within the normal range of double precision.
+constexpr double power_of_two(int e) { return std::bit_cast<double>(static_cast<uint64_t>(e + 1023) << 52); }
+
+// E13.5, the field of the matrix listing, for every float of magnitude below
+// 10^5, subnormals included. With 10^(k-1) <= |v| < 10^k (k from the binary
+// exponent and one comparison of bits, as in exponent_field) the digits are
+// n = round(|v| x 10^q), q = 5 - k >= 0, and 10^4 <= n <= 10^5. They are
+// rounded from y = |v| x 10^q in double precision, with 10^q rounded once
+// (exact up to 10^22) and the product rounded once, so that y is within
+// 10^5 x 2^-52 < 2.3e-11 of |v| x 10^q. An exact tie n + 1/2 has at most 18
+// bits, so y is the tie itself, and adding 2^52 takes it to even as the exact
+// way does. No other float lies so near a half that the two roundings move
+// it across: every one of the 2^32 floats gives the field of the exact way
+// (the tests hold the two together, over every float on request).
+
+// 10^q for q = 0 .. 49, the largest a float below 10^5 needs (10^-44 < |v|):
+// 5^q rounded to 53 bits, times 2^q exactly.
+struct PowersOfTen {
+  double ten[50];
+  constexpr PowersOfTen() : ten{} {
+    for (int q = 0; q < 50; ++q) ten[q] = static_cast<double>(kPowers.five[q]) * power_of_two(q);
+  }
+};
+constexpr PowersOfTen kPowersOfTen;
+
+struct E13_5Entry {
+  double scale[2];    // 10^q, by whether |v| >= 10^(j+1); 0 where q < 0
+  uint32_t text[3];   // "E+kk" for k = j + 1, j + 2 and j + 3
+  uint32_t threshold; // bits of the smallest float >= 10^(j+1)
+};
+
+// By the biased exponent of |v|. Subnormals (0), infinity and not-a-number
+// (255) have no scale.
 struct E13_5Table {
-  uint32_t threshold[256];  // bits of the smallest float >= 10^(j+1)
-  E13_5Hot hot[256][2];     // [biased exponent][|v| >= 10^(j+1)]
-  E13_5Step step[256][2];   // the same
-  constexpr E13_5Table() : threshold{}, hot{}, step{} {
+  E13_5Entry entry[256];
+  constexpr E13_5Table() : entry{} {
     for (int biased = 1; biased <= 254; ++biased) {
-      const int g = biased - 127;
-      const int j = (g * 78913) >> 18;
-      threshold[biased] = kTenThresholds.bits[j + 1 + 44];
-      for (int over = 0; over <= 1; ++over) {
-        const int k = j + 1 + over;
-        const int q = 5 - k;
-        const int sh = 150 - biased - q;
-        E13_5Hot& h = hot[biased][over];
-        E13_5Step& e = step[biased][over];
-        e.k = static_cast<int8_t>(k);
-        h.exponent = exponent_text(k);
-        if (q < 0 || sh < 1) continue;  // |v| >= 10^5: the general way
-        if (q <= 12) {
-          h.way = E13_5Way::Scaled;
-          h.scale = static_cast<double>(kPowers.five[q] << q);
-        } else if (q <= 17 && sh <= 63) {
-          h.way = E13_5Way::Narrow;
-          e.lo = static_cast<uint64_t>(kPowers.five[q]);
-          e.one = uint64_t{1} << sh;
-          e.s = static_cast<int8_t>(sh);
-        } else {
-          h.way = E13_5Way::Wide;
-          const uint128 f = sh < 64 ? kPowers.five[q] << (64 - sh) : kPowers.five[q];
-          e.lo = static_cast<uint64_t>(f);
-          e.hi = static_cast<uint64_t>(f >> 64);
-          const int u = sh < 64 ? 0 : sh - 64;
-          e.one = uint64_t{1} << u;
-          e.s = static_cast<int8_t>(u);
-        }
-      }
+      const int j = ((biased - 127) * 78913) >> 18;
+      E13_5Entry& e = entry[biased];
+      e.threshold = kTenThresholds.bits[j + 1 + 44];
+      for (int over = 0; over <= 2; ++over) e.text[over] = exponent_text(j + 1 + over);
+      for (int over = 0; over <= 1; ++over)
+        if (j + 1 + over <= 5) e.scale[over] = kPowersOfTen.ten[5 - (j + 1 + over)];
     }
-    threshold[0] = threshold[255] = 0;  // subnormals, infinity and NaN: the general way
   }
 };
 constexpr E13_5Table kE13_5;
 
-[[gnu::always_inline]] inline void exponent_13_5(char* out, float v) {
-  uint32_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  const uint32_t a = bits & 0x7FFFFFFF;
-  if (a == 0) {  // most of a run matrix as formed: one copy
-    std::memcpy(out, "  0.00000E+00", 13);
-    return;
-  }
-  const uint32_t biased = a >> 23;
-  const int over = a >= kE13_5.threshold[biased] ? 1 : 0;
-  const E13_5Hot& hot = kE13_5.hot[biased][over];
-  uint64_t n;
-  uint32_t exponent = hot.exponent;
-  if (hot.way == E13_5Way::Scaled) {
-    // 10^-8 < |v| < 10^5: the 24 bits of |v| times 10^q = 5^q 2^q, 5^q below
-    // 2^28, is exact in double precision. Adding 2^52 rounds it to an
-    // integer, to nearest, ties to even (the rounding mode is never changed),
-    // and leaves that integer in the low bits.
-    float magnitude_of_v;
-    std::memcpy(&magnitude_of_v, &a, sizeof a);
-    const double y = static_cast<double>(magnitude_of_v) * hot.scale + 0x1p52;
-    uint64_t y_bits;
-    std::memcpy(&y_bits, &y, sizeof y);
-    n = y_bits & 0xFFFFFFFFFFFFFull;
-  } else if (const E13_5Step& e = kE13_5.step[biased][over]; hot.way == E13_5Way::Narrow) {
-    const uint64_t mant = (a & 0x7FFFFF) | 0x800000;
-    const uint64_t x = mant * e.lo;
-    n = x >> e.s;
-    const uint64_t rem = x & (e.one - 1);
-    n += (rem << 1) + (n & 1) > e.one ? 1 : 0;  // to nearest, ties to even, as in rounded()
-  } else if (hot.way == E13_5Way::Wide) {
-    const uint64_t mant = (a & 0x7FFFFF) | 0x800000;
-    const uint128 low = static_cast<uint128>(e.lo) * mant;
-    const uint64_t hi = static_cast<uint64_t>(low >> 64) + e.hi * mant;
-    const uint64_t lo = static_cast<uint64_t>(low);
-    n = hi >> e.s;
-    // Twice the rest plus the last bit of n, against 2^(64+u): (a, b) against (one, 0).
-    const uint64_t ra = ((hi & (e.one - 1)) << 1) | (lo >> 63);
-    const uint64_t rb = (lo << 1) | (n & 1);
-    n += ra > e.one || (ra == e.one && rb != 0) ? 1 : 0;
-  } else {
-    return exponent_field(out, 13, 5, v);
-  }
+// n rounded from y, as above: adding 2^52 rounds to an integer (to nearest,
+// ties to even: the rounding mode is never changed) and leaves it in the low
+// bits.
+[[gnu::always_inline]] inline uint32_t rounded_13_5(double y) {
+  const double rounded = y + 0x1p52;
+  uint64_t rounded_bits;
+  std::memcpy(&rounded_bits, &rounded, sizeof rounded);
+  return static_cast<uint32_t>(rounded_bits);
+}
+
+// The field " -0.ddddd" and "E+kk" of a value of sign bit `negative` and
+// digits n (10^4 <= n <= 10^5), text[0] the exponent text of k and text[1]
+// that of k + 1, in three stores: the blank, the sign (blank or minus, no
+// branch on a sign of either kind), "0.", a pair of digits and a triple.
+[[gnu::always_inline]] inline void put_13_5(char* out, uint32_t negative, uint32_t n, const uint32_t* text) {
+  uint32_t exponent = text[0];
   if (n == 100000) {  // 0.99999|5 -> 0.10000 x 10^(k+1)
     n = 10000;
-    exponent = exponent_text(kE13_5.step[biased][over].k + 1);
+    exponent = text[1];
   }
-  // " -0.ddddd" and "E+kk" in three stores: the blank, the sign (blank or
-  // minus, no branch on a sign of either kind), "0.", a pair of digits and a
-  // triple.
-  const uint32_t top = static_cast<uint32_t>(n) / 1000;
+  const uint32_t top = n / 1000;
   uint16_t pair;
   uint32_t triple;
   std::memcpy(&pair, kPairs.c + 2 * top, 2);
-  std::memcpy(&triple, kTriples.c + 4 * (static_cast<uint32_t>(n) - top * 1000), 4);
+  std::memcpy(&triple, kTriples.c + 4 * (n - top * 1000), 4);
   if constexpr (std::endian::native == std::endian::little) {
-    const uint64_t head = 0x2E302020u | static_cast<uint64_t>(bits >> 31) * ('-' - ' ') << 8 |
+    const uint64_t head = 0x2E302020u | static_cast<uint64_t>(negative) * ('-' - ' ') << 8 |
                           static_cast<uint64_t>(pair) << 32 | static_cast<uint64_t>(triple & 0xFFFF) << 48;
     std::memcpy(out, &head, 8);
   } else {
     out[0] = ' ';
-    out[1] = static_cast<char>(' ' + ((bits >> 31) != 0 ? '-' - ' ' : 0));
+    out[1] = static_cast<char>(' ' + (negative != 0 ? '-' - ' ' : 0));
     out[2] = '0';
     out[3] = '.';
     std::memcpy(out + 4, &pair, 2);
@@ -683,14 +723,62 @@ constexpr E13_5Table kE13_5;
   std::memcpy(out + 9, &exponent, 4);
 }
 
-// Eight E13.5 fields of zero, as exponent_13_5 writes each.
-constexpr struct EightZeros {
-  char c[8 * 13];
-  constexpr EightZeros() : c{} {
-    for (int i = 0; i < 8; ++i)
+// A subnormal is mant x 2^-149: its 24-bit form mant' x 2^(e2 - shift) has
+// the factor 2^(e2 - shift) x 10^q, a normal double, rounded once with 10^q,
+// and y = mant' x factor. Values of 10^5 and more, infinity and not-a-number
+// take the general way.
+[[gnu::noinline]] void beyond_13_5(char* out, float v, uint32_t bits) {
+  const uint32_t a = bits & 0x7FFFFFFF;
+  if ((a >> 23) != 0) return exponent_field(out, 13, 5, v);
+  const int shift = __builtin_clz(a) - 8;
+  const int g = -126 - shift;  // the binary exponent of |v|
+  const int j = (g * 78913) >> 18;
+  const int k = j + 1 + (a >= kTenThresholds.bits[j + 1 + 44] ? 1 : 0);
+  const double factor = kPowersOfTen.ten[5 - k] * power_of_two(-149 - shift);
+  const double y = static_cast<double>(static_cast<int32_t>(a << shift)) * factor;
+  const uint32_t text[2] = {exponent_text(k), exponent_text(k + 1)};
+  put_13_5(out, bits >> 31, rounded_13_5(y), text);
+}
+
+[[gnu::always_inline]] inline void exponent_13_5(char* out, float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  const uint32_t a = bits & 0x7FFFFFFF;
+  if (a == 0) {  // most of a run matrix as formed: one copy
+    std::memcpy(out, "  0.00000E+00", 13);
+    return;
+  }
+  const E13_5Entry& e = kE13_5.entry[a >> 23];
+  const int over = a >= e.threshold ? 1 : 0;
+  float magnitude;
+  std::memcpy(&magnitude, &a, sizeof a);
+  const uint32_t n = rounded_13_5(static_cast<double>(magnitude) * e.scale[over]);
+  // No scale gives 0, or for infinity and not-a-number the bits of a NaN.
+  if (n - 10000 > 90000) return beyond_13_5(out, v, bits);
+  put_13_5(out, bits >> 31, n, e.text + over);
+}
+
+// A line of the matrix listing: nine E13.5 fields of zero, as exponent_13_5
+// writes each.
+constexpr struct NineZeros {
+  char c[9 * 13];
+  constexpr NineZeros() : c{} {
+    for (int i = 0; i < 9; ++i)
       for (int j = 0; j < 13; ++j) c[13 * i + j] = "  0.00000E+00"[j];
   }
-} kEightZeros;
+} kNineZeros;
+
+// Nine fields, a line of the matrix listing; nine zeros (most lines of a run
+// matrix as formed) in one copy.
+[[gnu::always_inline]] inline void nine_13_5(char* out, const float* v) {
+  uint32_t any = 0;
+  for (int i = 0; i < 9; ++i) any |= std::bit_cast<uint32_t>(v[i]);
+  if ((any & 0x7FFFFFFF) == 0) {
+    std::memcpy(out, kNineZeros.c, 9 * 13);
+    return;
+  }
+  for (int i = 0; i < 9; ++i) exponent_13_5(out + 13 * i, v[i]);
+}
 
 }  // namespace
 
@@ -706,21 +794,25 @@ void format_fixed_fields(char* out, int w, int d, const float* v, int n) {
 
 void format_exponent_fields(char* out, int w, int d, const float* v, int n) {
   if (w == 13 && d == 5) {
-    // Eight at a time, and eight zeros (most of a run matrix as formed) in
-    // one copy.
     int i = 0;
-    for (; i + 8 <= n; i += 8) {
-      uint32_t any = 0;
-      for (int k = 0; k < 8; ++k) any |= std::bit_cast<uint32_t>(v[i + k]);
-      if ((any & 0x7FFFFFFF) == 0) {
-        std::memcpy(out + i * 13, kEightZeros.c, 8 * 13);
-        continue;
-      }
-      for (int k = i; k < i + 8; ++k) exponent_13_5(out + k * 13, v[k]);
-    }
+    for (; i + 9 <= n; i += 9) nine_13_5(out + i * 13, v + i);
     for (; i < n; ++i) exponent_13_5(out + i * 13, v[i]);
   } else {
     for (int i = 0; i < n; ++i) format_exponent(out + i * w, w, d, v[i]);
+  }
+}
+
+char* format_exponent_13_5_lines(char* out, const float* v, int n, const char (&between)[7]) {
+  for (int at = 0;; at += 9) {
+    const int k = n - at < 9 ? n - at : 9;
+    if (k == 9)
+      nine_13_5(out, v + at);
+    else
+      for (int i = 0; i < k; ++i) exponent_13_5(out + 13 * i, v[at + i]);
+    out += 13 * k;
+    if (at + 9 >= n) return out;
+    std::memcpy(out, between, 6);
+    out += 6;
   }
 }
 

@@ -38,6 +38,10 @@ void format_exponent(char* out, int w, int d, float v);
 // a repeated descriptor on one listing line.
 void format_fixed_fields(char* out, int w, int d, const float* v, int n);
 void format_exponent_fields(char* out, int w, int d, const float* v, int n);
+// n >= 1 E13.5 fields, nine to a line, from out on: each line after the first
+// begins with `between`, six bytes (the line end of the line before and the
+// indent of this one). Returns the end of the last field.
+char* format_exponent_13_5_lines(char* out, const float* v, int n, const char (&between)[7]);
 
 // The same fields by way of exact_decimal and round_decimal, for every width
 // and every number of digits. format_fixed and format_exponent take this way

@@ -110,8 +110,16 @@ void DeckCheck::missing(const CardTaken& c) {
 // What a label makes of its field here, worked out once per label: a read
 // statement gives the same label to every value of a list.
 const DeckCheck::Role& DeckCheck::role_of(const Label* l) {
-  size_t h = (reinterpret_cast<uintptr_t>(l) >> 4) % kRoles;
-  for (size_t n = 0; n < kRoles && roles_[h].label != nullptr; ++n, h = (h + 1) % kRoles)
+  if (last_role_ != nullptr && last_role_->label == l) return *last_role_;
+  last_role_ = &find_role(l);
+  return *last_role_;
+}
+
+const DeckCheck::Role& DeckCheck::find_role(const Label* l) {
+  // Labels are four pointers each, most of them in arrays: the address over
+  // their size spreads them.
+  size_t h = (reinterpret_cast<uintptr_t>(l) / sizeof(Label)) & (kRoles - 1);
+  for (size_t n = 0; n < kRoles && roles_[h].label != nullptr; ++n, h = (h + 1) & (kRoles - 1))
     if (roles_[h].label == l) return roles_[h];
   Role& r = roles_[h].label == nullptr ? roles_[h] : spare_;
   r.label = l;
@@ -166,7 +174,20 @@ void DeckCheck::field(const FieldTaken& f) {
   }
 }
 
+// Most values are finite and plausible: that is settled here, the warning
+// built apart.
 void DeckCheck::value(const FieldTaken& f, const Role& role) {
+  if (std::isfinite(f.real)) {
+    const Quantity q = role.quantity;
+    if (q == Quantity::None || (role.switch_below_zero && f.real < 0.0f)) return;
+    const int k = scale_of(q);
+    const float used = k > 0 ? f.real * scale_[k - 1] : f.real;
+    if (plausible(*role.range, used)) return;
+  }
+  implausible(f, role);
+}
+
+void DeckCheck::implausible(const FieldTaken& f, const Role& role) {
   auto where = [&] {
     return run_of(context_) + "card " + str(card_) + ", " + columns(f.first, f.last) + " " + quoted(f.text) + ": ";
   };

@@ -64,11 +64,14 @@ class DeckCheck : public ReadTrace {
     uint8_t scale = 0;               // SCALE(scale) for Part::Scale
     bool switch_below_zero = false;  // a value below zero is a switch, not a quantity
   };
-  static constexpr size_t kRoles = 96;  // more than the program has labels
+  static constexpr size_t kRoles = 128;  // more than the program has labels; a power of two
+  static_assert((kRoles & (kRoles - 1)) == 0);
 
-  const Role& role_of(const Label* l);
+  const Role& role_of(const Label* l);  // the last one found, else find_role
+  const Role& find_role(const Label* l);
   void close_card();
   void value(const FieldTaken& f, const Role& role);
+  [[gnu::noinline]] void implausible(const FieldTaken& f, const Role& role);  // the warning, if still due
   void list_end(const FieldTaken& f, bool load_section);
   void warn(const std::string& line);
 
@@ -102,6 +105,7 @@ class DeckCheck : public ReadTrace {
 
   Role roles_[kRoles];
   Role spare_;  // for a label past a full table
+  const Role* last_role_ = nullptr;
 };
 
 }  // namespace estmod

@@ -83,19 +83,19 @@ class Parser {
       }
       if (c == '\'') {
         ++p_;
+        // The text up to each quote is taken whole; a doubled quote stands for one.
         std::string lit;
         for (;;) {
-          if (p_ >= s_.size()) fail("unterminated text");
-          if (s_[p_] == '\'') {
-            if (p_ + 1 < s_.size() && s_[p_ + 1] == '\'') {
-              lit += '\'';
-              p_ += 2;
-              continue;
-            }
+          const size_t quote = s_.find('\'', p_);
+          if (quote == std::string_view::npos) fail("unterminated text");
+          lit.append(s_.data() + p_, quote - p_);
+          p_ = quote + 1;
+          if (p_ < s_.size() && s_[p_] == '\'') {
+            lit += '\'';
             ++p_;
-            break;
+            continue;
           }
-          lit += s_[p_++];
+          break;
         }
         if (lit.empty()) fail("empty text");
         FieldList::Node n = make(FieldList::Kind::Literal);
@@ -115,13 +115,13 @@ class Parser {
         if (depth == 1) revert_at = open;
         FieldList::Node n = make(FieldList::Kind::Open);
         n.w = count;
-        nodes_.push_back(n);
+        nodes_.push_back(std::move(n));
         int unused = 0;
         items(depth + 1, unused);
         expect(')');
         FieldList::Node close = make(FieldList::Kind::Close);
         close.jump = open;
-        nodes_.push_back(close);
+        nodes_.push_back(std::move(close));
         nodes_[static_cast<size_t>(open)].jump = static_cast<int>(nodes_.size()) - 1;
         continue;
       }
@@ -130,7 +130,7 @@ class Parser {
       if (letter == 'X') {
         FieldList::Node n = make(FieldList::Kind::Skip);
         n.w = count;
-        nodes_.push_back(n);
+        nodes_.push_back(std::move(n));
         continue;
       }
       FieldList::Node n = make(FieldList::Kind::Integer);
@@ -142,6 +142,13 @@ class Parser {
         default: fail("unknown descriptor");
       }
       n.repeat = count;
+      // An nX just before a data descriptor is taken with it: the walk then
+      // steps once per field rather than twice (a Close's jump still lands
+      // on the first item of its group, which is now the descriptor).
+      if (!nodes_.empty() && nodes_.back().kind == FieldList::Kind::Skip) {
+        n.lead = nodes_.back().w;
+        nodes_.pop_back();
+      }
       n.w = number();
       if (n.w < 1 || n.w > 100) fail("field width out of range");
       if (n.kind == FieldList::Kind::Fixed || n.kind == FieldList::Kind::Exponent) {
@@ -149,7 +156,7 @@ class Parser {
         n.d = number();
         if (n.d > 50) fail("too many decimals");
       }
-      nodes_.push_back(n);
+      nodes_.push_back(std::move(n));
     }
   }
 
@@ -166,9 +173,16 @@ bool is_data(FieldList::Kind k) {
 }  // namespace
 
 FieldList::FieldList(std::string_view text) : text_(text) {
+  // Room for about as many items as there are separators: one allocation for
+  // most lists, which are parsed at start-up, and no more than the list needs
+  // (the memory left then is the process's, should it run short).
+  size_t items = 1;
+  for (char c : text) items += static_cast<size_t>((c == ',') | (c == '/') | (c == '(') | (c == '\''));
+  nodes_.reserve(items);
   Parser(text, nodes_).parse(revert_at_);
   for (size_t i = static_cast<size_t>(revert_at_); i < nodes_.size(); ++i)
     if (is_data(nodes_[i].kind)) data_after_revert_ = true;
+  lay_out();
 }
 
 // ---- Walking a field list -------------------------------------------------
@@ -183,17 +197,26 @@ static_assert(FieldList::Kind::Text == FieldList::Kind{3} && FieldList::Kind::Sk
 // descriptor), a pattern that conditional branches follow better than one
 // indirect jump does.
 template <typename Handler>
-const FieldList::Node* Cursor::advance(Handler& h) {
+[[gnu::always_inline]] inline const FieldList::Node* Cursor::enter(Handler& h) {
+  if (pc_ >= static_cast<int>(list_->nodes_.size())) return nullptr;
+  const FieldList::Node& x = list_->nodes_[static_cast<size_t>(pc_)];
+  if (x.kind >= FieldList::Kind::Skip) return nullptr;  // Integer, Fixed, Exponent, Text: a data descriptor
+  if (rep_ == 0) {
+    rep_ = x.repeat;
+    if (x.lead != 0) h.skip(x.lead);
+  }
+  return &x;
+}
+
+template <typename Handler>
+[[gnu::always_inline]] inline const FieldList::Node* Cursor::advance(Handler& h) {
   const FieldList::Node* nodes = list_->nodes_.data();
   const int n = static_cast<int>(list_->nodes_.size());
   for (;;) {
+    if (const FieldList::Node* data = enter(h)) return data;
     if (pc_ >= n) return nullptr;
     const FieldList::Node& x = nodes[pc_];
     const FieldList::Kind kind = x.kind;
-    if (kind < FieldList::Kind::Skip) {  // Integer, Fixed, Exponent, Text: a data descriptor
-      if (rep_ == 0) rep_ = x.repeat;
-      return &x;
-    }
     if (kind == FieldList::Kind::Skip) {
       h.skip(x.w);
       ++pc_;
@@ -247,18 +270,99 @@ void Cursor::revert() {
   depth_ = 0;
 }
 
+// ---- The first line's layout -----------------------------------------------
+
+namespace {
+
+// What the walk does to one listing line, recorded instead of written. A
+// slash, or a literal past the end of a line, ends what a layout can hold.
+// Worked out for every field list when the program starts: local arrays, and
+// one allocation for each part of the result.
+struct LineRecorder {
+  int pos = 0;
+  int end = 0;
+  bool stopped = false;
+  char text[Out::kLine];
+  LineRecorder() { std::memset(text, ' ', sizeof text); }
+  void skip(int n) { pos += n; }
+  void literal(const std::string& s) {
+    const int n = static_cast<int>(s.size());
+    if (stopped || pos + n > Out::kLine) {
+      stopped = true;
+      return;
+    }
+    std::memcpy(text + pos, s.data(), s.size());
+    pos += n;
+    end = pos;
+  }
+  void slash() { stopped = true; }
+};
+
+}  // namespace
+
+void FieldList::lay_out() {
+  Cursor c(*this);
+  LineRecorder r;
+  Layout::Slot slots[Layout::kSlots];
+  int n = 0;  // slots so far
+  int extent = 0;
+  for (;;) {
+    const Node* x = c.advance(r);
+    const int end = r.stopped ? -1 : r.end;
+    (n == 0 ? layout_.end : slots[n - 1].end) = end;
+    if (end > extent) extent = end;
+    if (r.stopped || x == nullptr || n == Layout::kSlots || r.pos + x->w > Out::kLine) break;
+    slots[n++] = {x->kind, x->w, x->d, r.pos, -1};
+    r.pos += x->w;
+    r.end = r.pos;
+    if (r.end > extent) extent = r.end;
+    c.consume();
+  }
+  layout_.slots.assign(slots, slots + n);
+  layout_.text.assign(r.text, static_cast<size_t>(extent));
+  layout_.used = n > 0 || layout_.end >= 0;
+}
+
 // ---- Writing ---------------------------------------------------------------
 
-Out::Out(Listing& listing, const FieldList& f) : listing_(listing), on_(listing.keeps()), cur_(f) {}
+Out::Out(Listing& listing, const FieldList& f) : listing_(listing), on_(listing.keeps()), cur_(f) {
+  if (on_ && f.layout().used) {
+    layout_ = &f.layout();
+    std::memcpy(line_, layout_->text.data(), layout_->text.size());
+  }
+}
 
-char* Out::field(int w) {
-  if (pos_ + w > static_cast<int>(sizeof line_))
-    throw std::logic_error("listing line too long for " + cur_.list().text());
-  // Blank the columns skipped since the last field, eight at a time where the
-  // line has room (bytes past the position are written over or never shown).
-  int i = end_;
-  for (; i < pos_ && i + 8 <= static_cast<int>(sizeof line_); i += 8) std::memcpy(line_ + i, "        ", 8);
-  for (; i < pos_; ++i) line_[i] = ' ';
+namespace {
+struct Ignore {
+  void skip(int) {}
+  void literal(const std::string&) {}
+  void slash() {}
+};
+}  // namespace
+
+void Out::to_walk() {
+  Ignore ignore;
+  Cursor c(cur_.list());
+  for (int i = 0; i < values_; ++i) {
+    c.advance(ignore);
+    c.consume();
+  }
+  cur_ = c;
+  pos_ = end_ = 0;
+  if (values_ > 0) {
+    const FieldList::Layout::Slot& last = layout_->slots[static_cast<size_t>(values_ - 1)];
+    pos_ = end_ = last.column + last.w;
+  }
+  layout_ = nullptr;
+}
+
+void Out::too_long() const { throw std::logic_error("listing line too long for " + cur_.list().text()); }
+
+inline char* Out::field(int w) {
+  if (pos_ + w > kLine) too_long();
+  // Blank the columns skipped since the last field, sixteen at a time (bytes
+  // past the position are written over or never shown; the line has room).
+  for (int i = end_; i < pos_; i += 16) std::memcpy(line_ + i, "                ", 16);
   char* p = line_ + pos_;
   pos_ += w;
   end_ = pos_;
@@ -277,16 +381,40 @@ void Out::slash() {
 
 // At the final parenthesis with a value still to transfer, the line or card
 // ends and the list reverts; revert() has made sure a data descriptor follows.
-const FieldList::Node& Out::next() {
+[[gnu::always_inline]] inline const FieldList::Node& Out::next() {
   if (const FieldList::Node* p = cur_.pending()) return *p;
-  return cur_.next_data(*this);
+  if (const FieldList::Node* p = cur_.enter(*this)) return *p;
+  return walk();
 }
+
+[[gnu::noinline]] const FieldList::Node& Out::walk() { return cur_.next_data(*this); }
+
+namespace {
+[[noreturn]] void not_an_integer_field(const FieldList& f) {
+  throw std::logic_error("integer written by a real or text field of " + f.text());
+}
+[[noreturn]] void not_a_real_field(const FieldList& f) {
+  throw std::logic_error("real written by an integer or text field of " + f.text());
+}
+}  // namespace
 
 Out& Out::operator<<(int32_t v) {
   if (!on_) return *this;
+  if (const FieldList::Layout::Slot* s = slot()) {
+    if (s->kind != FieldList::Kind::Integer) not_an_integer_field(cur_.list());
+    format_integer(line_ + s->column, s->w, v);
+    ++values_;
+    return *this;
+  }
+  return walked(v);
+}
+
+// A value past the layout, kept out of line: the values within it need none
+// of the walk's registers.
+[[gnu::noinline]] Out& Out::walked(int32_t v) {
+  if (layout_ != nullptr) to_walk();
   const FieldList::Node& n = next();
-  if (n.kind != FieldList::Kind::Integer)
-    throw std::logic_error("integer written by a real or text field of " + cur_.list().text());
+  if (n.kind != FieldList::Kind::Integer) not_an_integer_field(cur_.list());
   format_integer(field(n.w), n.w, v);
   cur_.consume();
   return *this;
@@ -294,13 +422,28 @@ Out& Out::operator<<(int32_t v) {
 
 Out& Out::operator<<(float v) {
   if (!on_) return *this;
+  if (const FieldList::Layout::Slot* s = slot()) {
+    if (s->kind == FieldList::Kind::Fixed)
+      format_fixed(line_ + s->column, s->w, s->d, v);
+    else if (s->kind == FieldList::Kind::Exponent)
+      format_exponent(line_ + s->column, s->w, s->d, v);
+    else
+      not_a_real_field(cur_.list());
+    ++values_;
+    return *this;
+  }
+  return walked(v);
+}
+
+[[gnu::noinline]] Out& Out::walked(float v) {
+  if (layout_ != nullptr) to_walk();
   const FieldList::Node& n = next();
   if (n.kind == FieldList::Kind::Fixed) {
     format_fixed(field(n.w), n.w, n.d, v);
   } else if (n.kind == FieldList::Kind::Exponent) {
     format_exponent(field(n.w), n.w, n.d, v);
   } else {
-    throw std::logic_error("real written by an integer or text field of " + cur_.list().text());
+    not_a_real_field(cur_.list());
   }
   cur_.consume();
   return *this;
@@ -308,10 +451,12 @@ Out& Out::operator<<(float v) {
 
 Out& Out::values(const float* v, int n) {
   if (!on_) return *this;
+  for (; n > 0 && slot() != nullptr; ++v, --n) *this << *v;
+  if (n > 0 && layout_ != nullptr) to_walk();
   while (n > 0) {
     const FieldList::Node& d = next();
     const int k = n < cur_.repeats_left() ? n : cur_.repeats_left();
-    if (pos_ + k * d.w > static_cast<int>(sizeof line_) ||
+    if (pos_ + k * d.w > kLine ||
         (d.kind != FieldList::Kind::Fixed && d.kind != FieldList::Kind::Exponent)) {
       *this << *v;  // one value, to stop exactly where a single write stops
       ++v;
@@ -332,6 +477,7 @@ Out& Out::values(const float* v, int n) {
 
 Out& Out::operator<<(const Word& v) {
   if (!on_) return *this;
+  if (layout_ != nullptr) to_walk();
   const FieldList::Node& n = next();
   if (n.kind != FieldList::Kind::Text)
     throw std::logic_error("text written by a numeric field of " + cur_.list().text());
@@ -346,6 +492,11 @@ Out& Out::operator<<(const Word& v) {
 
 void Out::done() {
   if (!on_) return;
+  if (layout_ != nullptr) {
+    const int end = layout_->end_after(values_);
+    if (end >= 0) return listing_.line(std::string_view(line_, static_cast<size_t>(end)));
+    to_walk();
+  }
   cur_.advance(*this);
   slash();
 }
@@ -431,40 +582,40 @@ void In::slash() {
   pos_ = 0;
 }
 
-// As for a write: the card ends and the list reverts.
-const FieldList::Node& In::next() { return cur_.next_data(*this); }
-
-// The w columns at the position, cut short where the card ends; a comma ends
-// a numeric field early and the next field starts after it. first and last
-// are the columns of the field as taken, for the diagnostic.
-std::string_view In::take(int w, int& first, int& last) {
-  const int size = size_;
-  const int stop = pos_ + w < size ? pos_ + w : size;
-  first = pos_ + 1;
-  last = pos_ + w;
-  int end = stop > pos_ ? stop : pos_;
-  int next = pos_ + w;
-  for (int i = pos_; i < stop; ++i) {
-    if (card_[i] == ',') {
-      end = i;
-      next = i + 1;
-      last = i;
-      break;
-    }
-  }
-  std::string_view text =
-      pos_ < size ? std::string_view(card_ + pos_, static_cast<size_t>(end - pos_)) : std::string_view();
-  pos_ = next;
-  return text;
+// As for a write: the card ends and the list reverts. A descriptor with
+// repeats left needs no walk.
+const FieldList::Node& In::next() {
+  if (const FieldList::Node* p = cur_.pending()) return *p;
+  return cur_.next_data(*this);
 }
 
-void In::traced(const FieldList::Node& n, std::string_view text, int first, int last, const Meaning& m, int32_t i,
+// The w columns at the position, cut short where the card ends; a comma ends
+// a numeric field early and the next field starts after it. The columns of
+// the field as taken are for the diagnostic and the trace.
+std::string_view In::take(int w, Columns& c) {
+  const int start = pos_;
+  c.first = start + 1;
+  c.last = start + w;
+  c.comma = false;
+  pos_ = start + w;
+  if (start >= size_) return {};
+  const int stop = start + w < size_ ? start + w : size_;
+  const char* from = card_ + start;
+  const size_t length = static_cast<size_t>(stop - start);
+  const char* comma = static_cast<const char*>(std::memchr(from, ',', length));
+  if (comma == nullptr) return std::string_view(from, length);
+  c.last = static_cast<int>(comma - card_);
+  c.comma = true;
+  pos_ = c.last + 1;
+  return std::string_view(from, static_cast<size_t>(comma - from));
+}
+
+void In::traced(const FieldList::Node& n, std::string_view text, const Columns& c, const Meaning& m, int32_t i,
                 float r, bool failed) {
   FieldTaken f;
-  f.first = first;
-  f.last = last;
-  f.comma = n.kind != FieldList::Kind::Text && last < first + n.w - 1 && last < size_ &&
-            card_[last] == ',';
+  f.first = c.first;
+  f.last = c.last;
+  f.comma = c.comma;
   f.width = n.w;
   f.decimals = n.d;
   f.type = n.kind == FieldList::Kind::Integer ? 'I' : n.kind == FieldList::Kind::Text ? 'A' : 'F';
@@ -481,14 +632,14 @@ In& In::operator>>(const Into<int32_t>& x) {
   const FieldList::Node& n = next();
   if (n.kind != FieldList::Kind::Integer)
     throw std::logic_error("integer read by a real or text field of " + cur_.list().text());
-  int first, last;
-  std::string_view text = take(n.w, first, last);
+  Columns c;
+  std::string_view text = take(n.w, c);
   int32_t value = 0;
   if (!read_integer_field(text, value)) {
-    if (source_.trace != nullptr) traced(n, text, first, last, x.meaning, 0, 0.0f, true);
-    not_a_number(source_, text, first, last, n, x.meaning);
+    if (source_.trace != nullptr) traced(n, text, c, x.meaning, 0, 0.0f, true);
+    not_a_number(source_, text, c.first, c.last, n, x.meaning);
   }
-  if (source_.trace != nullptr) traced(n, text, first, last, x.meaning, value, 0.0f, false);
+  if (source_.trace != nullptr) traced(n, text, c, x.meaning, value, 0.0f, false);
   x.dest = value;
   cur_.consume();
   return *this;
@@ -498,14 +649,14 @@ In& In::operator>>(const Into<float>& x) {
   const FieldList::Node& n = next();
   if (n.kind != FieldList::Kind::Fixed && n.kind != FieldList::Kind::Exponent)
     throw std::logic_error("real read by an integer or text field of " + cur_.list().text());
-  int first, last;
-  std::string_view text = take(n.w, first, last);
+  Columns c;
+  std::string_view text = take(n.w, c);
   float value = 0.0f;
   if (!read_real_field(text, n.d, value)) {
-    if (source_.trace != nullptr) traced(n, text, first, last, x.meaning, 0, 0.0f, true);
-    not_a_number(source_, text, first, last, n, x.meaning);
+    if (source_.trace != nullptr) traced(n, text, c, x.meaning, 0, 0.0f, true);
+    not_a_number(source_, text, c.first, c.last, n, x.meaning);
   }
-  if (source_.trace != nullptr) traced(n, text, first, last, x.meaning, 0, value, false);
+  if (source_.trace != nullptr) traced(n, text, c, x.meaning, 0, value, false);
   x.dest = value;
   cur_.consume();
   return *this;
@@ -524,7 +675,7 @@ In& In::operator>>(const Into<Word>& x) {
     const int end = pos_ + n.w < size_ ? pos_ + n.w : size_;
     std::string_view text =
         pos_ < size_ ? std::string_view(card_ + pos_, static_cast<size_t>(end - pos_)) : std::string_view();
-    traced(n, text, pos_ + 1, pos_ + n.w, x.meaning, 0, 0.0f, false);
+    traced(n, text, {pos_ + 1, pos_ + n.w, false}, x.meaning, 0, 0.0f, false);
   }
   pos_ += n.w;
   cur_.consume();
@@ -557,28 +708,82 @@ bool read_integer_field(std::string_view text, int32_t& v) {
   return true;
 }
 
-bool read_real_field(std::string_view text, int d, float& v) {
-  char s[128];
-  size_t n = 0;
-  for (char c : text)
-    if (c != ' ') {
-      if (n + 1 >= sizeof s) return false;
-      s[n++] = c;
-    }
-  if (n == 0) {
+namespace {
+
+// More characters than this other than blanks are not a number (no field of
+// a card is half as wide).
+constexpr size_t kLongestReal = 127;
+
+// The mantissa digits of a field read_real_field has accepted, without the
+// point and leading zeros, into out; returns how many.
+size_t mantissa_digits(std::string_view text, char* out) {
+  size_t i = 0;
+  while (text[i] == ' ') ++i;
+  if (text[i] == '+' || text[i] == '-') ++i;
+  size_t nd = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ' ' || c == '.') continue;
+    if (c < '0' || c > '9') break;
+    if (nd == 0 && c == '0') continue;
+    out[nd++] = c;
+  }
+  return nd;
+}
+
+// The value of a field with more digits or a larger exponent than the direct
+// conversion takes, the nearest float by strtof. Apart, so that the common
+// fields do not pay for its frame.
+[[gnu::noinline]] float nearest_float(std::string_view text, bool neg, long e10) {
+  char buf[160];
+  char* q = buf;
+  if (neg) *q++ = '-';
+  q += mantissa_digits(text, q);
+  *q++ = 'e';
+  q = std::to_chars(q, buf + sizeof buf - 1, e10).ptr;
+  *q = '\0';
+  return std::strtof(buf, nullptr);
+}
+
+// A field longer than any card's: whether it has too many characters other
+// than blanks to be a number.
+[[gnu::noinline]] bool too_long(std::string_view text) {
+  size_t shown = 0;
+  for (char c : text) shown += c != ' ';
+  return shown > kLongestReal;
+}
+
+// Powers of ten exact in a float.
+constexpr float kPow10[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
+// The general rule, in one pass over the field, blanks skipped wherever they are.
+bool read_real_text(std::string_view text, int d, float& v) {
+  if (text.size() > kLongestReal && too_long(text)) return false;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  // The next character that is not a blank, -1 at the end of the field.
+  auto next = [&]() -> int {
+    while (p < end && *p == ' ') ++p;
+    return p < end ? static_cast<unsigned char>(*p) : -1;
+  };
+  int c = next();
+  if (c < 0) {
     v = 0.0f;
     return true;
   }
-  size_t i = 0;
   bool neg = false;
-  if (s[i] == '+' || s[i] == '-') neg = s[i++] == '-';
-  // Mantissa digits without the point, leading zeros dropped.
-  char digits[128];
-  size_t nd = 0;
+  if (c == '+' || c == '-') {
+    neg = c == '-';
+    ++p;
+    c = next();
+  }
+  // Mantissa digits without the point, leading zeros dropped; the value of
+  // the first eight is kept.
+  int nd = 0;
+  int32_t m = 0;
   bool point = false, any = false;
   long frac = 0;  // digits after the point
-  for (; i < n; ++i) {
-    const char c = s[i];
+  for (;; ++p, c = next()) {
     if (c == '.') {
       if (point) return false;
       point = true;
@@ -586,31 +791,36 @@ bool read_real_field(std::string_view text, int d, float& v) {
       any = true;
       if (point) ++frac;
       if (nd == 0 && c == '0') continue;
-      digits[nd++] = c;
+      if (nd < 8) m = m * 10 + (c - '0');
+      ++nd;
     } else {
       break;
     }
   }
   if (!any) return false;
   long exponent = 0;
-  if (i < n) {
-    const char c = s[i];
+  if (c >= 0) {
+    bool eneg = false;
     if (c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q') {
-      ++i;
-      if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
-    } else if (c != '+' && c != '-') {
-      return false;
+      ++p;
+      c = next();
+      if (c == '+' || c == '-') {
+        eneg = c == '-';
+        ++p;
+        c = next();
+      }
+    } else if (c == '+' || c == '-') {
+      eneg = c == '-';
+      ++p;
+      c = next();
     } else {
-      ++i;
+      return false;
     }
-    const bool eneg = s[i - 1] == '-';
-    bool edigits = false;
-    for (; i < n; ++i) {
-      if (s[i] < '0' || s[i] > '9') return false;
-      edigits = true;
-      if (exponent < 100000) exponent = exponent * 10 + (s[i] - '0');
+    if (c < 0) return false;
+    for (; c >= 0; ++p, c = next()) {
+      if (c < '0' || c > '9') return false;
+      if (exponent < 100000) exponent = exponent * 10 + (c - '0');
     }
-    if (!edigits) return false;
     if (eneg) exponent = -exponent;
   }
   if (!point) frac = d;
@@ -623,23 +833,63 @@ bool read_real_field(std::string_view text, int d, float& v) {
   // to 10^10: one multiplication or division then rounds the exact value once,
   // which is the nearest float. Every other text goes through strtof.
   if (nd <= 7 && e10 >= -10 && e10 <= 10) {
-    static constexpr float kPow10[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-    int32_t m = 0;
-    for (size_t k = 0; k < nd; ++k) m = m * 10 + (digits[k] - '0');
     const float fm = static_cast<float>(m);
     const float r = e10 >= 0 ? fm * kPow10[e10] : fm / kPow10[-e10];
     v = neg ? -r : r;
     return true;
   }
-  char buf[160];
-  char* p = buf;
-  if (neg) *p++ = '-';
-  std::memcpy(p, digits, nd);
-  p += nd;
-  *p++ = 'e';
-  p = std::to_chars(p, buf + sizeof buf - 1, e10).ptr;
-  *p = '\0';
-  v = std::strtof(buf, nullptr);
+  v = nearest_float(text, neg, e10);
+  return true;
+}
+
+}  // namespace
+
+// Most fields are blanks, a sign, fewer than eight significant digits with
+// at most one point, and blanks: read here the way the general rule reads
+// them. Any other text is the general rule's.
+bool read_real_field(std::string_view text, int d, float& v) {
+  if (text.size() > kLongestReal) return read_real_text(text, d, v);
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end && *p == ' ') ++p;
+  if (p == end) {
+    v = 0.0f;
+    return true;
+  }
+  bool neg = false;
+  if (*p == '+' || *p == '-') {
+    neg = *p == '-';
+    ++p;
+  }
+  int32_t m = 0;
+  int nd = 0;    // significant digits
+  int frac = 0;  // digits after the point
+  bool point = false, any = false;
+  for (; p < end; ++p) {
+    const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
+    if (digit <= 9) {
+      any = true;
+      frac += point;
+      if (nd == 0 && digit == 0) continue;
+      if (++nd > 7) return read_real_text(text, d, v);
+      m = m * 10 + static_cast<int32_t>(digit);
+    } else if (*p == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  while (p < end && *p == ' ') ++p;
+  if (p != end || !any) return read_real_text(text, d, v);
+  if (nd == 0) {
+    v = neg ? -0.0f : 0.0f;
+    return true;
+  }
+  const int e10 = point ? -frac : -d;
+  if (e10 < -10) return read_real_text(text, d, v);
+  const float fm = static_cast<float>(m);
+  const float r = e10 >= 0 ? fm * kPow10[e10] : fm / kPow10[-e10];
+  v = neg ? -r : r;
   return true;
 }
 

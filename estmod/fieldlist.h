@@ -30,17 +30,40 @@ class FieldList {
     int w = 0;       // width; n of nX; repeat count of a group at Open
     int d = 0;       // decimals or significant digits
     int repeat = 1;  // repeat count of a data descriptor
+    int lead = 0;    // data descriptor: columns skipped before its first value (an nX just before it)
     int jump = 0;    // Open: index of its Close; Close: index of its Open
     std::string literal;
   };
   const std::vector<Node>& nodes() const { return nodes_; }
   int revert_at() const { return revert_at_; }  // where reversion resumes
 
+  // The first listing line of a statement, worked out once by the walk's own
+  // rules: the column of each value up to the first slash, reversion or
+  // kSlots values, and the line (blanks and literals) as it stands when the
+  // statement ends after k of them. An Out writes the values of such a line
+  // straight into their columns and takes the walk only beyond it.
+  struct Layout {
+    static constexpr int kSlots = 64;
+    struct Slot {
+      Kind kind;
+      int w, d, column;
+      int end;  // the line's length when the statement ends after this value, -1 where it meets a slash
+    };
+    std::vector<Slot> slots;
+    int end = -1;       // the same, with no value written
+    std::string text;   // blanks and literals, as far as the longest of the lengths
+    bool used = false;  // false when no statement would gain by it
+    int end_after(int k) const { return k == 0 ? end : slots[static_cast<size_t>(k - 1)].end; }
+  };
+  const Layout& layout() const { return layout_; }
+
  private:
+  void lay_out();
   std::string text_;
   std::vector<Node> nodes_;
   int revert_at_ = 0;
   bool data_after_revert_ = false;
+  Layout layout_;
   friend class Cursor;
 };
 
@@ -52,6 +75,11 @@ class Cursor {
   // nullptr at the final parenthesis. Handler gets skip(n), literal(s), slash().
   template <typename Handler>
   const FieldList::Node* advance(Handler& h);
+  // The data descriptor the walk stands on, entered as advance() enters it,
+  // or nullptr where items come first: most values of a listing line find
+  // their descriptor right there.
+  template <typename Handler>
+  const FieldList::Node* enter(Handler& h);
   // advance(), and at the final parenthesis slash() and revert() first.
   template <typename Handler>
   const FieldList::Node& next_data(Handler& h);
@@ -97,15 +125,31 @@ class Out {
   void literal(const std::string& s);
   void slash();
 
+  static constexpr int kLine = 512;  // columns a line may have
+
  private:
   char* field(int w);  // room for w columns at the position
+  [[noreturn]] void too_long() const;
   const FieldList::Node& next();
+  const FieldList::Node& walk();  // next() where items come before the descriptor
+  // The slot of the next value while the statement is within the list's
+  // layout, else nullptr (to_walk() has been called).
+  const FieldList::Layout::Slot* slot() const {
+    return layout_ != nullptr && values_ < static_cast<int>(layout_->slots.size())
+               ? &layout_->slots[static_cast<size_t>(values_)]
+               : nullptr;
+  }
+  void to_walk();  // leaves the layout: the walk as it stands after the values so far
+  Out& walked(int32_t v);  // operator<< by the walk
+  Out& walked(float v);
   Listing& listing_;
   bool on_;  // the listing keeps what is written
+  const FieldList::Layout* layout_ = nullptr;
+  int values_ = 0;  // values written while within the layout
   Cursor cur_;
   int pos_ = 0;
   int end_ = 0;
-  char line_[512];
+  char line_[kLine + 16];  // + 16: blanks are stored sixteen at a time
 };
 
 // Where a read statement takes its cards from (the deck on unit `unit`) and
@@ -135,11 +179,16 @@ class In {
 
  private:
   const FieldList::Node& next();
-  std::string_view take(int w, int& first, int& last);
+  struct Columns {
+    int first;
+    int last;
+    bool comma;  // a comma in column last + 1 ended the field
+  };
+  std::string_view take(int w, Columns& c);
   void next_card();  // the next card of the deck into card_, traced when a map is asked for
   CardTaken taken(int number, std::string_view text) const;  // the card at index_, for the trace
-  void traced(const FieldList::Node& n, std::string_view text, int first, int last, const Meaning& m,
-              int32_t i, float r, bool failed);
+  void traced(const FieldList::Node& n, std::string_view text, const Columns& c, const Meaning& m, int32_t i,
+              float r, bool failed);
   Source source_;
   Cursor cur_;
   // The card is copied: a field's text must not point into the deck's

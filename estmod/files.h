@@ -108,8 +108,11 @@ class Listing {
     ~Watch() = default;
   };
 
-  Listing() = default;       // kept in memory (tests, fuzzing)
-  explicit Listing(int fd);  // a new file, or one written through; the Listing closes it
+  Listing() = default;  // kept in memory (tests, fuzzing)
+  // fd: a new file, or one written through; the Listing closes it. own_file:
+  // fd is a new, empty regular file of this run's alone (the temporary that
+  // replaces the listing), whose blocks may be reserved ahead of the writes.
+  explicit Listing(int fd, bool own_file = false);
   // A listing that keeps nothing: its writers skip their formatting, and a
   // line given to it is dropped.
   struct KeepNothing {};
@@ -138,7 +141,10 @@ class Listing {
     if (!keeps_) return;
     size_ += n;
     lines_ += count;
-    if (size_ >= kFlushAt && fd_ >= 0) flush();
+    if (size_ >= kFlushAt && fd_ >= 0) {
+      reserve_blocks();
+      flush();
+    }
   }
   // Writes out the buffer. Returns false once the file could not be written.
   bool flush();
@@ -151,8 +157,12 @@ class Listing {
 
  private:
   void make_room(size_t n);
+  void reserve_blocks();
   void fail(int e);
   int fd_ = -1;
+  bool own_file_ = false;
+  size_t written_ = 0;   // bytes in the file
+  size_t reserved_ = 0;  // bytes of the file's blocks reserved, from its start
   Watch* watch_ = nullptr;
   bool keeps_ = true;
   bool failed_ = false;

@@ -206,7 +206,7 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
   bool listing_whole;
   {
     estmod::Deck deck(c->deck_fd, c->deck_path);
-    estmod::Listing listing(c->listing.fd);
+    estmod::Listing listing(c->listing.fd, c->listing.replaces);
     listing.watch(&interruption);
     std::optional<estmod::analysis::Holding> holding;
     if (survey) holding.emplace(*survey);

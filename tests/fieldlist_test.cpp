@@ -167,6 +167,41 @@ TEST(ListingLines, GroupsRepeatAndRevertToTheLastTopLevelGroupWithItsCount) {
   for (const LineCase& c : cases) EXPECT_EQ(listing_of(c.list, c.values), crlf(c.lines)) << c.list;
 }
 
+// A statement's first line is laid out from the list once; values past that
+// layout (past its 64 values, after a text value, past a slash) continue
+// the walk on the same line, where the walk would have been.
+TEST(ListingLines, TheFirstLineLaidOutOnceHandsOverToTheWalkMidLine) {
+  std::string seventy;
+  for (int k = 1; k <= 70; ++k) seventy += (k < 10 ? " " : "") + std::to_string(k);
+  std::string sixty_nine = seventy.substr(0, 138);
+  const LineCase cases[] = {
+      {"(70I2)", integers(1, 70), {seventy}},
+      {"(70I2)", integers(1, 71), {seventy, "71"}},
+      {"(70I2,' END')", integers(1, 69), {sixty_nine}},
+      {"(70I2,' END')", integers(1, 70), {seventy + " END"}},
+      {"(I3,2X,A4,F6.1,' KG')", {I(1), A("TEXT"), R(2.5f)}, {"  1" "  " "TEXT" "   2.5" " KG"}},
+      {"(I3,2X,A4,F6.1,' KG')", {I(1), A("TEXT")}, {"  1" "  " "TEXT"}},
+      {"(I3,'/',I3/'NEXT',I2)", {I(1), I(2), I(3)}, {"  1" "/" "  2", "NEXT" " 3"}},
+  };
+  for (const LineCase& c : cases) EXPECT_EQ(listing_of(c.list, c.values), crlf(c.lines)) << c.list;
+
+  // A run of reals given at once crosses the end of the line the same way.
+  const FieldList f("(3X,5F6.1)");
+  const float v[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  const std::string at_once = call_with_deck("", [&](Program& p) {
+                                Out o(p.listing(), f);
+                                o << 0.5f;
+                                o.values(v, 12);
+                                o.done();
+                              }).listing;
+  EXPECT_EQ(at_once, crlf({"   " "   0.5" "   1.0" "   2.0" "   3.0" "   4.0",
+                           "   " "   5.0" "   6.0" "   7.0" "   8.0" "   9.0",
+                           "   " "  10.0" "  11.0" "  12.0"}));
+  // A line longer than a listing line stops as a programming error, first value or not.
+  EXPECT_THROW(listing_of("(510X,I3)", {I(1)}), std::logic_error);
+  EXPECT_THROW(listing_of("(500X,I3,I3,I3,I3,I3)", integers(1, 5)), std::logic_error);
+}
+
 TEST(ListingLines, ValuesTheListCannotTakeAreProgrammingErrors) {
   EXPECT_THROW(listing_of("(F6.2)", {I(1)}), std::logic_error);
   EXPECT_THROW(listing_of("(I3)", {R(1.0f)}), std::logic_error);
@@ -246,6 +281,33 @@ TEST(FieldReading, RealFieldsEveryExponentFormAndImpliedDecimals) {
     float r = -1.0f;
     EXPECT_FALSE(read_real_field(text, 0, r)) << text;
     EXPECT_EQ(r, -1.0f) << text;
+  }
+}
+
+// The common fields take a shorter way than the rest: both must agree where
+// they meet (digits, leading zeros, implied decimals, blanks, the longest text).
+TEST(FieldReading, RealFieldsAtTheEdgesOfTheShortWay) {
+  struct Case {
+    std::string text;
+    int d;
+    bool ok;
+    float value;
+  } cases[] = {
+      {"1234567", 0, true, 1234567.0f},   {"12345678", 0, true, 12345678.0f},  // seven digits, then eight
+      {"0001234567.", 0, true, 1234567.0f}, {"  -0.0000001", 0, true, -1e-7f},
+      {"1", 10, true, 1e-10f},            {"1", 11, true, 1e-11f},              // the last power taken directly
+      {"12 5", 1, true, 12.5f},           {"  .5  ", 0, true, 0.5f},
+      {"1.5 E1", 0, true, 15.0f},         {"1.", 3, true, 1.0f},
+      {std::string(126, '0') + "1", 0, true, 1.0f},  // 127 characters other than blanks: still a number
+      {std::string(127, '0') + "1", 0, false, 0.0f},
+      {std::string(200, ' ') + "7.5", 0, true, 7.5f},
+  };
+  for (const Case& c : cases) {
+    float v = -1.0f;
+    EXPECT_EQ(read_real_field(c.text, c.d, v), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(bits_of(v), bits_of(c.value)) << c.text << " read " << v;
+    }
   }
 }
 

@@ -14,12 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "estmod/fieldlist.h"
@@ -136,11 +138,11 @@ uint32_t next_random(uint32_t& s) {
 // Every float of the binade [2^-10, 2^-9), which holds 10^-3 and values like
 // those of a run matrix's inverse, and of the subnormal binades [2^-149,
 // 2^-129) (leading bit 1 to 20 of the 23; decimal exponents -44 to -38);
-// every 4th of [2^-44, 2^-43), which holds 10^-13, where the 64-bit way of
-// the matrix field ends, and of [2^-67, 2^-66), wholly on the 128-bit way;
-// every 8th float of the higher subnormals, every 16th of [2^23, 2^24), where
-// the digits come from a division and which holds 10^7; one in 64 of them
-// also with a minus sign.
+// every 4th of [2^-44, 2^-43), which holds 10^-13, and of [2^-67, 2^-66),
+// where the power of ten the matrix field scales by is no longer exact in
+// double precision; every 8th float of the higher subnormals, every 16th of
+// [2^23, 2^24), which holds 10^7 and lies beyond the field's scaling; one in
+// 64 of them also with a minus sign.
 TEST(FormatEquivalence, E13_5OverWholeBinades) {
   Checker check(kE13_5);
   struct Range {
@@ -160,6 +162,43 @@ TEST(FormatEquivalence, E13_5OverWholeBinades) {
     }
   EXPECT_EQ(check.differences(), 0) << "of " << check.count();
   EXPECT_GE(check.count(), 10000000L / static_cast<long>(divisor()));
+}
+
+// E13.5 over the floats, both signs, infinities and not-a-numbers: the
+// matrix field's way against the general way of exponent_field (as E14.5
+// writes it, one blank wider), which the sets here hold to exact_decimal.
+// Every 17th float (every mantissa ending alike), in threads; with
+// ESTMOD_EVERY_FLOAT=1 in the environment, every one of the 2^32 (some
+// minutes of processor time). A cross-build under emulation tries one in 256
+// of those.
+TEST(FormatEquivalence, E13_5OverEveryFloat) {
+  const char* every = std::getenv("ESTMOD_EVERY_FLOAT");
+  uint64_t step = every != nullptr && std::string(every) == "1" ? 1 : 17ull * divisor();
+#ifdef ESTMOD_EMULATED
+  step *= 256;
+#endif
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+  std::vector<long> differences(threads), counts(threads);
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t)
+    pool.emplace_back([&, t] {
+      char fast[16], general[16];
+      for (uint64_t b = t * step; b < (uint64_t{1} << 32); b += threads * step) {
+        const float v = from_bits(static_cast<uint32_t>(b));
+        format_exponent(fast, 13, 5, v);
+        format_exponent(general, 14, 5, v);
+        ++counts[t];
+        if (std::memcmp(fast, general + 1, 13) != 0 || general[0] != ' ') ++differences[t];
+      }
+    });
+  for (std::thread& t : pool) t.join();
+  long count = 0, different = 0;
+  for (unsigned t = 0; t < threads; ++t) {
+    count += counts[t];
+    different += differences[t];
+  }
+  EXPECT_EQ(different, 0) << "of " << count;
+  EXPECT_GE(count, static_cast<long>((uint64_t{1} << 32) / step) - 1);
 }
 
 // Every binade: 512 mantissas spread over it (a fixed stride with a moving

@@ -3,6 +3,7 @@
 // from AB, sums the loads, prints the run summary and leaves the right-hand side B.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "estmod/fieldlist.h"
 #include "estmod/files.h"
@@ -221,9 +222,11 @@ void Program::deficit_loads(float THKA) {
 
 void Program::RATE() {
   const float THKA = first_card_rates();
+  // DATA has reached every section, so NSEC is at most 100 here and a row of
+  // AB is copied whole, its columns unchecked.
   for (int I = 1; I <= NSEC; ++I) {
     KA(I) = corrected(KA(I), THKA, I);
-    for (int J = 1; J <= NSEC; ++J) AC(I, J) = AB(I, J);
+    std::memcpy(AC.row(I), AB.row(I), static_cast<size_t>(NSEC) * sizeof(float));
     AC(I, I) = AB(I, I) + (KA(I) * VOL(I));
   }
   if (KRUN > 0) {

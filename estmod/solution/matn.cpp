@@ -161,14 +161,8 @@ constexpr uint32_t kOpen = 0x7fffffffu;
   }
 }
 
-[[gnu::always_inline]] inline void divide_rows(Matrix& AC, int n, float divisor) {
-  for (int I = 1; I <= n; ++I) {
-    float* row = AC.row(I);
-    for (int J = 0; J < n; ++J) row[J] = row[J] / divisor;
-  }
-}
-
-// On x86-64 with the GNU C library the elimination is compiled twice, for
+// On x86-64 with the GNU C library the elimination and the scaling of the
+// matrix are compiled twice, for
 // AVX2 and for the baseline, and the loader takes the one the processor runs.
 // Both do the same operations in the same order, one rounding each (AVX2 alone
 // brings no fused multiply-add), so their bits are those of the plain loop
@@ -182,6 +176,14 @@ constexpr uint32_t kOpen = 0x7fffffffu;
 #ifndef ESTMOD_ELIMINATE_CLONES
 #define ESTMOD_ELIMINATE_CLONES
 #endif
+
+// Every element of the first n rows and columns divided by divisor.
+ESTMOD_ELIMINATE_CLONES void divide_rows(Matrix& AC, int n, float divisor) {
+  for (int I = 1; I <= n; ++I) {
+    float* row = AC.row(I);
+    for (int J = 0; J < n; ++J) row[J] = row[J] / divisor;
+  }
+}
 
 // Steps 1..NSEC of the elimination on the scaled matrix, 1 <= n <= 100.
 // Returns whether every step ran, so that the column interchanges are due.

@@ -32,26 +32,17 @@ const FieldList kRow("(I3,1X,9E13.5/(4X,9E13.5))");
 void Program::put_row(int I, const float* v, int n) {
   const int first = n < 9 ? n : 9;
   const int more = n - first;
-  const size_t bytes = static_cast<size_t>(6 * (1 + (more + 8) / 9) + 13 * n + (n == 9 ? 2 : 0));
+  long lines = 1 + (more + 8) / 9;
+  const size_t bytes = static_cast<size_t>(6 * lines + 13 * n + (n == 9 ? 2 : 0));
   Listing& l = listing();
   if (!l.keeps()) return;
   char* p = l.reserve(bytes);
   const char* const start = p;
-  long lines = 0;
   format_integer(p, 3, I);
   p[3] = ' ';
-  format_exponent_fields(p + 4, 13, 5, v, first);
-  p += 4 + 13 * first;
-  for (int at = first;; at += 9) {
-    *p++ = '\r';
-    *p++ = '\n';
-    ++lines;
-    if (at >= n) break;
-    const int k = n - at < 9 ? n - at : 9;
-    std::memcpy(p, "    ", 4);
-    format_exponent_fields(p + 4, 13, 5, v + at, k);
-    p += 4 + 13 * k;
-  }
+  p = format_exponent_13_5_lines(p + 4, v, n, "\r\n    ");
+  *p++ = '\r';
+  *p++ = '\n';
   if (n == 9) {
     *p++ = '\r';
     *p++ = '\n';

@@ -283,6 +283,26 @@ TEST(Replacement, TwoRunsOnOneListingLeaveOneWholeListing) {
   }
 }
 
+// A long listing's file has its blocks reserved ahead of the writes: what it
+// holds is what the same run writes through a pipe, and no reserved block is
+// left past its end (the reservation of the 8.5 MB listing reaches 16 MiB).
+TEST(Replacement, ALongListingKeepsNoBlocksPastItsEnd) {
+  const std::string dir = temp_dir();
+  const std::string deck = dir + "/bench.dat";
+  const std::string command = "python3 '" ESTMOD_SOURCE_DIR "/bench/make_deck' 100 1 30 -o '" + deck + "'";
+  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "python3 cannot make the deck";
+  ASSERT_EQ(run_binary({"--quiet", deck, dir + "/bench.lst"}).status, 0);
+  ASSERT_EQ(shell(dir, "E --quiet bench.dat /dev/stdout | cat >piped.lst"), 0);
+  const std::string listing = read_file(dir + "/bench.lst");
+  const std::string piped = read_file(dir + "/piped.lst");
+  EXPECT_GT(listing.size(), 8u << 20);
+  EXPECT_TRUE(listing == piped) << listing.size() << " bytes in the file, " << piped.size() << " through the pipe";
+  struct stat st {};
+  ASSERT_EQ(stat((dir + "/bench.lst").c_str(), &st), 0);
+  EXPECT_LT(st.st_blocks * 512, st.st_size + (1 << 20)) << st.st_blocks << " blocks for " << st.st_size << " bytes";
+  EXPECT_TRUE(temporaries(dir).empty());
+}
+
 // ---- Pipes, descriptors and devices written through -----------------------
 
 TEST(WrittenThrough, RunsAppendedThroughStandardOutputFollowEachOther) {
