@@ -1,7 +1,8 @@
 // The model state of one execution: every shared table and control scalar,
 // plus the tables that one routine owns and keeps from call to call. Zero at
-// the start; nothing is allocated, freed or resized. Names are the names of
-// the rules; the program (program.h) is this state and its routines.
+// the start; nothing is resized (the large tables are allocated once, with
+// the state: see TableEntries). Names are the names of the rules; the
+// program (program.h) is this state and its routines.
 #pragma once
 
 #include <cstdint>

@@ -52,5 +52,26 @@ TEST(Table, FullExtentIsUsableAndEveryNewStateStartsAtZero) {
   EXPECT_EQ(used->W(1), 2.0f);
 }
 
+// The matrices' entries come from the allocator: memory a state leaves behind
+// may be handed to the next one, which must still see zeros everywhere.
+TEST(Table, AStateAfterAnotherIsEndedStartsAtZero) {
+  for (int round = 0; round < 3; ++round) {
+    auto s = std::make_unique<State>();
+    long nonzero = 0;
+    for (int I = 1; I <= 100; ++I)
+      for (int J = 1; J <= 100; ++J) {
+        nonzero += s->AB(I, J) != 0.0f || s->AC(I, J) != 0.0f;
+        s->AB(I, J) = 1.5f;
+        s->AC(I, J) = -2.5f;
+      }
+    for (int I = 1; I <= 100; ++I)
+      for (int K = 1; K <= 18; ++K) {
+        nonzero += s->ARRAY(I, K) != 0.0f;
+        s->ARRAY(I, K) = 3.0f;
+      }
+    EXPECT_EQ(nonzero, 0) << "round " << round;
+  }
+}
+
 }  // namespace
 }  // namespace estmod

@@ -362,6 +362,21 @@ TEST(DegenerateDecks, AFirstLineThatNeverEndsIsOneCard) {
   }
 }
 
+// The columns a diagnostic names are counted after a byte-order mark, which is
+// no part of card 1 (a deck the fuzzer found: the field of columns 53-59 is
+// unreadable only when the mark is left out of the count).
+TEST(DegenerateDecks, AByteOrderMarkIsNoPartOfTheColumnsNamed) {
+  const std::string text =
+      "\xEF\xBB\xBF MANY SECTIONS                      TH    0 -9 3        ;.     1.    ]]]]]]]]]]]]] 1.     1.\n";
+  const Outcome o = run(text);
+  EXPECT_EQ(o.status, 64) << show(o);
+  EXPECT_NE(o.err.find("estmod: card 1, columns 53-59 (scale factor of the interface areas): \"    ;. \" is not a "
+                       "number for F7.0\n"),
+            std::string::npos)
+      << o.err;
+  EXPECT_TRUE(check_outcome(text, kPath, o.status, o.listing, o.err).empty()) << show(o);
+}
+
 TEST(DegenerateDecks, EndOfFileAtTheFirstReadSaysTheDeckHadNoCards) {
   for (const std::string& text : {std::string(), std::string(1, '\0')}) {
     const Outcome o = run(text);

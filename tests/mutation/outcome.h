@@ -15,10 +15,11 @@
 namespace estmod::robust {
 
 // The cards of a deck as the deck unit splits them: at line feeds, a carriage
-// return just before a line feed or the end of the deck dropped.
+// return just before a line feed or the end of the deck dropped, and a UTF-8
+// byte-order mark before card 1 no part of it.
 inline std::vector<std::string_view> split_cards(std::string_view text) {
   std::vector<std::string_view> out;
-  size_t p = 0;
+  size_t p = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   while (p < text.size()) {
     size_t e = text.find('\n', p);
     if (e == std::string_view::npos) {
