@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -259,7 +260,16 @@ int main(int argc, char** argv) {
   estmod::Replacements files;
   estmod::OutputFile listing_file;
   try {
-    return run_program(argc, argv, err, files, listing_file);
+    const int status = run_program(argc, argv, err, files, listing_file);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return status;  // the sanitizers' checks run at the end of a normal exit
+#else
+    // Every output is closed and in place: the program ends without taking
+    // apart, one by one, the field lists and tables it built at start-up
+    // (a few hundredths of a millisecond, a few percent of a small deck).
+    std::fflush(nullptr);
+    std::_Exit(status);
+#endif
   } catch (const std::bad_alloc&) {
     return fault(err, files, listing_file, "estmod: internal error: out of memory\n");
   } catch (...) {
