@@ -264,9 +264,10 @@ int main(int argc, char** argv) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return status;  // the sanitizers' checks run at the end of a normal exit
 #else
-    // Every output is closed and in place: the program ends without taking
-    // apart, one by one, the field lists and tables it built at start-up
-    // (a few hundredths of a millisecond, a few percent of a small deck).
+    // Every output is closed, and in place or its temporary removed: the
+    // program ends without taking apart, one by one, the field lists and
+    // tables it built at start-up (about a tenth of a small deck's time).
+    files.abandon();
     std::fflush(nullptr);
     std::_Exit(status);
 #endif
