@@ -79,8 +79,30 @@ constexpr uint64_t kTen[20] = {1ull,
                                1000000000000000000ull,
                                10000000000000000000ull};
 
-// 10^0 to 10^9, exact in double precision.
-constexpr double kTenDouble[10] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+// 2^e, exactly, for e within the normal range of double precision.
+constexpr double power_of_two(int e) { return std::bit_cast<double>(static_cast<uint64_t>(e + 1023) << 52); }
+
+// 10^q in double precision for q = 0 .. 49 (E13.5 of a float below 10^5
+// needs up to 10^49, as 10^-44 < |v|): 5^q rounded to 53 bits, times 2^q
+// exactly; exact up to 10^22.
+struct PowersOfTen {
+  double ten[50];
+  constexpr PowersOfTen() : ten{} {
+    for (int q = 0; q < 50; ++q) ten[q] = static_cast<double>(kPowers.five[q]) * power_of_two(q);
+  }
+};
+constexpr PowersOfTen kPowersOfTen;
+
+// y rounded to an integer, for 0 <= y < 2^52, in the low 52 bits of the
+// result: adding 2^52 rounds to nearest, ties to even (the rounding mode is
+// never changed), and leaves the integer there. (A caller whose integer is
+// below 2^32 takes the low 32 bits alone.)
+inline uint64_t nearest_integer_bits(double y) {
+  const double r = y + 0x1p52;
+  uint64_t bits;
+  std::memcpy(&bits, &r, sizeof r);
+  return bits;
+}
 
 // A finite float as |v| = mant x 2^e2 with mant < 2^24 (mant = 0 for zero).
 struct Binary {
@@ -548,13 +570,9 @@ void format_fixed(char* out, int w, int d, float v) {
   if (a < 0x7F800000) {
     float magnitude_of_v;
     std::memcpy(&magnitude_of_v, &a, sizeof a);
-    const double y = static_cast<double>(magnitude_of_v) * kTenDouble[d];
-    if (y < 0x1p52) {
-      const double r = y + 0x1p52;
-      uint64_t r_bits;
-      std::memcpy(&r_bits, &r, sizeof r);
-      return lay_out_fixed(out, w, d, (bits >> 31) != 0, r_bits & 0xFFFFFFFFFFFFFull);
-    }
+    const double y = static_cast<double>(magnitude_of_v) * kPowersOfTen.ten[d];
+    if (y < 0x1p52)
+      return lay_out_fixed(out, w, d, (bits >> 31) != 0, nearest_integer_bits(y) & 0xFFFFFFFFFFFFFull);
   }
   const Binary b = binary(v);
   if (!b.finite) return format_special(out, w, v);
@@ -634,8 +652,6 @@ constexpr uint32_t exponent_text(int k) {
     return c[3] | c[2] << 8 | c[1] << 16 | c[0] << 24;
 }
 
-// 2^e, exactly, for e within the normal range of double precision.
-constexpr double power_of_two(int e) { return std::bit_cast<double>(static_cast<uint64_t>(e + 1023) << 52); }
 
 // E13.5, the field of the matrix listing, for every float of magnitude below
 // 10^5, subnormals included. With 10^(k-1) <= |v| < 10^k (k from the binary
@@ -648,17 +664,6 @@ constexpr double power_of_two(int e) { return std::bit_cast<double>(static_cast<
 // way does. No other float lies so near a half that the two roundings move
 // it across: every one of the 2^32 floats gives the field of the exact way
 // (the tests hold the two together, over every float on request).
-
-// 10^q for q = 0 .. 49, the largest a float below 10^5 needs (10^-44 < |v|):
-// 5^q rounded to 53 bits, times 2^q exactly.
-struct PowersOfTen {
-  double ten[50];
-  constexpr PowersOfTen() : ten{} {
-    for (int q = 0; q < 50; ++q) ten[q] = static_cast<double>(kPowers.five[q]) * power_of_two(q);
-  }
-};
-constexpr PowersOfTen kPowersOfTen;
-
 struct E13_5Entry {
   double scale[2];    // 10^q, by whether |v| >= 10^(j+1); 0 where q < 0
   uint32_t text[3];   // "E+kk" for k = j + 1, j + 2 and j + 3
@@ -681,16 +686,6 @@ struct E13_5Table {
   }
 };
 constexpr E13_5Table kE13_5;
-
-// n rounded from y, as above: adding 2^52 rounds to an integer (to nearest,
-// ties to even: the rounding mode is never changed) and leaves it in the low
-// bits.
-[[gnu::always_inline]] inline uint32_t rounded_13_5(double y) {
-  const double rounded = y + 0x1p52;
-  uint64_t rounded_bits;
-  std::memcpy(&rounded_bits, &rounded, sizeof rounded);
-  return static_cast<uint32_t>(rounded_bits);
-}
 
 // The field " -0.ddddd" and "E+kk" of a value of sign bit `negative` and
 // digits n (10^4 <= n <= 10^5), text[0] the exponent text of k and text[1]
@@ -737,7 +732,7 @@ constexpr E13_5Table kE13_5;
   const double factor = kPowersOfTen.ten[5 - k] * power_of_two(-149 - shift);
   const double y = static_cast<double>(static_cast<int32_t>(a << shift)) * factor;
   const uint32_t text[2] = {exponent_text(k), exponent_text(k + 1)};
-  put_13_5(out, bits >> 31, rounded_13_5(y), text);
+  put_13_5(out, bits >> 31, static_cast<uint32_t>(nearest_integer_bits(y)), text);
 }
 
 [[gnu::always_inline]] inline void exponent_13_5(char* out, float v) {
@@ -752,7 +747,7 @@ constexpr E13_5Table kE13_5;
   const int over = a >= e.threshold ? 1 : 0;
   float magnitude;
   std::memcpy(&magnitude, &a, sizeof a);
-  const uint32_t n = rounded_13_5(static_cast<double>(magnitude) * e.scale[over]);
+  const uint32_t n = static_cast<uint32_t>(nearest_integer_bits(static_cast<double>(magnitude) * e.scale[over]));
   // No scale gives 0, or for infinity and not-a-number the bits of a NaN.
   if (n - 10000 > 90000) return beyond_13_5(out, v, bits);
   put_13_5(out, bits >> 31, n, e.text + over);

@@ -756,6 +756,15 @@ size_t mantissa_digits(std::string_view text, char* out) {
 // Powers of ten exact in a float.
 constexpr float kPow10[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 
+// m x 10^e10 with its sign, for m of at most seven digits and |e10| <= 10:
+// one multiplication or division rounds the exact value once, which is the
+// nearest float.
+float direct_value(int32_t m, int e10, bool neg) {
+  const float fm = static_cast<float>(m);
+  const float r = e10 >= 0 ? fm * kPow10[e10] : fm / kPow10[-e10];
+  return neg ? -r : r;
+}
+
 // The general rule, in one pass over the field, blanks skipped wherever they are.
 bool read_real_text(std::string_view text, int d, float& v) {
   if (text.size() > kLongestReal && too_long(text)) return false;
@@ -833,9 +842,7 @@ bool read_real_text(std::string_view text, int d, float& v) {
   // to 10^10: one multiplication or division then rounds the exact value once,
   // which is the nearest float. Every other text goes through strtof.
   if (nd <= 7 && e10 >= -10 && e10 <= 10) {
-    const float fm = static_cast<float>(m);
-    const float r = e10 >= 0 ? fm * kPow10[e10] : fm / kPow10[-e10];
-    v = neg ? -r : r;
+    v = direct_value(m, static_cast<int>(e10), neg);
     return true;
   }
   v = nearest_float(text, neg, e10);
@@ -887,9 +894,7 @@ bool read_real_field(std::string_view text, int d, float& v) {
   }
   const int e10 = point ? -frac : -d;
   if (e10 < -10) return read_real_text(text, d, v);
-  const float fm = static_cast<float>(m);
-  const float r = e10 >= 0 ? fm * kPow10[e10] : fm / kPow10[-e10];
-  v = neg ? -r : r;
+  v = direct_value(m, e10, neg);
   return true;
 }
 

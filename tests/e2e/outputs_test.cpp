@@ -83,13 +83,28 @@ std::map<std::string, std::string> snapshot(const std::string& dir) {
   return files;
 }
 
-// The long deck of the benchmark: 100 sections, 300 runs, an 88 MB listing.
-// Empty when it cannot be made (no Python).
-std::string long_deck(const std::string& dir) {
-  const std::string path = dir + "/long.dat";
-  const std::string command = "python3 '" ESTMOD_SOURCE_DIR "/bench/make_deck' 100 1 300 -o '" + path + "'";
+// The long deck of the benchmark: 100 sections, 300 runs, an 88 MB listing
+// (with 30 runs, the benchmark deck itself, 8.5 MB). Empty when it cannot be
+// made (no Python).
+std::string long_deck(const std::string& dir, int runs = 300, const std::string& name = "long.dat") {
+  const std::string path = dir + "/" + name;
+  const std::string command = "python3 '" ESTMOD_SOURCE_DIR "/bench/make_deck' 100 1 " + std::to_string(runs) +
+                              " -o '" + path + "'";
   if (std::system(command.c_str()) != 0) return "";
   return path;
+}
+
+// The exit status of a run given `tries` waits of `step` to end, as finish()
+// gives it; -1 when it has not ended by then (it is then killed).
+int wait_at_most(pid_t pid, int tries, std::chrono::milliseconds step) {
+  for (int i = 0; i < tries; ++i) {
+    int s = 0;
+    if (waitpid(pid, &s, WNOHANG) == pid) return WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+    std::this_thread::sleep_for(step);
+  }
+  kill(pid, SIGKILL);
+  finish(pid);
+  return -1;
 }
 
 // Waits until the run has made a temporary in dir, or has ended: then its
@@ -248,16 +263,7 @@ TEST(Replacement, ASignalEndsARunBlockedOnAPipe) {
     // Long enough to fill the pipe and block in the next write.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     kill(pid, sig);
-    int status = -1;
-    for (int waited = 0; waited < 200 && status < 0; ++waited) {
-      int s = 0;
-      if (waitpid(pid, &s, WNOHANG) == pid) status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
-      else std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    if (status < 0) {
-      kill(pid, SIGKILL);
-      finish(pid);
-    }
+    const int status = wait_at_most(pid, 200, std::chrono::milliseconds(50));
     close(ends[0]);
     EXPECT_EQ(status, 128 + sig) << "still blocked ten seconds after the signal when -1";
     EXPECT_TRUE(read_file(dir + "/out.csv") == before);
@@ -288,9 +294,8 @@ TEST(Replacement, TwoRunsOnOneListingLeaveOneWholeListing) {
 // left past its end (the reservation of the 8.5 MB listing reaches 16 MiB).
 TEST(Replacement, ALongListingKeepsNoBlocksPastItsEnd) {
   const std::string dir = temp_dir();
-  const std::string deck = dir + "/bench.dat";
-  const std::string command = "python3 '" ESTMOD_SOURCE_DIR "/bench/make_deck' 100 1 30 -o '" + deck + "'";
-  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "python3 cannot make the deck";
+  const std::string deck = long_deck(dir, 30, "bench.dat");
+  if (deck.empty()) GTEST_SKIP() << "python3 cannot make the deck";
   ASSERT_EQ(run_binary({"--quiet", deck, dir + "/bench.lst"}).status, 0);
   ASSERT_EQ(shell(dir, "E --quiet bench.dat /dev/stdout | cat >piped.lst"), 0);
   const std::string listing = read_file(dir + "/bench.lst");
@@ -355,16 +360,7 @@ TEST(WrittenThrough, APipeDeckLeftOpenEndsTheRunAtOnce) {
   const pid_t pid = start({"--explain", dir + "/o.map", "/dev/stdin", dir + "/o.lst"}, in[0], -1, dir + "/err");
   close(in[0]);
   // The writer stays until the run has ended (a guard ends the test if it never does).
-  int status = -1;
-  for (int i = 0; i < 30000 && status < 0; ++i) {
-    int s;
-    if (waitpid(pid, &s, WNOHANG) == pid) status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  if (status < 0) {
-    kill(pid, SIGKILL);
-    finish(pid);
-  }
+  const int status = wait_at_most(pid, 30000, std::chrono::milliseconds(1));
   close(in[1]);
   ASSERT_EQ(status, 0) << "the run waited for the end of the pipe";
   EXPECT_TRUE(read_file(dir + "/o.lst") == read_file(kExamples + "tidal.lst"));
