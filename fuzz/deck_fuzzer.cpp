@@ -30,6 +30,7 @@
 #include "estmod/report/svg.h"
 #include "estmod/run.h"
 #include "tests/mutation/outcome.h"
+#include "tests/mutation/stretched.h"
 #include "tests/support/xml_check.h"
 
 namespace {
@@ -192,68 +193,6 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
   return mutate_cards(data, size, max_size, rng);
 }
 
-// ---- Long decks ------------------------------------------------------------
-
-namespace {
-
-// The deck with its lines made long: every card (of a deck of up to 200)
-// grows by up to 2000 columns, and one card by hundreds of thousands, so the
-// deck is far longer than any input libFuzzer makes. A grown card is first
-// filled with blanks to column 80 (no field reaches past it), then to the
-// columns a card keeps, then given filler bytes taken from the deck (line
-// feeds left out), all before the carriage return that may end the card.
-// Without the tail (long_tail false) the same cards are only filled to
-// column 80: both decks must give exactly the same outcome.
-std::string stretched(const std::string& text, bool long_tail) {
-  const auto cards = estmod::robust::split_cards(text);
-  if (cards.empty()) return text;
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
-  const size_t longest = h % cards.size();
-  std::string filler;
-  for (char c : text)
-    if (c != '\n') filler += c;
-  if (filler.empty()) filler = "Z";
-  std::string out;
-  size_t p = 0, f = 0;
-  for (size_t i = 0; i < cards.size(); ++i) {
-    const size_t line_end = text.find('\n', p);
-    const size_t end = line_end == std::string::npos ? text.size() : line_end;
-    const size_t kept_end = p + cards[i].size();  // before a carriage return that ends the card
-    out.append(text, p, kept_end - p);
-    const size_t extra = i == longest            ? 200000 + (h >> 20) % 100000
-                         : cards.size() <= 200 ? (h >> (i % 40)) % 2000
-                                               : 0;
-    if (extra > 0) {
-      const size_t fill = long_tail ? estmod::Deck::kColumns : 80;
-      if (cards[i].size() < fill) out.append(fill - cards[i].size(), ' ');
-      if (long_tail)
-        for (size_t k = 0; k < extra; ++k) out += filler[f++ % filler.size()];
-    }
-    out.append(text, kept_end, end - kept_end);
-    if (line_end != std::string::npos) out += '\n';
-    p = end + 1;
-  }
-  return out;
-}
-
-}  // namespace
-
-// The warning of cards left after the end counts them within a bounded look
-// ahead, so long lines after the end may turn its count into "at least N":
-// the rest of the error stream must not change.
-static std::string without_unread_count(const std::string& err) {
-  std::string out;
-  for (size_t at = 0; at < err.size();) {
-    size_t end = err.find('\n', at);
-    end = end == std::string::npos ? err.size() : end + 1;
-    const std::string_view line(err.data() + at, end - at);
-    if (line.find("not read: check the columns of card") == std::string_view::npos) out += line;
-    at = end;
-  }
-  return out;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   if (!within_budget(text)) return -1;
@@ -269,10 +208,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       again.picture != first.picture)
     fail("the same deck run again in the same process, with the deck map, gives another outcome", again);
   if (!map_counts_every_card(text, map)) fail("the deck map does not account for every card of the deck", again);
-  const Outcome filled = run(stretched(text, false));
-  const Outcome long_lines = run(stretched(text, true));
+  const Outcome filled = run(estmod::robust::stretched(text, false));
+  const Outcome long_lines = run(estmod::robust::stretched(text, true));
   if (long_lines.status != filled.status || long_lines.listing != filled.listing ||
-      without_unread_count(long_lines.err) != without_unread_count(filled.err))
+      estmod::robust::without_unread_count(long_lines.err) != estmod::robust::without_unread_count(filled.err))
     fail("the deck with its lines made long past the columns kept gives another outcome than with its cards "
          "filled to column 80 (" + std::to_string(filled.status) + ")",
          long_lines);

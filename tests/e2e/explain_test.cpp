@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
+#include "tests/mutation/outcome.h"
 #include "tests/support/corpus.h"
 #include "tests/support/deck_fixture.h"
 
@@ -162,18 +164,10 @@ std::vector<Item> layout(const std::string& list) {
 
 // ---- The deck as the map should show it --------------------------------------------
 
+// The cards as the deck unit splits them (a byte-order mark no part of card 1).
 std::vector<std::string> cards_of(const std::string& deck) {
   std::vector<std::string> cards;
-  size_t p = 0;
-  while (p < deck.size()) {
-    size_t e = deck.find('\n', p);
-    const bool last = e == std::string::npos;
-    if (last) e = deck.size();
-    std::string c = deck.substr(p, e - p);
-    if (!last && !c.empty() && c.back() == '\r') c.pop_back();
-    cards.push_back(c);
-    p = e + 1;
-  }
+  for (std::string_view c : robust::split_cards(deck)) cards.emplace_back(c);
   return cards;
 }
 

@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "estmod/files.h"
 #include "estmod/run.h"
 #include "tests/mutation/outcome.h"
+#include "tests/mutation/stretched.h"
 #include "tests/support/deck_fixture.h"
 
 namespace estmod {
@@ -64,6 +66,19 @@ TEST_P(RegressionDeck, EndsInOneOfTheProgramsWaysInProcessAndThroughTheBinary) {
   EXPECT_EQ(again.status, first.status) << "a second execution in the same process differs";
   EXPECT_TRUE(again.listing == first.listing) << "a second execution in the same process lists otherwise";
   EXPECT_EQ(again.err, first.err);
+
+  // The same deck with its lines made long past the columns a card keeps reads
+  // as it does with its cards filled to column 80.
+  Run filled{}, long_lines{};
+  for (auto [r, long_tail] : {std::pair{&filled, false}, std::pair{&long_lines, true}}) {
+    Deck deck(robust::stretched(text, long_tail), path);
+    Listing listing;
+    r->status = execute(deck, listing, r->err);
+    r->listing = listing.memory();
+  }
+  EXPECT_EQ(long_lines.status, filled.status) << "lines made long change the exit status";
+  EXPECT_TRUE(long_lines.listing == filled.listing) << "lines made long change the listing";
+  EXPECT_EQ(robust::without_unread_count(long_lines.err), robust::without_unread_count(filled.err));
 
   const std::string dir = temp_dir();
   write_file(dir + "/deck.dat", text);
