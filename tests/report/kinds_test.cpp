@@ -88,7 +88,9 @@ TEST(Kinds, NoDeckPassesForAnyKind) {
 TEST(ListingKind, EveryListingPassesWithLfLineEnds) {
   for (const auto& path : data_files(".lst")) {
     const std::string text = read_file(path.string());
-    if (!text.empty()) EXPECT_TRUE(is_listing(with_lf(text))) << path.filename();
+    if (!text.empty()) {
+      EXPECT_TRUE(is_listing(with_lf(text))) << path.filename();
+    }
   }
 }
 
