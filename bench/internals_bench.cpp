@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "estmod/decimal.h"
-#include "estmod/fieldlist.h"
-#include "estmod/files.h"
-#include "estmod/program.h"
-#include "estmod/run.h"
+#include "estmod/cards/decimal.h"
+#include "estmod/cards/fieldlist.h"
+#include "estmod/cards/files.h"
+#include "estmod/model/program.h"
+#include "estmod/driver/run.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Field lists: the notation, the shapes of listing lines (groups, repeat
 // counts, reversion, slashes, trailing blank columns), the rules for reading
 // one field, and whole card reads with their stops.
-#include "estmod/fieldlist.h"
+#include "estmod/cards/fieldlist.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "estmod/program.h"
+#include "estmod/model/program.h"
 #include "tests/support/deck_fixture.h"
 
 namespace estmod {

@@ -1,7 +1,7 @@
 // Deck and listing: where cards begin and end, and what a listing file holds
 // after a run, whatever it held before.
-#include "estmod/fieldlist.h"
-#include "estmod/files.h"
+#include "estmod/cards/fieldlist.h"
+#include "estmod/cards/files.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -14,7 +14,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "estmod/stop.h"
+#include "estmod/cards/stop.h"
 #include "tests/support/deck_fixture.h"
 
 namespace estmod {

@@ -10,7 +10,7 @@
 //
 // Under the sanitizers every set is thinned (ESTMOD_EQUIVALENCE_DIVISOR
 // overrides the factor: 1 tries every value listed above).
-#include "estmod/decimal.h"
+#include "estmod/cards/decimal.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +24,8 @@
 #include <thread>
 #include <vector>
 
-#include "estmod/fieldlist.h"
-#include "estmod/program.h"
+#include "estmod/cards/fieldlist.h"
+#include "estmod/model/program.h"
 #include "tests/support/deck_fixture.h"
 
 #if defined(__SANITIZE_ADDRESS__)

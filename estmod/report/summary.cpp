@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "estmod/decimal.h"
+#include "estmod/cards/decimal.h"
 
 namespace estmod::report {
 namespace {

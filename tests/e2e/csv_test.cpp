@@ -14,8 +14,8 @@
 #include <map>
 #include <sstream>
 
-#include "estmod/fieldlist.h"
-#include "estmod/files.h"
+#include "estmod/cards/fieldlist.h"
+#include "estmod/cards/files.h"
 #include "tests/support/csv_rows.h"
 #include "tests/support/deck_fixture.h"
 

@@ -9,9 +9,9 @@
 #include <map>
 #include <sstream>
 
-#include "estmod/fieldlist.h"
-#include "estmod/plausibility.h"
-#include "estmod/program.h"
+#include "estmod/cards/fieldlist.h"
+#include "estmod/checks/plausibility.h"
+#include "estmod/model/program.h"
 #include "tests/support/deck_fixture.h"
 
 namespace estmod::testing {

@@ -18,8 +18,8 @@
 #include <random>
 #include <thread>
 
-#include "estmod/files.h"
-#include "estmod/run.h"
+#include "estmod/cards/files.h"
+#include "estmod/driver/run.h"
 #include "tests/support/deck_fixture.h"
 
 namespace estmod::testing {

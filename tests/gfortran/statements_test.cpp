@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <random>
 
-#include "estmod/fieldlist.h"
-#include "estmod/program.h"
+#include "estmod/cards/fieldlist.h"
+#include "estmod/model/program.h"
 #include "tests/gfortran/peer.h"
 #include "tests/support/deck_fixture.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "estmod/fieldlist.h"
+#include "estmod/cards/fieldlist.h"
 #include "tests/support/case_name.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/deck_fixture.h"
