@@ -198,7 +198,7 @@ void Program::read_sections() {
 void Program::convert_units() {
   for (int I = 1; I <= NSEC; ++I) {
     for (int K = 1; K <= 6; ++K) ARRAY(I, 3 * K) = ARRAY(I, 3 * K) * kMgdPerCfs;
-    VOL(I) = VOL(I) * 7.48f;
+    VOL(I) = VOL(I) * kGallonsPerCubicFoot;
   }
 }
 
