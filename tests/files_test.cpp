@@ -334,7 +334,7 @@ TEST(Listing, KeepingNothingHoldsNoLineAndNoByte) {
   char* p = none.reserve(4);
   std::memcpy(p, "ab\r\n", 4);
   none.commit(4, 1);
-  const FieldList f("(I3,F8.2)");
+  constexpr const FieldList& f = field_list<"(I3,F8.2)">;
   Out o(none, f);
   o << int32_t{7} << 1.5f;
   o.done();

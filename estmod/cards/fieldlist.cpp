@@ -1,9 +1,8 @@
-// Field lists: parsing the notation once, walking it for a statement (groups,
-// repeat counts, reversion to the last top-level group), and the reading and
+// Field lists in statements: the walk's reversion to the last top-level
+// group, the writing and reading of one statement, and the reading and
 // writing of single fields on cards and listing lines.
 #include "estmod/cards/fieldlist.h"
 
-#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -17,310 +16,14 @@
 
 namespace estmod {
 
-// ---- Parsing the notation -------------------------------------------------
-
-namespace {
-
-FieldList::Node make(FieldList::Kind k) {
-  FieldList::Node n;
-  n.kind = k;
-  return n;
-}
-
-class Parser {
- public:
-  Parser(std::string_view text, std::vector<FieldList::Node>& nodes) : s_(text), nodes_(nodes) {}
-
-  void parse(int& revert_at) {
-    skip_blanks();
-    expect('(');
-    items(1, revert_at);
-    expect(')');
-    skip_blanks();
-    if (p_ != s_.size()) fail("text after the final parenthesis");
-  }
-
- private:
-  [[noreturn]] void fail(const char* what) {
-    throw std::logic_error("field list " + std::string(s_) + ": " + what);
-  }
-  void skip_blanks() {
-    while (p_ < s_.size() && s_[p_] == ' ') ++p_;
-  }
-  char peek() {
-    skip_blanks();
-    return p_ < s_.size() ? s_[p_] : '\0';
-  }
-  void expect(char c) {
-    if (peek() != c) fail("unexpected character");
-    ++p_;
-  }
-  int number() {
-    int n = 0;
-    bool any = false;
-    while (p_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[p_]))) {
-      n = n * 10 + (s_[p_++] - '0');
-      any = true;
-      if (n > 1000) fail("number too large");
-    }
-    if (!any) fail("number expected");
-    return n;
-  }
-
-  void items(int depth, int& revert_at) {
-    if (depth > 8) fail("groups nested too deep");
-    for (;;) {
-      char c = peek();
-      if (c == ')') return;
-      if (c == ',') {
-        ++p_;
-        continue;
-      }
-      if (c == '/') {
-        ++p_;
-        nodes_.push_back(make(FieldList::Kind::Slash));
-        continue;
-      }
-      if (c == '\'') {
-        ++p_;
-        // The text up to each quote is taken whole; a doubled quote stands for one.
-        std::string lit;
-        for (;;) {
-          const size_t quote = s_.find('\'', p_);
-          if (quote == std::string_view::npos) fail("unterminated text");
-          lit.append(s_.data() + p_, quote - p_);
-          p_ = quote + 1;
-          if (p_ < s_.size() && s_[p_] == '\'') {
-            lit += '\'';
-            ++p_;
-            continue;
-          }
-          break;
-        }
-        if (lit.empty()) fail("empty text");
-        FieldList::Node n = make(FieldList::Kind::Literal);
-        n.literal = std::move(lit);
-        nodes_.push_back(std::move(n));
-        continue;
-      }
-      int count = 1;
-      if (std::isdigit(static_cast<unsigned char>(c))) {
-        count = number();
-        if (count < 1) fail("zero repeat count");
-      }
-      c = peek();
-      if (c == '(') {
-        ++p_;
-        const int open = static_cast<int>(nodes_.size());
-        if (depth == 1) revert_at = open;
-        FieldList::Node n = make(FieldList::Kind::Open);
-        n.w = count;
-        nodes_.push_back(std::move(n));
-        int unused = 0;
-        items(depth + 1, unused);
-        expect(')');
-        FieldList::Node close = make(FieldList::Kind::Close);
-        close.jump = open;
-        nodes_.push_back(std::move(close));
-        nodes_[static_cast<size_t>(open)].jump = static_cast<int>(nodes_.size()) - 1;
-        continue;
-      }
-      ++p_;
-      const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      if (letter == 'X') {
-        FieldList::Node n = make(FieldList::Kind::Skip);
-        n.w = count;
-        nodes_.push_back(std::move(n));
-        continue;
-      }
-      FieldList::Node n = make(FieldList::Kind::Integer);
-      switch (letter) {
-        case 'I': n.kind = FieldList::Kind::Integer; break;
-        case 'F': n.kind = FieldList::Kind::Fixed; break;
-        case 'E': n.kind = FieldList::Kind::Exponent; break;
-        case 'A': n.kind = FieldList::Kind::Text; break;
-        default: fail("unknown descriptor");
-      }
-      n.repeat = count;
-      // An nX just before a data descriptor is taken with it: the walk then
-      // steps once per field rather than twice (a Close's jump still lands
-      // on the first item of its group, which is now the descriptor).
-      if (!nodes_.empty() && nodes_.back().kind == FieldList::Kind::Skip) {
-        n.lead = nodes_.back().w;
-        nodes_.pop_back();
-      }
-      n.w = number();
-      if (n.w < 1 || n.w > 100) fail("field width out of range");
-      if (n.kind == FieldList::Kind::Fixed || n.kind == FieldList::Kind::Exponent) {
-        expect('.');
-        n.d = number();
-        if (n.d > 50) fail("too many decimals");
-      }
-      nodes_.push_back(std::move(n));
-    }
-  }
-
-  std::string_view s_;
-  size_t p_ = 0;
-  std::vector<FieldList::Node>& nodes_;
-};
-
-bool is_data(FieldList::Kind k) {
-  return k == FieldList::Kind::Integer || k == FieldList::Kind::Fixed ||
-         k == FieldList::Kind::Exponent || k == FieldList::Kind::Text;
-}
-
-}  // namespace
-
-FieldList::FieldList(std::string_view text) : text_(text) {
-  // Room for about as many items as there are separators: one allocation for
-  // most lists, which are parsed at start-up, and no more than the list needs
-  // (the memory left then is the process's, should it run short).
-  size_t items = 1;
-  for (char c : text) items += static_cast<size_t>((c == ',') | (c == '/') | (c == '(') | (c == '\''));
-  nodes_.reserve(items);
-  Parser(text, nodes_).parse(revert_at_);
-  for (size_t i = static_cast<size_t>(revert_at_); i < nodes_.size(); ++i)
-    if (is_data(nodes_[i].kind)) data_after_revert_ = true;
-  lay_out();
-}
-
 // ---- Walking a field list -------------------------------------------------
-
-Cursor::Cursor(const FieldList& f) : list_(&f) {}
-
-// Integer, Fixed, Exponent and Text come first among the kinds, Skip next.
-static_assert(FieldList::Kind::Text == FieldList::Kind{3} && FieldList::Kind::Skip == FieldList::Kind{4});
-
-// The kinds are tested in turn rather than through a jump table: a listing
-// line walks the same few items over and over (slash, group, blank columns,
-// descriptor), a pattern that conditional branches follow better than one
-// indirect jump does.
-template <typename Handler>
-[[gnu::always_inline]] inline const FieldList::Node* Cursor::enter(Handler& h) {
-  if (pc_ >= static_cast<int>(list_->nodes_.size())) return nullptr;
-  const FieldList::Node& x = list_->nodes_[static_cast<size_t>(pc_)];
-  if (x.kind >= FieldList::Kind::Skip) return nullptr;  // Integer, Fixed, Exponent, Text: a data descriptor
-  if (rep_ == 0) {
-    rep_ = x.repeat;
-    if (x.lead != 0) h.skip(x.lead);
-  }
-  return &x;
-}
-
-template <typename Handler>
-[[gnu::always_inline]] inline const FieldList::Node* Cursor::advance(Handler& h) {
-  const FieldList::Node* nodes = list_->nodes_.data();
-  const int n = static_cast<int>(list_->nodes_.size());
-  for (;;) {
-    if (const FieldList::Node* data = enter(h)) return data;
-    if (pc_ >= n) return nullptr;
-    const FieldList::Node& x = nodes[pc_];
-    const FieldList::Kind kind = x.kind;
-    if (kind == FieldList::Kind::Skip) {
-      h.skip(x.w);
-      ++pc_;
-    } else if (kind == FieldList::Kind::Open) {
-      stack_[depth_++] = {pc_, x.w};
-      ++pc_;
-    } else if (kind == FieldList::Kind::Close) {
-      if (--stack_[depth_ - 1].left > 0) {
-        pc_ = stack_[depth_ - 1].open + 1;
-      } else {
-        --depth_;
-        ++pc_;
-      }
-    } else if (kind == FieldList::Kind::Slash) {
-      h.slash();
-      ++pc_;
-    } else {  // Literal
-      h.literal(x.literal);
-      ++pc_;
-    }
-  }
-}
-
-// The next data descriptor; at the final parenthesis the line or card ends
-// and the walk continues with the last top-level group.
-template <typename Handler>
-const FieldList::Node& Cursor::next_data(Handler& h) {
-  const FieldList::Node* n = advance(h);
-  if (n == nullptr) {
-    h.slash();
-    revert();
-    n = advance(h);
-  }
-  return *n;
-}
-
-void Cursor::consume() {
-  if (--rep_ == 0) ++pc_;
-}
-
-void Cursor::consume(int k) {
-  rep_ -= k;
-  if (rep_ == 0) ++pc_;
-}
 
 void Cursor::revert() {
   if (!list_->data_after_revert_)
-    throw std::logic_error("field list " + list_->text() + ": values left and nothing to take them");
+    throw std::logic_error(std::string("field list ") + list_->text() + ": values left and nothing to take them");
   pc_ = list_->revert_at_;
   rep_ = 0;
   depth_ = 0;
-}
-
-// ---- The first line's layout -----------------------------------------------
-
-namespace {
-
-// What the walk does to one listing line, recorded instead of written. A
-// slash, or a literal past the end of a line, ends what a layout can hold.
-// Worked out for every field list when the program starts: local arrays, and
-// one allocation for each part of the result.
-struct LineRecorder {
-  int pos = 0;
-  int end = 0;
-  bool stopped = false;
-  char text[Out::kLine];
-  LineRecorder() { std::memset(text, ' ', sizeof text); }
-  void skip(int n) { pos += n; }
-  void literal(const std::string& s) {
-    const int n = static_cast<int>(s.size());
-    if (stopped || pos + n > Out::kLine) {
-      stopped = true;
-      return;
-    }
-    std::memcpy(text + pos, s.data(), s.size());
-    pos += n;
-    end = pos;
-  }
-  void slash() { stopped = true; }
-};
-
-}  // namespace
-
-void FieldList::lay_out() {
-  Cursor c(*this);
-  LineRecorder r;
-  Layout::Slot slots[Layout::kSlots];
-  int n = 0;  // slots so far
-  int extent = 0;
-  for (;;) {
-    const Node* x = c.advance(r);
-    const int end = r.stopped ? -1 : r.end;
-    (n == 0 ? layout_.end : slots[n - 1].end) = end;
-    if (end > extent) extent = end;
-    if (r.stopped || x == nullptr || n == Layout::kSlots || r.pos + x->w > Out::kLine) break;
-    slots[n++] = {x->kind, x->w, x->d, r.pos, -1};
-    r.pos += x->w;
-    r.end = r.pos;
-    if (r.end > extent) extent = r.end;
-    c.consume();
-  }
-  layout_.slots.assign(slots, slots + n);
-  layout_.text.assign(r.text, static_cast<size_t>(extent));
-  layout_.used = n > 0 || layout_.end >= 0;
 }
 
 // ---- Writing ---------------------------------------------------------------
@@ -328,14 +31,14 @@ void FieldList::lay_out() {
 Out::Out(Listing& listing, const FieldList& f) : listing_(listing), on_(listing.keeps()), cur_(f) {
   if (on_ && f.layout().used) {
     layout_ = &f.layout();
-    std::memcpy(line_, layout_->text.data(), layout_->text.size());
+    std::memcpy(line_, layout_->text, static_cast<size_t>(layout_->text_size));
   }
 }
 
 namespace {
 struct Ignore {
   void skip(int) {}
-  void literal(const std::string&) {}
+  void literal(std::string_view) {}
   void slash() {}
 };
 }  // namespace
@@ -350,13 +53,15 @@ void Out::to_walk() {
   cur_ = c;
   pos_ = end_ = 0;
   if (values_ > 0) {
-    const FieldList::Layout::Slot& last = layout_->slots[static_cast<size_t>(values_ - 1)];
+    const FieldList::Layout::Slot& last = layout_->slots[values_ - 1];
     pos_ = end_ = last.column + last.w;
   }
   layout_ = nullptr;
 }
 
-void Out::too_long() const { throw std::logic_error("listing line too long for " + cur_.list().text()); }
+void Out::too_long() const {
+  throw std::logic_error(std::string("listing line too long for ") + cur_.list().text());
+}
 
 inline char* Out::field(int w) {
   if (pos_ + w > kLine) too_long();
@@ -369,7 +74,7 @@ inline char* Out::field(int w) {
   return p;
 }
 
-void Out::literal(const std::string& s) {
+void Out::literal(std::string_view s) {
   char* p = field(static_cast<int>(s.size()));
   for (char c : s) *p++ = c;
 }
@@ -391,10 +96,10 @@ void Out::slash() {
 
 namespace {
 [[noreturn]] void not_an_integer_field(const FieldList& f) {
-  throw std::logic_error("integer written by a real or text field of " + f.text());
+  throw std::logic_error(std::string("integer written by a real or text field of ") + f.text());
 }
 [[noreturn]] void not_a_real_field(const FieldList& f) {
-  throw std::logic_error("real written by an integer or text field of " + f.text());
+  throw std::logic_error(std::string("real written by an integer or text field of ") + f.text());
 }
 }  // namespace
 
@@ -480,7 +185,7 @@ Out& Out::operator<<(const Word& v) {
   if (layout_ != nullptr) to_walk();
   const FieldList::Node& n = next();
   if (n.kind != FieldList::Kind::Text)
-    throw std::logic_error("text written by a numeric field of " + cur_.list().text());
+    throw std::logic_error(std::string("text written by a numeric field of ") + cur_.list().text());
   char* p = field(n.w);
   // Aw: a wider field puts blanks before the four characters, a narrower one takes the first w.
   const int pad = n.w > 4 ? n.w - 4 : 0;
@@ -631,7 +336,7 @@ void In::traced(const FieldList::Node& n, std::string_view text, const Columns& 
 In& In::operator>>(const Into<int32_t>& x) {
   const FieldList::Node& n = next();
   if (n.kind != FieldList::Kind::Integer)
-    throw std::logic_error("integer read by a real or text field of " + cur_.list().text());
+    throw std::logic_error(std::string("integer read by a real or text field of ") + cur_.list().text());
   Columns c;
   std::string_view text = take(n.w, c);
   int32_t value = 0;
@@ -648,7 +353,7 @@ In& In::operator>>(const Into<int32_t>& x) {
 In& In::operator>>(const Into<float>& x) {
   const FieldList::Node& n = next();
   if (n.kind != FieldList::Kind::Fixed && n.kind != FieldList::Kind::Exponent)
-    throw std::logic_error("real read by an integer or text field of " + cur_.list().text());
+    throw std::logic_error(std::string("real read by an integer or text field of ") + cur_.list().text());
   Columns c;
   std::string_view text = take(n.w, c);
   float value = 0.0f;
@@ -665,7 +370,7 @@ In& In::operator>>(const Into<float>& x) {
 In& In::operator>>(const Into<Word>& x) {
   const FieldList::Node& n = next();
   if (n.kind != FieldList::Kind::Text)
-    throw std::logic_error("text read by a numeric field of " + cur_.list().text());
+    throw std::logic_error(std::string("text read by a numeric field of ") + cur_.list().text());
   // Aw: a wider field keeps its last four characters, a narrower one fills with blanks.
   auto at = [&](int col) { return col < size_ ? card_[col] : ' '; };
   const int from = n.w > 4 ? pos_ + n.w - 4 : pos_;

@@ -16,7 +16,7 @@
 namespace estmod {
 namespace {
 
-const std::string kWarning = "estmod: warning: ";
+constexpr char kWarning[] = "estmod: warning: ";
 
 std::string str(long v) { return std::to_string(v); }
 std::string columns(int first, int last) { return "columns " + str(first) + "-" + str(last); }

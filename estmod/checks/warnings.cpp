@@ -10,7 +10,7 @@
 namespace estmod::warning {
 namespace {
 
-const std::string kWarning = "estmod: warning: ";
+constexpr char kWarning[] = "estmod: warning: ";
 
 std::string str(long v) { return std::to_string(v); }
 
@@ -30,7 +30,9 @@ const char* name(Constituent k) {
   return "";
 }
 
-std::string run_prefix(int run, int krun) { return kWarning + "run " + str(run) + " (" + constituent(krun) + "): "; }
+std::string run_prefix(int run, int krun) {
+  return std::string(kWarning) + "run " + str(run) + " (" + constituent(krun) + "): ";
+}
 
 // The runs of the sequence JCON sets, as the warnings name them.
 std::string runs_of(int jcon) {
@@ -168,7 +170,8 @@ std::string network_read_as(const State& s, int cards_read) {
 }
 
 std::string byte_order_mark() {
-  return kWarning + "the deck begins with a UTF-8 byte-order mark; it was skipped and card 1 read from the byte after it\n";
+  return std::string(kWarning) +
+         "the deck begins with a UTF-8 byte-order mark; it was skipped and card 1 read from the byte after it\n";
 }
 
 std::string cr_line_ends() {
@@ -180,7 +183,7 @@ std::string cards_unread(int card, int iend, Deck::Rest rest) {
   if (rest.cards == 0 && rest.complete) return "";
   std::string after;
   if (rest.pending && rest.cards == 0)
-    return kWarning + "the program ended at card " + str(card) + ", a run card with " + str(iend) +
+    return std::string(kWarning) + "the program ended at card " + str(card) + ", a run card with " + str(iend) +
            " in columns 3-4; the deck, a pipe or terminal, was still open and held nothing more at that time:" +
            " what may come after card " + str(card) + " was not looked at\n";
   if (rest.pending)
@@ -192,7 +195,7 @@ std::string cards_unread(int card, int iend, Deck::Rest rest) {
     after = "the card after it was not read";
   else
     after = "the " + str(rest.cards) + " cards after it were not read";
-  return kWarning + "the program ended at card " + str(card) + ", a run card with " + str(iend) +
+  return std::string(kWarning) + "the program ended at card " + str(card) + ", a run card with " + str(iend) +
          " in columns 3-4; " + after + ": check the columns of card " + str(card) + "\n";
 }
 

@@ -54,8 +54,8 @@ struct Warnings {
 constexpr Label kNrev{"NREV", "revision count", "",
                      "2: a set of flows follows; 1 or more: a set of dispersions; 0, negative or blank: no more sets"};
 constexpr Label kKrun{"KRUN", "constituent of the run", "", "negative chlorides, 0 or blank BOD, positive DO deficit"};
-const FieldList kCount("(I2)");
-const FieldList kRunCard("(3I2)");
+constexpr const FieldList& kCount = field_list<"(I2)">;
+constexpr const FieldList& kRunCard = field_list<"(3I2)">;
 
 constexpr Label kIend{"IEND", "end of the deck", "", "1 or more ends the program; 0, negative or blank makes a run"};
 

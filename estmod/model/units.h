@@ -8,6 +8,10 @@ namespace estmod {
 // CFS and kept in MGD.
 constexpr float kMgdPerCfs = 0.6463f;
 
+// Gallons in one cubic foot: volumes are read in millions of cubic feet and
+// kept in millions of gallons.
+constexpr float kGallonsPerCubicFoot = 7.48f;
+
 // The dispersive exchange in MGD of an interface of area (ft2) times
 // dispersion (mi2/day), per foot of the lengths on its two sides.
 constexpr float kExchangeMgd = 417.1166f;

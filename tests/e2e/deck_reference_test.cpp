@@ -133,7 +133,7 @@ TEST(DeckReference, EveryExampleCardIsReadByItsFieldList) {
   for (const Block& b : blocks_of_reference()) {
     if (b.info.rfind("card ", 0) != 0) continue;
     const std::string list = b.info.substr(5, b.info.rfind(')') - 4);
-    const FieldList f(list);
+    const RuntimeFieldList f(list);
     const std::string types = field_types(list);
     ASSERT_FALSE(types.empty()) << list;
     ASSERT_FALSE(b.cards.empty()) << list;

@@ -13,25 +13,25 @@
 namespace estmod {
 namespace {
 
-const FieldList kRates("(16F5.0)");
-const FieldList kLoadCard("(F10.0,I3)");
-const FieldList kNewPage("('1')");
-const FieldList kBodLoad("(' BOD LOAD =',F10.0,' POUNDS/DAY FOR SECTION ',I3)");
-const FieldList kDefLoad("(' DEF LOAD =',F10.0,' POUNDS/DAY FOR SECTION ',I3)");
-const FieldList kChlorideHead("('1 SECTION   CHLORIDE BOUNDARY LOAD (MGD*MG/L)'///)");
-const FieldList kChlorideLine("(2X,I5,12X,F14.2)");
-const FieldList kBodHead(
+constexpr const FieldList& kRates = field_list<"(16F5.0)">;
+constexpr const FieldList& kLoadCard = field_list<"(F10.0,I3)">;
+constexpr const FieldList& kNewPage = field_list<"('1')">;
+constexpr const FieldList& kBodLoad = field_list<"(' BOD LOAD =',F10.0,' POUNDS/DAY FOR SECTION ',I3)">;
+constexpr const FieldList& kDefLoad = field_list<"(' DEF LOAD =',F10.0,' POUNDS/DAY FOR SECTION ',I3)">;
+constexpr const FieldList& kChlorideHead = field_list<"('1 SECTION   CHLORIDE BOUNDARY LOAD (MGD*MG/L)'///)">;
+constexpr const FieldList& kChlorideLine = field_list<"(2X,I5,12X,F14.2)">;
+constexpr const FieldList& kBodHead = field_list<
     "('1   THE TEMPERATURE CORRECTION FACTOR FOR THE BOD REMOVALRATE = ',F7.3///'  SECTION   "
     "BOD REM RATE  BOD WASTE LOAD   BODBOUNDARY LOAD'/12X,'*TEMP CORR*',5X,'(MGD*MG/L)',7X,"
-    "'(MGD*MG/L)')");
-const FieldList kBodLine("(2X,I5,F12.3,7X,F12.3,5X,F12.3)");
-const FieldList kDefHead(
+    "'(MGD*MG/L)')">;
+constexpr const FieldList& kBodLine = field_list<"(2X,I5,F12.3,7X,F12.3,5X,F12.3)">;
+constexpr const FieldList& kDefHead = field_list<
     "('1  THE TEMPERATURE CORRECTION FACTOR FOR THE REAERATION RATE = ',F7.3/'   THE BOD "
     "CORRECTION FACTOR (FL) = ',F7.3/'   THE TEMPERATURE CORRECTION FACTOR FOR THE BENTHAL "
     "DEMAND = ',F7.3/' THE TEMP CORR FACTOR FOR KD = ',F7.3///'   SECTION   DEOX RATE REAER "
     "RATE   BOUND COND LOAD   TOTAL LOAD     PMR         BD'/12X,2('*TEMP CORR*  '),2('  "
-    "(MGD*MG/L)',4X),'MG/L/D  *TEMP CORR*')");
-const FieldList kDefLine("(2X,I6,5X,F6.3,7X,F6.3,6X,F12.3,3X,F12.3,2X,F9.3,3X,F9.3)");
+    "(MGD*MG/L)',4X),'MG/L/D  *TEMP CORR*')">;
+constexpr const FieldList& kDefLine = field_list<"(2X,I6,5X,F6.3,7X,F6.3,6X,F12.3,3X,F12.3,2X,F9.3,3X,F9.3)">;
 
 // What the rate and load cards hold. The first card's rates are what the
 // constituent makes of them: chlorides, BOD, deficit (report::Constituent).

@@ -9,28 +9,28 @@
 namespace estmod {
 namespace {
 
-const FieldList kSystemCard("(10A4,3I3,3X,4F7.0)");
-const FieldList kSystem(
+constexpr const FieldList& kSystemCard = field_list<"(10A4,3I3,3X,4F7.0)">;
+constexpr const FieldList& kSystem = field_list<
     "('1'//40X,10A4////10X,'**SYSTEM PARAMETERS**'//10X,'NUMBER OF SECTIONS = ',I4,25X,"
-    "'IPRNT = ',I4/10X,'JCON = ',I4)");
-const FieldList kScales(
+    "'IPRNT = ',I4/10X,'JCON = ',I4)">;
+constexpr const FieldList& kScales = field_list<
     "(//10X,'**SCALE FACTORS**'//10X,'SCALE(1) = ',F10.3,4X,'SCALE(2) = ',F10.3,4X,"
-    "'SCALE(3) = ',F10.3,4X,'SCALE(4) = ',F10.3)");
-const FieldList kInterfaceCards("(3(3F6.0,I3))");
-const FieldList kZeroSegment(
-    "(///28X,'ZERO SEGMENT NUMBER IN INTERFACE ',I3,'-',I3,' COMPUTATION DISCONTINUED')");
-const FieldList kInterfaceHead(
+    "'SCALE(3) = ',F10.3,4X,'SCALE(4) = ',F10.3)">;
+constexpr const FieldList& kInterfaceCards = field_list<"(3(3F6.0,I3))">;
+constexpr const FieldList& kZeroSegment = field_list<
+    "(///28X,'ZERO SEGMENT NUMBER IN INTERFACE ',I3,'-',I3,' COMPUTATION DISCONTINUED')">;
+constexpr const FieldList& kInterfaceHead = field_list<
     "('1',2X,'INTERFACE',5X,'AREA',7X,'E',8X,'Q ',2(6X,'INTERFACE',5X,'AREA',9X,'E',7X,'Q')/"
     "4X,'ROW-SEG',4X,'(FT**2)',2X,'(MI**2/D)',2X,'(CFS)',6X,'ROW-SEG',5X,'(FT**2)',2X,"
-    "'(MI**2/D)',2X,'(CFS)',5X,'ROW-SEG',5X,'(FT**2)',2X,'(MI**2/D)',2X,'(CFS)')");
-const FieldList kInterfaceLine(
-    "('   (',I3,'-',I3,')',2X,F8.0,4X,F6.3,F8.1,2(5X,'(',I3,'-',I3,')',2X,F8.0,4X,F6.3,F8.1))");
-const FieldList kLengthHead(
+    "'(MI**2/D)',2X,'(CFS)',5X,'ROW-SEG',5X,'(FT**2)',2X,'(MI**2/D)',2X,'(CFS)')">;
+constexpr const FieldList& kInterfaceLine = field_list<
+    "('   (',I3,'-',I3,')',2X,F8.0,4X,F6.3,F8.1,2(5X,'(',I3,'-',I3,')',2X,F8.0,4X,F6.3,F8.1))">;
+constexpr const FieldList& kLengthHead = field_list<
     "('1 CHARAC. LENGTHS OF SEGMENTS (FT) '///' INTERFACE  LENGTH    INTERFACE  LENGTH    "
-    "INTERFACE  LENGTH    INTERFACE  LENGTH    INTERFACE  LENGTH    INTERFACE  LENGTH')");
-const FieldList kLengthCard("(6(I3,F10.0))");
-const FieldList kLengthLine("(6(I4,' -',I4,2X,F7.0,2X))");
-const FieldList kEightReals("(8F10.0)");
+    "INTERFACE  LENGTH    INTERFACE  LENGTH    INTERFACE  LENGTH    INTERFACE  LENGTH')">;
+constexpr const FieldList& kLengthCard = field_list<"(6(I3,F10.0))">;
+constexpr const FieldList& kLengthLine = field_list<"(6(I4,' -',I4,2X,F7.0,2X))">;
+constexpr const FieldList& kEightReals = field_list<"(8F10.0)">;
 
 constexpr int kLinesPerPage = 54;
 
@@ -198,7 +198,7 @@ void Program::read_sections() {
 void Program::convert_units() {
   for (int I = 1; I <= NSEC; ++I) {
     for (int K = 1; K <= 6; ++K) ARRAY(I, 3 * K) = ARRAY(I, 3 * K) * kMgdPerCfs;
-    VOL(I) = VOL(I) * 7.48f;
+    VOL(I) = VOL(I) * kGallonsPerCubicFoot;
   }
 }
 

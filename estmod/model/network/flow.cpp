@@ -7,8 +7,8 @@
 namespace estmod {
 namespace {
 
-const FieldList kNewPage("('1')");
-const FieldList kExcess("('       SECTION ',I3,' HAS AN EXCESS FLOW   OF ',F12.5,' CFS')");
+constexpr const FieldList& kNewPage = field_list<"('1')">;
+constexpr const FieldList& kExcess = field_list<"('       SECTION ',I3,' HAS AN EXCESS FLOW   OF ',F12.5,' CFS')">;
 
 }  // namespace
 

@@ -8,14 +8,14 @@
 namespace estmod {
 namespace {
 
-const FieldList kRevisedHead("('1',40X,'REVISED PARAMETER LIST'//)");
-const FieldList kRevisionCard("(12F5.0)");
-const FieldList kDispersionHead(
+constexpr const FieldList& kRevisedHead = field_list<"('1',40X,'REVISED PARAMETER LIST'//)">;
+constexpr const FieldList& kRevisionCard = field_list<"(12F5.0)">;
+constexpr const FieldList& kDispersionHead = field_list<
     "(//50X,'NEW DISPERSIONS'/6X,5('INTERFACE',3X,'E',7X),'INTERFACE',3X,'E'/"
-    "15X,5('(MI**2/DAY)',9X),'(MI**2/DAY)'//)");
-const FieldList kFlowHead(
-    "(//50X,'NEW FLOWS'/7X,6('INTERFACE',4X,'Q',6X)/18X,5('(CFS)',15X),'(CFS)'//)");
-const FieldList kRevisedLine("(3X,6(3X,I4,'-',I3,F9.3))");
+    "15X,5('(MI**2/DAY)',9X),'(MI**2/DAY)'//)">;
+constexpr const FieldList& kFlowHead = field_list<
+    "(//50X,'NEW FLOWS'/7X,6('INTERFACE',4X,'Q',6X)/18X,5('(CFS)',15X),'(CFS)'//)">;
+constexpr const FieldList& kRevisedLine = field_list<"(3X,6(3X,I4,'-',I3,F9.3))">;
 
 constexpr Label kRevisedDispersion{"", "dispersion of slot {1} of section {2}", "mi2/day",
                                    "before SCALE(2); replaces the value of the interface cards"};

@@ -9,20 +9,20 @@
 namespace estmod {
 namespace {
 
-const FieldList kChloridesHead("('1 SECTION     CHLORIDES(MG/L)')");
-const FieldList kBodHead("('1 SECTION        BOD(MG/L)')");
-const FieldList kDeficitHead("('1 SECTION      DEFICIT(MG/L)')");
+constexpr const FieldList& kChloridesHead = field_list<"('1 SECTION     CHLORIDES(MG/L)')">;
+constexpr const FieldList& kBodHead = field_list<"('1 SECTION        BOD(MG/L)')">;
+constexpr const FieldList& kDeficitHead = field_list<"('1 SECTION      DEFICIT(MG/L)')">;
 // By constituent: chlorides, BOD, deficit.
-const FieldList* const kHeads[3] = {&kChloridesHead, &kBodHead, &kDeficitHead};
-const FieldList kResult("(3X,I4,3X,F14.3)");
-const FieldList kOxygenHead(
-    "('1       SECTION   CHLORIDES    TEMPERATURE    DEFICITSATURATION       DO'//)");
-const FieldList kCombinedTitle(
-    "('1','                     RESULTS FOR COMBINED (CARBONACEOUS AND NITROGENOUS ) RUN'//)");
-const FieldList kCombinedHead(
+constexpr const FieldList* kHeads[3] = {&kChloridesHead, &kBodHead, &kDeficitHead};
+constexpr const FieldList& kResult = field_list<"(3X,I4,3X,F14.3)">;
+constexpr const FieldList& kOxygenHead = field_list<
+    "('1       SECTION   CHLORIDES    TEMPERATURE    DEFICITSATURATION       DO'//)">;
+constexpr const FieldList& kCombinedTitle = field_list<
+    "('1','                     RESULTS FOR COMBINED (CARBONACEOUS AND NITROGENOUS ) RUN'//)">;
+constexpr const FieldList& kCombinedHead = field_list<
     "('        SECTION   CHLORIDES    TEMPERATURE    DEFICITSATURATION       DO'/19X,"
-    "'(MG/L)          (C)         (MG/L)   (MG/L)       (MG/L)')");
-const FieldList kOxygenLine("(10X,I3,5(4X,F9.2))");
+    "'(MG/L)          (C)         (MG/L)   (MG/L)       (MG/L)')">;
+constexpr const FieldList& kOxygenLine = field_list<"(10X,I3,5(4X,F9.2))">;
 
 }  // namespace
 

@@ -12,14 +12,14 @@
 namespace estmod {
 namespace {
 
-const FieldList kInitialSystem("('1',50X,'INITIAL SYSTEM MATRIX')");
-const FieldList kInitialBod("('1',51X,'INITIAL BOD MATRIX')");
-const FieldList kInitialDeficit("('1',48X,'INITIAL DO DEFICIT MATRIX')");
-const FieldList kInvertedSystem("(///48X,'INVERTED SYSTEM MATRIX')");
-const FieldList kInvertedBod("(///50X,'INVERTED BOD MATRIX')");
-const FieldList kInvertedDeficit("(///47X,'INVERTED DO DEFICIT MATRIX')");
-const FieldList kColumns("(/4X,9I13/)");
-const FieldList kRow("(I3,1X,9E13.5/(4X,9E13.5))");
+constexpr const FieldList& kInitialSystem = field_list<"('1',50X,'INITIAL SYSTEM MATRIX')">;
+constexpr const FieldList& kInitialBod = field_list<"('1',51X,'INITIAL BOD MATRIX')">;
+constexpr const FieldList& kInitialDeficit = field_list<"('1',48X,'INITIAL DO DEFICIT MATRIX')">;
+constexpr const FieldList& kInvertedSystem = field_list<"(///48X,'INVERTED SYSTEM MATRIX')">;
+constexpr const FieldList& kInvertedBod = field_list<"(///50X,'INVERTED BOD MATRIX')">;
+constexpr const FieldList& kInvertedDeficit = field_list<"(///47X,'INVERTED DO DEFICIT MATRIX')">;
+constexpr const FieldList& kColumns = field_list<"(/4X,9I13/)">;
+constexpr const FieldList& kRow = field_list<"(I3,1X,9E13.5/(4X,9E13.5))">;
 
 }  // namespace
 

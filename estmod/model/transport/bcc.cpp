@@ -12,12 +12,12 @@
 namespace estmod {
 namespace {
 
-const FieldList kCount("(I2)");
-const FieldList kBoundaryCards("(6(F8.0,I4))");
-const FieldList kZero("('1',40X,'ZERO BOUNDARY CONCENTRATIONS')");
-const FieldList kChlorides("('1SEGMENT',5X,'CL  BOUNDARY CONDITION(MG/L) '/(I4,19X,F10.2))");
-const FieldList kBod("('1SEGMENT',5X,'BOD BOUNDARY CONDITION(MG/L) '/(I4,19X,F10.2))");
-const FieldList kDeficit("('1SEGMENT',5X,'DEF BOUNDARY CONDITION(MG/L) '/(I4,19X,F10.2))");
+constexpr const FieldList& kCount = field_list<"(I2)">;
+constexpr const FieldList& kBoundaryCards = field_list<"(6(F8.0,I4))">;
+constexpr const FieldList& kZero = field_list<"('1',40X,'ZERO BOUNDARY CONCENTRATIONS')">;
+constexpr const FieldList& kChlorides = field_list<"('1SEGMENT',5X,'CL  BOUNDARY CONDITION(MG/L) '/(I4,19X,F10.2))">;
+constexpr const FieldList& kBod = field_list<"('1SEGMENT',5X,'BOD BOUNDARY CONDITION(MG/L) '/(I4,19X,F10.2))">;
+constexpr const FieldList& kDeficit = field_list<"('1SEGMENT',5X,'DEF BOUNDARY CONDITION(MG/L) '/(I4,19X,F10.2))">;
 
 constexpr Label kNbc{"NBC", "number of boundary entries of the run", "",
                      "0, negative or blank: none, and the boundary list is emptied"};

@@ -12,17 +12,17 @@
 namespace estmod {
 namespace {
 
-const FieldList kAlphaHead(
-    "('1',49X,'VALUES OF ALPHA AND EPRIM'///6(' INTRFC EPRIM ALPHA  ')/6(8X,'(MGD)',8X)//)");
-const FieldList kMissing(
-    "(///10X,'SEGMENT (',I3,'-',I3,') IS A BOUNDARY - BUT NO LENGTH WAS SPECIFIED')");
-const FieldList kAlphaLine("(6(I3,'-',I3,F6.0,F6.3,2X))");
-const FieldList kEmptyLine("(1X)");
-const FieldList kSectionHead(
-    "('1',3X,'SECTION TEMPERATURE  VOLUME     DEPTH'/15X,'(C)    (10**6GAL)    (FT)'//)");
-const FieldList kSectionLine("(4X,I7,3F10.2)");
-const FieldList kTerminating(
-    "(//10X,'PROGRAM TERMINATING DUE TO ',I3,' BOUNDARY CONDITIONS WITH MISSING LENGTHS')");
+constexpr const FieldList& kAlphaHead = field_list<
+    "('1',49X,'VALUES OF ALPHA AND EPRIM'///6(' INTRFC EPRIM ALPHA  ')/6(8X,'(MGD)',8X)//)">;
+constexpr const FieldList& kMissing = field_list<
+    "(///10X,'SEGMENT (',I3,'-',I3,') IS A BOUNDARY - BUT NO LENGTH WAS SPECIFIED')">;
+constexpr const FieldList& kAlphaLine = field_list<"(6(I3,'-',I3,F6.0,F6.3,2X))">;
+constexpr const FieldList& kEmptyLine = field_list<"(1X)">;
+constexpr const FieldList& kSectionHead = field_list<
+    "('1',3X,'SECTION TEMPERATURE  VOLUME     DEPTH'/15X,'(C)    (10**6GAL)    (FT)'//)">;
+constexpr const FieldList& kSectionLine = field_list<"(4X,I7,3F10.2)">;
+constexpr const FieldList& kTerminating = field_list<
+    "(//10X,'PROGRAM TERMINATING DUE TO ',I3,' BOUNDARY CONDITIONS WITH MISSING LENGTHS')">;
 
 constexpr int kLinesPerBreak = 54;
 
