@@ -58,22 +58,6 @@ std::vector<int> Replacements::commit(const std::vector<bool>& keep) {
   return errors;
 }
 
-bool Replacements::commit_one(size_t id) {
-  std::lock_guard<std::mutex> hold(mutex_);
-  settled_ = true;
-  bool placed = false;
-  for (size_t i = 0; i < files_.size(); ++i) {
-    const Temporary& t = files_[i];
-    if (i == id && std::rename(t.path.c_str(), t.target.c_str()) == 0) {
-      placed = true;
-      continue;
-    }
-    ::unlink(t.path.c_str());
-  }
-  files_.clear();
-  return placed;
-}
-
 bool Replacements::abandon() {
   std::lock_guard<std::mutex> hold(mutex_);
   for (const Temporary& t : files_) ::unlink(t.path.c_str());

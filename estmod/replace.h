@@ -27,9 +27,6 @@ class Replacements {
   // failed (its temporary removed too), 0 for the others. Once, and after it
   // abandon() finds nothing to do.
   std::vector<int> commit(const std::vector<bool>& keep);
-  // The same for one temporary kept, without allocating (memory may be what
-  // ran out): false when its rename failed.
-  bool commit_one(size_t id);
   // Removes every temporary not yet committed (safe from another thread).
   // True when commit() had not begun: no output was replaced.
   bool abandon();
