@@ -377,7 +377,7 @@ std::optional<Connection> connect_files(const Options& options, std::span<const 
         return refuse();
       }
     }
-    o.fd = files.create(o.target, st.st_mode & 07777, o.temporary);
+    o.fd = files.create(o.target, st, o.temporary);
     if (o.fd < 0) {
       cannot(err, std::string("create a new file beside ") + kind.what, name, errno);
       return refuse();

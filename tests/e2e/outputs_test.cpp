@@ -188,6 +188,47 @@ TEST(Replacement, KeepsTheModeAndTheLinkAndLeavesNoTemporary) {
   EXPECT_TRUE(temporaries(dir).empty());
 }
 
+// A replaced file keeps its owner and group where the process may give them
+// (as root: a listing of another user's stays that user's, readable to them),
+// and never takes a setuid or setgid bit onto the replacement: as root, a
+// setuid file of nobody's would otherwise become a setuid file of root's.
+TEST(Replacement, KeepsTheOwnerAndGroupButNeverASetuidOrSetgidBit) {
+  constexpr uid_t kNobody = 65534;
+  constexpr gid_t kNogroup = 65534;
+  const bool root = geteuid() == 0;
+  struct Case {
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+    mode_t after;
+    bool needs_root;
+  };
+  const Case cases[] = {
+      {kNobody, kNogroup, 04751, 0751, true},
+      {kNobody, kNogroup, 0600, 0600, true},
+      {geteuid(), kNogroup, 02640, 0640, true},
+      {geteuid(), getegid(), 06755, 0755, false},
+  };
+  const std::string dir = temp_dir();
+  for (const Case& c : cases) {
+    if (c.needs_root && !root) continue;
+    SCOPED_TRACE("owner " + std::to_string(c.uid) + ":" + std::to_string(c.gid) + " mode " + std::to_string(c.mode));
+    const std::string listing = dir + "/out.lst";
+    write_file(listing, read_file(kExamples + "nitrogen.lst"));
+    ASSERT_EQ(chown(listing.c_str(), c.uid, c.gid), 0);
+    ASSERT_EQ(chmod(listing.c_str(), c.mode), 0);
+    const ProcessResult p = run_binary({kExamples + "tidal.dat", listing});
+    EXPECT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(read_file(listing), read_file(kExamples + "tidal.lst"));
+    struct stat st {};
+    ASSERT_EQ(stat(listing.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, c.uid);
+    EXPECT_EQ(st.st_gid, c.gid);
+    EXPECT_EQ(st.st_mode & 07777, c.after);
+    EXPECT_TRUE(temporaries(dir).empty());
+  }
+}
+
 // A signal at a random point of a long run leaves the listing, CSV file,
 // picture and map of the run before as they were, and no temporary; a run
 // the signal comes too late for has replaced all four.
