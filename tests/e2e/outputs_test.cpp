@@ -330,6 +330,46 @@ TEST(Replacement, TwoRunsOnOneListingLeaveOneWholeListing) {
   }
 }
 
+// Runs at once onto the same listing and CSV file, each a new file renamed
+// over the name while the others check what the name holds: a file replaced
+// under a run is an ordinary event. Every run ends normally with nothing on
+// its error stream (no read of a file gone stale, no two outputs taken for
+// one file through an inode freed and made again), and after each round both
+// files are whole, each the output of one of the two decks run.
+TEST(Replacement, ConcurrentRunsOntoTheSameOutputsAllSucceed) {
+  const std::string dir = temp_dir();
+  const std::string decks[] = {kExamples + "tidal.dat", kExamples + "nitrogen.dat"};
+  std::vector<std::string> listings, csvs;
+  for (const std::string& deck : decks) {
+    ASSERT_EQ(run_binary({"--csv", dir + "/o.csv", deck, dir + "/o.lst"}).status, 0);
+    listings.push_back(read_file(dir + "/o.lst"));
+    csvs.push_back(read_file(dir + "/o.csv"));
+  }
+  constexpr int kAtOnce = 20;
+  constexpr int kRounds = 40;
+  int failed = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<pid_t> runs;
+    for (int i = 0; i < kAtOnce; ++i)
+      runs.push_back(start({"--quiet", "--csv", dir + "/o.csv", decks[i % 2], dir + "/o.lst"}, -1, -1,
+                           dir + "/err" + std::to_string(i)));
+    for (int i = 0; i < kAtOnce; ++i) {
+      const int status = finish(runs[static_cast<size_t>(i)]);
+      const std::string err = read_file(dir + "/err" + std::to_string(i));
+      if (status == 0 && err.empty()) continue;
+      ++failed;
+      ADD_FAILURE() << "round " << round << ", run " << i << ": status " << status << "\n" << err;
+    }
+    const std::string listing = read_file(dir + "/o.lst");
+    const std::string csv = read_file(dir + "/o.csv");
+    EXPECT_TRUE(listing == listings[0] || listing == listings[1]) << "round " << round << ": " << listing.size();
+    EXPECT_TRUE(csv == csvs[0] || csv == csvs[1]) << "round " << round << ": " << csv.size();
+    EXPECT_TRUE(temporaries(dir).empty());
+    if (failed > 5) break;  // the cause is plain by then
+  }
+  EXPECT_EQ(failed, 0);
+}
+
 // A long listing's file has its blocks reserved ahead of the writes: what it
 // holds is what the same run writes through a pipe, and no reserved block is
 // left past its end (the reservation of the 8.5 MB listing reaches 16 MiB).
