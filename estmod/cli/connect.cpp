@@ -146,6 +146,8 @@ struct Opened {
   bool regular = false;      // the descriptor is a regular file (a temporary or the shell's)
   dev_t dev = 0;             // of the existing file, pipe or terminal
   ino_t ino = 0;
+  int held = -1;             // an existing regular file, open until the checks end
+  int unreadable = 0;        // errno when it could be opened for writing only
 };
 
 // Every descriptor opened so far, the deck first, closed unless the run goes ahead.
@@ -155,10 +157,13 @@ class Opening {
     if (deck >= 0) ::close(deck);
     for (Opened& f : files_)
       if (f.fd >= 0) ::close(f.fd);
+    release();
   }
   std::vector<Opened>& files() { return files_; }
-  // Once the run may go ahead: the descriptors belong to the caller.
+  // Once the run may go ahead: the descriptors written belong to the caller,
+  // and the existing files held for the checks are let go.
   void keep() {
+    release();
     deck = -1;
     files_.clear();
   }
@@ -166,29 +171,74 @@ class Opening {
   int deck = -1;
 
  private:
+  void release() {
+    for (Opened& f : files_) {
+      if (f.held >= 0) ::close(f.held);
+      f.held = -1;
+    }
+  }
   std::vector<Opened> files_;
 };
 
-// Whether an existing file is of the kind, read whole through a descriptor
-// of its own; false, with errno set (0: read whole, of another kind).
-bool of_kind(const std::string& name, const struct stat& was, const OutputKind& kind, int& e) {
-  e = 0;
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    e = errno;
-    return false;
-  }
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || st.st_dev != was.st_dev || st.st_ino != was.st_ino) {
-    ::close(fd);
-    e = ESTALE;
-    return false;
-  }
-  Lines lines(fd);
+// Whether an existing file is of the kind, read whole through the descriptor
+// held; false, with errno set (0: read whole, of another kind).
+bool of_kind(const Opened& o, const OutputKind& kind, int& e) {
+  e = o.unreadable;
+  if (e != 0) return false;
+  Lines lines(o.held);
   const bool own = kind.own_kind(lines);
   if (lines.failed() && lines.error() != 0) e = lines.error();
-  ::close(fd);
   return own && e == 0;
+}
+
+// An existing regular file, held open from here to the end of the checks, so
+// that its identity and what it holds are those of one file even when another
+// run renames its own over the name meanwhile (an ordinary event), and no
+// other file can take its inode while the outputs are told apart. Only a file
+// the program may write is replaced. False with errno set.
+bool hold_existing(Opened& o, struct stat& st) {
+  o.held = ::open(o.name.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (o.held < 0 && errno == EACCES) {
+    o.unreadable = EACCES;
+    o.held = ::open(o.name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  }
+  if (o.held < 0 || fstat(o.held, &st) != 0) return false;
+  // No longer a regular file: made something else since it was looked at.
+  if (!S_ISREG(st.st_mode)) {
+    errno = ESTALE;
+    return false;
+  }
+  char full[PATH_MAX];
+  if (realpath(o.name.c_str(), full) == nullptr) return false;
+  o.target = full;
+  o.replaces = true;
+  return true;
+}
+
+// The temporary that replaces an existing regular file, which is replaced
+// only by a file of its own kind. False, with the diagnostic in err.
+bool replace_existing(Opened& o, const OutputKind& kind, Replacements& files, std::string& err) {
+  struct stat st {};
+  if (fstat(o.held, &st) != 0) {
+    cannot(err, std::string("open or create ") + kind.what, o.name, errno);
+    return false;
+  }
+  if (st.st_size > 0) {
+    int e = 0;
+    if (!of_kind(o, kind, e)) {
+      if (e != 0)
+        cannot(err, std::string("read ") + kind.what + " to see what it holds", o.name, e);
+      else
+        err += "estmod: " + quoted(o.name) + " exists and is not " + kind.kind + "; nothing was written\n";
+      return false;
+    }
+  }
+  o.fd = files.create(o.target, st, o.temporary);
+  if (o.fd < 0) {
+    cannot(err, std::string("create a new file beside ") + kind.what, o.name, errno);
+    return false;
+  }
+  return true;
 }
 
 // The file mode of a new file: what the process's mask leaves of 0666.
@@ -236,17 +286,7 @@ bool open_output(Opened& o, const OutputKind& kind, Replacements& files, const b
   } else if (S_ISDIR(st.st_mode)) {
     return cannot_open(EISDIR);
   } else if (S_ISREG(st.st_mode)) {
-    // Only a file the program may write is replaced.
-    const int probe = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    char full[PATH_MAX];
-    if (probe < 0 || realpath(name.c_str(), full) == nullptr) {
-      const int e = errno;
-      if (probe >= 0) ::close(probe);
-      return cannot_open(e);
-    }
-    ::close(probe);
-    o.target = full;
-    o.replaces = true;
+    if (!hold_existing(o, st)) return cannot_open(errno);
   } else if (!S_ISBLK(st.st_mode)) {
     // Opened without waiting: a FIFO that nobody reads refuses the run at once.
     o.fd = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -361,27 +401,7 @@ std::optional<Connection> connect_files(const Options& options, std::span<const 
       return refuse();
     }
     // An existing regular file by its name: replaced only by its own kind.
-    if (!o.replaces || o.fd >= 0) continue;
-    struct stat st {};
-    if (stat(o.target.c_str(), &st) != 0) {
-      cannot(err, std::string("open or create ") + kind.what, name, errno);
-      return refuse();
-    }
-    if (st.st_size > 0) {
-      int e = 0;
-      if (!of_kind(o.target, st, kind, e)) {
-        if (e != 0)
-          cannot(err, std::string("read ") + kind.what + " to see what it holds", name, e);
-        else
-          err += "estmod: " + quoted(name) + " exists and is not " + kind.kind + "; nothing was written\n";
-        return refuse();
-      }
-    }
-    o.fd = files.create(o.target, st.st_mode & 07777, o.temporary);
-    if (o.fd < 0) {
-      cannot(err, std::string("create a new file beside ") + kind.what, name, errno);
-      return refuse();
-    }
+    if (o.held >= 0 && !replace_existing(o, kind, files, err)) return refuse();
   }
 
   // Every check has passed: each output's start is written.

@@ -1,16 +1,15 @@
 // Entry point: reads the options, connects the deck, the listing and the
 // outputs asked for, runs the deck, closes the listing, puts the outputs in
 // place, writes the diagnostics and returns the exit status. Whatever
-// escapes (memory exhausted, a fault of the program) ends with status 70.
+// escapes (memory exhausted, a fault of the program) ends with status 70 and
+// every earlier output left as it was.
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "estmod/analysis/loadcards.h"
 #include "estmod/analysis/survey.h"
 #include "estmod/cli/connect.h"
+#include "estmod/driver/fault.h"
 #include "estmod/cards/fdio.h"
 #include "estmod/cards/files.h"
 #include "estmod/cli/interrupt.h"
@@ -74,15 +74,16 @@ bool write_report(const estmod::OutputFile& f, const std::string& text, std::str
   return file.close(err);
 }
 
-// The complete lines of the diagnostics so far (a line being built when the
-// exception came is left out), then the line that says why the program ended.
-// The listing, closed on the way out with its complete lines, is put in place.
-int fault(const std::string& err, estmod::Replacements& files, const estmod::OutputFile& listing, const char* why) {
-  if (listing.replaces) files.commit_one(listing.temporary);
-  files.abandon();
-  // Written without allocating: memory may be what ran out.
-  estmod::write_all(STDERR_FILENO, err.data(), err.rfind('\n') + 1);  // npos + 1 is 0: no complete line
-  estmod::write_all(STDERR_FILENO, why, std::strlen(why));
+// Inside a catch block: what escaped the program. Every temporary is removed,
+// so that every earlier output is left as it was (a pipe or terminal keeps
+// what it was sent), as when the run is interrupted; then the diagnostics,
+// written without allocating: memory may be what ran out.
+int fault(const std::string& err, estmod::Replacements& files) {
+  const bool untouched = files.abandon();
+  estmod::fault(err,
+                untouched ? "; no output file was replaced: each is left as it was"
+                          : "; the outputs had already been put in place",
+                [](std::string_view piece) { estmod::write_all(STDERR_FILENO, piece.data(), piece.size()); });
   return estmod::kExitInternal;
 }
 
@@ -110,10 +111,8 @@ struct HeldWarnings : estmod::report::Output {
 };
 
 // The program; err gathers the diagnostics, written at the end. An exception
-// that leaves it has closed the listing on its way out, so the listing keeps
-// its complete lines; listing_file is then its file.
-int run_program(int argc, char** argv, std::string& err, estmod::Replacements& files,
-                estmod::OutputFile& listing_file) {
+// that leaves it has closed every output on its way out.
+int run_program(int argc, char** argv, std::string& err, estmod::Replacements& files) {
   estmod::Interruption interruption(files);
   std::vector<std::string> args(argv + 1, argv + argc);
   std::optional<Options> options = estmod::parse_options(args, err);
@@ -145,7 +144,6 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
     std::fputs(err.c_str(), stderr);
     return estmod::kExitFiles;
   }
-  listing_file = c->listing;
 
   std::vector<std::unique_ptr<estmod::report::Output>> owned;
   std::vector<std::pair<const estmod::OutputFile*, estmod::report::Output*>> beside;
@@ -241,7 +239,6 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
   if (allocating) placed.emplace_back(&c->allocate, report_whole);
   interruption.take_pending();
   if (!estmod::put_in_place(files, placed, err) && status == estmod::kExitNormal) status = estmod::kExitFiles;
-  listing_file = {};
   std::fputs(err.c_str(), stderr);
   if (tell) {
     std::vector<std::string> written, failed;
@@ -258,9 +255,8 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
 int main(int argc, char** argv) {
   std::string err;
   estmod::Replacements files;
-  estmod::OutputFile listing_file;
   try {
-    const int status = run_program(argc, argv, err, files, listing_file);
+    const int status = run_program(argc, argv, err, files);
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return status;  // the sanitizers' checks run at the end of a normal exit
 #else
@@ -271,9 +267,7 @@ int main(int argc, char** argv) {
     std::fflush(nullptr);
     std::_Exit(status);
 #endif
-  } catch (const std::bad_alloc&) {
-    return fault(err, files, listing_file, "estmod: internal error: out of memory\n");
   } catch (...) {
-    return fault(err, files, listing_file, "estmod: internal error: an unexpected exception ended the program\n");
+    return fault(err, files);
   }
 }

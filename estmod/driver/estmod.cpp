@@ -2,9 +2,7 @@
 // command line, its outputs kept as the result's plain values.
 #include "estmod/estmod.h"
 
-#include <exception>
-#include <new>
-
+#include "estmod/driver/fault.h"
 #include "estmod/cards/files.h"
 #include "estmod/report/output.h"
 #include "estmod/driver/run.h"
@@ -26,14 +24,6 @@ class Keep : public report::Output {
   Result& r_;
 };
 
-// As the program ends on what escapes the driver: the complete lines of the
-// diagnostics so far, then the line that says why.
-void fault(Result& r, const char* why) {
-  r.diagnostics.erase(r.diagnostics.rfind('\n') + 1);  // npos + 1 is 0: no complete line
-  r.diagnostics += why;
-  r.status = kExitInternal;
-}
-
 }  // namespace
 
 Result run(std::string_view deck, std::string_view deck_name, const RunOptions& options) {
@@ -45,10 +35,16 @@ Result run(std::string_view deck, std::string_view deck_name, const RunOptions& 
     Keep keep(r);
     r.status = execute(d, options.listing ? kept : none, r.diagnostics, {&keep}, options.quiet, nullptr,
                        &options.loads);
-  } catch (const std::bad_alloc&) {
-    fault(r, "estmod: internal error: out of memory\n");
   } catch (...) {
-    fault(r, "estmod: internal error: an unexpected exception ended the program\n");
+    // The diagnostics as the program leaves them; their complete lines stay
+    // where they are (no copy of what may be a long text while memory is short).
+    fault(r.diagnostics, "", [&r](std::string_view piece) {
+      if (piece.data() == r.diagnostics.data())
+        r.diagnostics.resize(piece.size());
+      else
+        r.diagnostics += piece;
+    });
+    r.status = kExitInternal;
   }
   // Whole lines only, as the file keeps them after an escape.
   r.listing = kept.memory();
