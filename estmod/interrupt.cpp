@@ -3,9 +3,15 @@
 // holds while it commits.
 #include "estmod/interrupt.h"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -21,6 +27,42 @@ const char* signal_name(int s) {
     case SIGHUP: return "SIGHUP";
   }
   return "a signal";
+}
+
+// Writes what the error stream takes at once and drops the rest: a stream on
+// a full pipe that nobody reads must not keep a run that was told to end from
+// ending. The shared descriptor's flags are the shell's, so a pipe, FIFO or
+// terminal is written through a non-blocking descriptor of its own.
+void say_at_once(const std::string& text) {
+  struct stat st {};
+  if (fstat(STDERR_FILENO, &st) != 0) return;
+  if (S_ISREG(st.st_mode)) {
+    write_all(STDERR_FILENO, text.data(), text.size());
+    return;
+  }
+  const char* p = text.data();
+  size_t left = text.size();
+  if (S_ISSOCK(st.st_mode)) {
+    for (ssize_t n; left > 0 && (n = ::send(STDERR_FILENO, p, left, MSG_DONTWAIT | MSG_NOSIGNAL)) > 0;) {
+      p += n;
+      left -= static_cast<size_t>(n);
+    }
+    return;
+  }
+  const int fd = ::open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    // Without /proc: one write of what a pipe takes whole, if it has room now.
+    struct pollfd room = {STDERR_FILENO, POLLOUT, 0};
+    if (::poll(&room, 1, 0) == 1 && (room.revents & POLLOUT) != 0)
+      (void)!::write(STDERR_FILENO, p, left < PIPE_BUF ? left : PIPE_BUF);
+    return;
+  }
+  for (ssize_t n; left > 0 && ((n = ::write(fd, p, left)) > 0 || (n < 0 && errno == EINTR));) {
+    if (n < 0) continue;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  ::close(fd);
 }
 
 constexpr size_t kStack = 256 * 1024;
@@ -97,9 +139,8 @@ void Interruption::wait() {
 }
 
 void Interruption::interrupted(int s) {
-  const std::string said = warnings_ + "estmod: interrupted by " + signal_name(s) +
-                           "; no output file was replaced: each is left as it was\n";
-  write_all(STDERR_FILENO, said.data(), said.size());
+  say_at_once(warnings_ + "estmod: interrupted by " + signal_name(s) +
+              "; no output file was replaced: each is left as it was\n");
   ::_exit(128 + s);
 }
 

@@ -1,7 +1,7 @@
 // An interrupted run (SIGINT, SIGTERM, SIGHUP): the signals stay blocked, so
 // that no handler and no global are needed. It removes every temporary, says
-// on the error stream which warnings had been given and that no output was
-// replaced, and ends the program with status 128 + the signal. A run whose
+// on the error stream, as far as the stream takes it at once, which warnings
+// had been given and that no output was replaced, and ends the program with status 128 + the signal. A run whose
 // files cannot block takes a pending signal at its next write of the listing
 // and before its outputs are put in place; any other run starts a thread that
 // waits for the signals (starting it costs more than a short run).

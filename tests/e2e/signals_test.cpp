@@ -1,6 +1,6 @@
 // Signals in the middle of a run, through the binary: a signal ends it with
-// no temporary left and every earlier output as it was, even when it is
-// blocked writing to a pipe.
+// no temporary left and every earlier output as it was, even when its
+// outputs' reader has stopped reading.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -22,6 +22,9 @@ namespace estmod::testing {
 namespace {
 
 const std::string kExamples = ESTMOD_SOURCE_DIR "/examples/";
+
+// The error stream of a run, written into a file of the test's.
+int error_file(const std::string& path) { return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644); }
 
 // A signal at a random point of a long run leaves the listing, CSV file,
 // picture and map of the run before as they were, and no temporary; a run
@@ -79,30 +82,37 @@ TEST(Signal, ASignalLeavesThePreviousOutputsAsTheyWere) {
 }
 
 // A listing on a pipe that nobody reads: the run blocks in its write, and a
-// signal still ends it at once, with the other outputs left as they were.
-TEST(Signal, ASignalEndsARunBlockedOnAPipe) {
+// signal still ends it at once, with the other outputs left as they were;
+// also when the error stream is that same full pipe (its line is then dropped).
+TEST(Signal, ASignalEndsARunBlockedOnAFullPipe) {
   const std::string dir = temp_dir();
   const std::string deck = long_deck(dir);
   if (deck.empty()) GTEST_SKIP() << "python3 cannot make the long deck";
-  const std::vector<std::string> args = {"--csv", dir + "/out.csv", deck, "/dev/stdout"};
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(sig);
-    ASSERT_EQ(run_binary({"--csv", dir + "/out.csv", kExamples + "tidal.dat", dir + "/tidal.lst"}).status, 0);
-    const std::string before = read_file(dir + "/out.csv");
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    const pid_t pid = start(args, -1, ends[1], dir + "/err");
-    close(ends[1]);
-    ASSERT_FALSE(wait_for_temporary(dir, pid)) << read_file(dir + "/err");
-    // Long enough to fill the pipe and block in the next write.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    kill(pid, sig);
-    const int status = wait_at_most(pid, 200, std::chrono::milliseconds(50));
-    close(ends[0]);
-    EXPECT_EQ(status, 128 + sig) << "still blocked ten seconds after the signal when -1";
-    EXPECT_TRUE(read_file(dir + "/out.csv") == before);
-    EXPECT_TRUE(temporaries(dir).empty());
-    EXPECT_NE(read_file(dir + "/err").find("estmod: interrupted by SIG"), std::string::npos) << read_file(dir + "/err");
+  const std::vector<std::string> args = {"--quiet", "--csv", dir + "/out.csv", deck, "/dev/stdout"};
+  for (const bool err_on_the_pipe : {false, true}) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::to_string(sig) + (err_on_the_pipe ? ", error stream on the pipe" : ", error stream in a file"));
+      ASSERT_EQ(run_binary({"--csv", dir + "/out.csv", kExamples + "tidal.dat", dir + "/tidal.lst"}).status, 0);
+      const std::string before = read_file(dir + "/out.csv");
+      int ends[2];
+      ASSERT_EQ(pipe(ends), 0);
+      const int err = error_file(dir + "/err");
+      const pid_t pid = start_on(args, -1, ends[1], err_on_the_pipe ? ends[1] : err);
+      close(err);
+      close(ends[1]);
+      ASSERT_FALSE(wait_for_temporary(dir, pid)) << read_file(dir + "/err");
+      // Long enough to fill the pipe and block in the next write.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      kill(pid, sig);
+      const int status = wait_at_most(pid, 200, std::chrono::milliseconds(50));
+      close(ends[0]);
+      EXPECT_EQ(status, 128 + sig) << "still blocked ten seconds after the signal when -1";
+      EXPECT_TRUE(read_file(dir + "/out.csv") == before);
+      EXPECT_TRUE(temporaries(dir).empty());
+      if (!err_on_the_pipe) {
+        EXPECT_NE(read_file(dir + "/err").find("estmod: interrupted by SIG"), std::string::npos) << read_file(dir + "/err");
+      }
+    }
   }
 }
 
