@@ -1,14 +1,18 @@
-// Signals in the middle of a run, through the binary: a signal ends it with
-// no temporary left and every earlier output as it was, even when its
-// outputs' reader has stopped reading.
+// Signals and limits in the middle of a run, through the binary: every
+// signal sent to end a process ends it as that signal with no temporary left
+// and every earlier output as it was, even when its outputs' reader has
+// stopped reading; a signal ignored from the start stays ignored; a
+// file-size limit fails the output that passes it.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
@@ -114,6 +118,120 @@ TEST(Signal, ASignalEndsARunBlockedOnAFullPipe) {
       }
     }
   }
+}
+
+// Each signal whose default action ends a process, sent once the run has
+// made its temporaries: the run ends by that very signal (a waiting program
+// sees the signal, not an exit status), removes its temporaries, leaves the
+// outputs before as they were and says so last on its error stream.
+TEST(Signal, EverySignalThatEndsAProcessEndsTheRunAsItself) {
+  const std::string dir = temp_dir();
+  const std::string deck = long_deck(dir);
+  if (deck.empty()) GTEST_SKIP() << "python3 cannot make the long deck";
+  const std::vector<std::string> args = {"--csv", dir + "/out.csv", deck, dir + "/out.lst"};
+  ASSERT_EQ(run_binary({"--csv", dir + "/out.csv", kExamples + "tidal.dat", dir + "/out.lst"}).status, 0);
+  const std::string listing = read_file(dir + "/out.lst");
+  const std::string csv = read_file(dir + "/out.csv");
+  const struct {
+    int sig;
+    std::string name;
+  } cases[] = {
+      {SIGQUIT, "SIGQUIT"},     {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"}, {SIGALRM, "SIGALRM"},
+      {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"}, {SIGXCPU, "SIGXCPU"}, {SIGIO, "SIGIO"},
+      {SIGPWR, "SIGPWR"},       {SIGTERM, "SIGTERM"}, {SIGRTMIN + 3, "SIGRTMIN+3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const pid_t pid = start(args, -1, -1, dir + "/err");
+    ASSERT_FALSE(wait_for_temporary(dir, pid)) << "the run ended before the signal";
+    kill(pid, c.sig);
+    const std::optional<int> status = wait_status(pid, 200, std::chrono::milliseconds(50));
+    ASSERT_TRUE(status) << "still running ten seconds after the signal";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.sig) << "wait status " << *status;
+    EXPECT_FALSE(WCOREDUMP(*status));
+    const std::string err = read_file(dir + "/err");
+    EXPECT_TRUE(err.ends_with("estmod: interrupted by " + c.name +
+                              "; no output file was replaced: each is left as it was\n"))
+        << err.substr(err.size() > 300 ? err.size() - 300 : 0);
+    EXPECT_TRUE(read_file(dir + "/out.lst") == listing);
+    EXPECT_TRUE(read_file(dir + "/out.csv") == csv);
+    EXPECT_TRUE(temporaries(dir).empty());
+  }
+}
+
+// Started with SIGHUP and SIGINT ignored (nohup, a background job of a
+// script): the signals are left ignored and the run ends by itself, its
+// listing a file, or a pipe (the run then has a thread that waits for signals).
+TEST(Signal, ASignalIgnoredFromTheStartStaysIgnored) {
+  const std::string dir = temp_dir();
+  const std::string deck = long_deck(dir);
+  if (deck.empty()) GTEST_SKIP() << "python3 cannot make the long deck";
+  ASSERT_EQ(run_binary({deck, dir + "/whole.lst"}).status, 0);
+  const std::string whole = read_file(dir + "/whole.lst");
+  for (const bool piped : {false, true}) {
+    SCOPED_TRACE(piped ? "the listing on a pipe" : "the listing a file");
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const std::vector<std::string> args = {"--csv", dir + "/out.csv", deck, piped ? "/dev/stdout" : dir + "/out.lst"};
+    const pid_t pid = start_on(args, -1, ends[1], -1, [] {
+      signal(SIGHUP, SIG_IGN);
+      signal(SIGINT, SIG_IGN);
+    });
+    close(ends[1]);
+    std::string through;
+    std::thread reader([&] {
+      char buf[1 << 16];
+      for (ssize_t n; (n = read(ends[0], buf, sizeof buf)) > 0;) through.append(buf, static_cast<size_t>(n));
+    });
+    const std::optional<int> early = wait_for_temporary(dir, pid);
+    kill(pid, SIGHUP);
+    kill(pid, SIGINT);
+    EXPECT_EQ(early ? *early : wait_at_most(pid, 600, std::chrono::milliseconds(50)), 0);
+    reader.join();
+    close(ends[0]);
+    EXPECT_FALSE(early) << "the run ended before the signals";
+    EXPECT_TRUE((piped ? through : read_file(dir + "/out.lst")) == whole);
+    EXPECT_TRUE(temporaries(dir).empty());
+  }
+}
+
+// Real limits set as `ulimit` sets them. Past the file-size limit the write
+// fails (EFBIG) instead of ending the process: the listing is named as not
+// written, status 2, the file before it kept. Past the processor-time limit
+// the run ends as SIGXCPU, told from status 152 of an index beyond a table
+// by the wait status and by the last line of the error stream.
+TEST(Signal, LimitsOfFileSizeAndProcessorTime) {
+  const std::string dir = temp_dir();
+  const std::string deck = long_deck(dir);
+  if (deck.empty()) GTEST_SKIP() << "python3 cannot make the long deck";
+  write_file(dir + "/out.lst", read_file(kExamples + "tidal.lst"));
+  int err = error_file(dir + "/err");
+  const pid_t pid = start_on({"--quiet", deck, dir + "/out.lst"}, -1, -1, err, [] {
+    const struct rlimit two_mb = {2 << 20, 2 << 20};
+    setrlimit(RLIMIT_FSIZE, &two_mb);
+  });
+  close(err);
+  EXPECT_EQ(wait_at_most(pid, 600, std::chrono::milliseconds(50)), 2);
+  EXPECT_EQ(read_file(dir + "/err"),
+            "estmod: the listing (unit 6) \"" + dir + "/out.lst\" could not be written: File too large\n");
+  EXPECT_TRUE(read_file(dir + "/out.lst") == read_file(kExamples + "tidal.lst"));
+  EXPECT_TRUE(temporaries(dir).empty());
+
+  // A run of well over a second of processor time, with a soft limit of one second.
+  const std::string busy_deck = long_deck(dir, 9000, "busy.dat");
+  ASSERT_FALSE(busy_deck.empty());
+  err = error_file(dir + "/err");
+  const pid_t busy = start_on({"--quiet", "--csv", dir + "/out.csv", busy_deck, "/dev/null"}, -1, -1, err, [] {
+    const struct rlimit one_second = {1, 60};
+    setrlimit(RLIMIT_CPU, &one_second);
+  });
+  close(err);
+  const std::optional<int> status = wait_status(busy, 1200, std::chrono::milliseconds(50));
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGXCPU) << "wait status " << *status;
+  EXPECT_EQ(read_file(dir + "/err"), "estmod: interrupted by SIGXCPU; no output file was replaced: each is left as it was\n");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/out.csv"));
+  EXPECT_TRUE(temporaries(dir).empty());
 }
 
 }  // namespace
