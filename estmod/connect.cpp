@@ -83,8 +83,6 @@ std::optional<std::string> file_name(const std::vector<std::string>& args, size_
   return ask(unit, err);
 }
 
-std::string quoted(const std::string& name) { return "\"" + shown_name(name) + "\""; }
-
 void cannot(std::string& err, const std::string& what, const std::string& name, int e) {
   err += "estmod: cannot " + what + " " + quoted(name) + ": " + std::strerror(e) + "\n";
 }
