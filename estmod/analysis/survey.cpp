@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "estmod/shown.h"
 
@@ -257,6 +258,14 @@ class SurveyReader {
     if (number.empty() || ec != std::errc() || end != number.data() + number.size() || !std::isfinite(value) ||
         cut_values_[2]) {
       fail(lines_[2], where(2) + quoted_text(values_[2], cut_values_[2]) + " is not a number");
+      return;
+    }
+    // The model's values are single precision: a value past them cannot be
+    // held against one, and within them no sum, mean, error or square of an
+    // error of the statistics can overflow.
+    if (std::fabs(value) > std::numeric_limits<float>::max()) {
+      fail(lines_[2], where(2) + quoted_text(values_[2]) +
+                          " is past the range of the model's values (single precision: at most 3.4e38 in magnitude)");
       return;
     }
     survey_.add(*q, section, value, record_line_);

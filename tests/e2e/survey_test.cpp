@@ -362,6 +362,12 @@ TEST(Survey, ABadFileIsRefusedBeforeAnyFileIsWritten) {
       {"text after a closing quote", "section,quantity,value\n1,\"BOD\"x,1\n", "line 2, column 2 has text after its closing quote"},
       {"a quote inside a field", "section,quantity,value\n1,B\"OD,1\n", "line 2, column 2 holds a quote but does not begin with one"},
       {"UTF-16", std::string("\xFF\xFEs\0e\0", 6), "line 1, is UTF-16 text; save it as UTF-8"},
+      // Values the sums and squares of the statistics would take past the largest number.
+      {"value past single precision", "section,quantity,value\n1,BOD,1e308\n1,BOD,1e308\n",
+       "line 2, column 3 (value): '1e308' is past the range of the model's values (single precision: at most 3.4e38 "
+       "in magnitude)"},
+      {"negative value past single precision", "section,quantity,value\n2,chlorides,-3.5e38\n",
+       "line 2, column 3 (value): '-3.5e38' is past the range"},
       {"bytes shown as they are safe", "section,quantity,value\n1,\x01\xE9t\xC3\xA9,1\n",
        "line 2, column 2 (quantity): '\\x01\\xE9t\\xC3\\xA9' is not a quantity"},
   };
