@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "estmod/analysis/survey.h"
+#include "estmod/cards/shown.h"
 
 namespace estmod::analysis {
 namespace {
@@ -113,7 +114,7 @@ std::string Holding::never_computed() const {
     const bool computed = block != nullptr ? block->has_value() : table;
     if (survey.rows(q) == 0 || computed) continue;
     const long long n = survey.rows(q);
-    w += "estmod: warning: the survey \"" + survey.name() + "\" observes " +
+    w += "estmod: warning: the survey " + quoted(survey.name()) + " observes " +
          std::string(report::observable_name(q)) + " (" + std::to_string(n) + (n == 1 ? " row" : " rows") +
          ") but the deck gave " + wanted(q) + " to hold it against\n";
   }

@@ -50,7 +50,7 @@ bool Deck::more() {
   const ssize_t n = fill(kBufferSize);
   if (n < 0) {
     const int e = errno;
-    throw Stop{kExitFiles, "cannot read the deck (unit 5) \"" + shown_name(path_) + "\": " + std::strerror(e), ""};
+    throw Stop{kExitFiles, "cannot read the deck (unit 5) " + quoted(path_) + ": " + std::strerror(e), ""};
   }
   return n > 0;
 }

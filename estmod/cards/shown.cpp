@@ -26,8 +26,15 @@ std::string escaped(std::string_view text, bool ascii) {
 
 std::string shown_name(std::string_view name) { return escaped(name, false); }
 
+std::string quoted(std::string_view name) { return "\"" + shown_name(name) + "\""; }
+
+std::string quoted_text(std::string_view text, bool cut) {
+  constexpr size_t kShown = 40;
+  return "'" + escaped(text.substr(0, kShown), true) + (cut || text.size() > kShown ? "...'" : "'");
+}
+
 std::string not_written(std::string_view what, std::string_view name, int error) {
-  return "estmod: " + std::string(what) + " \"" + shown_name(name) + "\" could not be written: " +
+  return "estmod: " + std::string(what) + " " + quoted(name) + " could not be written: " +
          std::strerror(error) + "\n";
 }
 

@@ -11,6 +11,7 @@
 
 #include "estmod/cards/decimal.h"
 #include "estmod/model/network_stop.h"
+#include "estmod/cards/shown.h"
 #include "estmod/model/units.h"
 
 namespace estmod {
@@ -21,16 +22,6 @@ constexpr char kWarning[] = "estmod: warning: ";
 std::string str(long v) { return std::to_string(v); }
 std::string columns(int first, int last) { return "columns " + str(first) + "-" + str(last); }
 bool starts(const char* s, const char* prefix) { return std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
-
-// Card text as a warning line may carry it: no control bytes, at most 40 characters.
-std::string quoted(std::string_view text) {
-  std::string s = "'";
-  for (size_t i = 0; i < text.size() && i < 40; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    s += c < 32 || c >= 127 ? '?' : text[i];
-  }
-  return s + (text.size() > 40 ? "...'" : "'");
-}
 
 // "run 2 (BOD): " for a card a run reads, else nothing.
 std::string run_of(const ReadContext& c) {
@@ -189,7 +180,7 @@ void DeckCheck::value(const FieldTaken& f, const Role& role) {
 
 void DeckCheck::implausible(const FieldTaken& f, const Role& role) {
   auto where = [&] {
-    return run_of(context_) + "card " + str(card_) + ", " + columns(f.first, f.last) + " " + quoted(f.text) + ": ";
+    return run_of(context_) + "card " + str(card_) + ", " + columns(f.first, f.last) + " " + quoted_text(f.text) + ": ";
   };
   if (!std::isfinite(f.real)) {
     const int kind = static_cast<int>(Quantity::None);  // counts the values that are not finite
@@ -319,7 +310,7 @@ void DeckCheck::close_card() {
                 : std::string_view();
   if (first > 0 && numeric(unread)) {
     if (++unread_cards_ <= kCardsShown)
-      warn(run_of(context_) + "card " + str(card) + ", " + columns(first, last) + " " + quoted(unread) +
+      warn(run_of(context_) + "card " + str(card) + ", " + columns(first, last) + " " + quoted_text(unread) +
            ": text that no field of the card reads: check that its fields start in the right columns");
   } else if (sequence) {
     if (sequenced_++ == 0) {
@@ -335,7 +326,7 @@ void DeckCheck::finish(bool stopped) {
   if (sequenced_ > 0)
     warn(str(sequenced_) + (sequenced_ == 1 ? " card carries" : " cards carry") +
          " text in columns 73-80 that no field reads, as sequence numbers do, the first card " + str(sequenced_first_) +
-         " " + quoted(sequenced_text_) + ": the program does not use it");
+         " " + quoted_text(sequenced_text_) + ": the program does not use it");
   sequenced_ = 0;
   if (unread_cards_ > kCardsShown)
     warn(str(unread_cards_ - kCardsShown) +

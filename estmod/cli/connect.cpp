@@ -83,8 +83,6 @@ std::optional<std::string> file_name(const std::vector<std::string>& args, size_
   return ask(unit, err);
 }
 
-std::string quoted(const std::string& name) { return "\"" + shown_name(name) + "\""; }
-
 void cannot(std::string& err, const std::string& what, const std::string& name, int e) {
   err += "estmod: cannot " + what + " " + quoted(name) + ": " + std::strerror(e) + "\n";
 }
@@ -144,6 +142,7 @@ struct Opened {
   std::string target;        // the full path the temporary replaces
   bool exclusive = false;    // a file, pipe, FIFO, socket or terminal: one output only
   bool regular = false;      // the descriptor is a regular file (a temporary or the shell's)
+  bool pipe = false;         // a pipe or FIFO: what is written to it is what its reader reads
   dev_t dev = 0;             // of the existing file, pipe or terminal
   ino_t ino = 0;
   int held = -1;             // an existing regular file, open until the checks end
@@ -306,6 +305,7 @@ bool open_output(Opened& o, const OutputKind& kind, Replacements& files, const b
   o.dev = st.st_dev;
   o.ino = st.st_ino;
   o.regular = S_ISREG(st.st_mode);
+  o.pipe = S_ISFIFO(st.st_mode);
   o.exclusive = o.regular || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || (o.fd >= 0 && isatty(o.fd));
   return true;
 }
@@ -378,10 +378,17 @@ std::optional<Connection> connect_files(const Options& options, std::span<const 
     o.name = name;
     o.what = kind.what;
     if (!open_output(o, kind, files, closed, err)) return refuse();
-    // Writing the first line would destroy the deck, whatever names lead to it.
-    if (o.regular && (o.dev != 0 || o.ino != 0) && o.dev == deck_stat.st_dev && o.ino == deck_stat.st_ino) {
+    // Writing the first line would destroy the deck, whatever names lead to it;
+    // on the deck's own pipe or FIFO the run would read back what it writes.
+    const bool is_deck = (o.dev != 0 || o.ino != 0) && o.dev == deck_stat.st_dev && o.ino == deck_stat.st_ino;
+    if (is_deck && o.regular) {
       err += std::string("estmod: ") + kind.what + " " + quoted(name) + " is the deck (unit 5) " +
              quoted(*deck_name) + " itself; nothing was written and the deck is left as it was\n";
+      return refuse();
+    }
+    if (is_deck && o.pipe) {
+      err += std::string("estmod: ") + kind.what + " " + quoted(name) + " is the pipe of the deck (unit 5) " +
+             quoted(*deck_name) + "; the run would read what it writes; nothing was written\n";
       return refuse();
     }
     // Nor an input read before: the survey.

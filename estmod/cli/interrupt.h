@@ -1,7 +1,9 @@
-// An interrupted run (SIGINT, SIGTERM, SIGHUP): the signals stay blocked, so
-// that no handler and no global are needed. It removes every temporary, says
-// on the error stream which warnings had been given and that no output was
-// replaced, and ends the program with status 128 + the signal. A run whose
+// An interrupted run: every signal sent to end a process (SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT, SIGXCPU, SIGUSR1, SIGALRM, the real-time signals, ...)
+// stays blocked, so that no handler and no global are needed. It removes
+// every temporary, says on the error stream, as far as the stream takes it at
+// once, which warnings had been given and that no output was replaced, and
+// ends the program by that signal (status 128 + the signal). A run whose
 // files cannot block takes a pending signal at its next write of the listing
 // and before its outputs are put in place; any other run starts a thread that
 // waits for the signals (starting it costs more than a short run).
@@ -20,9 +22,10 @@ namespace estmod {
 
 class Interruption : public Listing::Watch {
  public:
-  // Blocks the three signals in the calling thread and every thread it starts
-  // (so this comes before any other thread) and ignores SIGPIPE, so that an
-  // output whose reader has gone fails as any write does.
+  // Blocks the signals in the calling thread and every thread it starts (so
+  // this comes before any other thread) and ignores SIGPIPE and SIGXFSZ, so
+  // that an output whose reader has gone, or that would pass the file-size
+  // limit, fails as any write does (EPIPE, EFBIG).
   explicit Interruption(Replacements& files);
   // Stops the thread if there is one, drops a signal that came while the
   // outputs were put in place, and takes the signals back.
@@ -41,6 +44,7 @@ class Interruption : public Listing::Watch {
   void writing() override { take_pending(); }
 
  private:
+  void take(int s);
   static void* waiting(void* self);
   void wait();
   [[noreturn]] void interrupted(int s);
@@ -49,6 +53,7 @@ class Interruption : public Listing::Watch {
   std::mutex mutex_;
   std::string warnings_;
   bool done_ = false;
+  int wake_ = 0;  // a signal of signals_, sent to stop the thread
   bool watching_ = false;
   pthread_t thread_{};
 };

@@ -362,8 +362,14 @@ TEST(Survey, ABadFileIsRefusedBeforeAnyFileIsWritten) {
       {"text after a closing quote", "section,quantity,value\n1,\"BOD\"x,1\n", "line 2, column 2 has text after its closing quote"},
       {"a quote inside a field", "section,quantity,value\n1,B\"OD,1\n", "line 2, column 2 holds a quote but does not begin with one"},
       {"UTF-16", std::string("\xFF\xFEs\0e\0", 6), "line 1, is UTF-16 text; save it as UTF-8"},
+      // Values the sums and squares of the statistics would take past the largest number.
+      {"value past single precision", "section,quantity,value\n1,BOD,1e308\n1,BOD,1e308\n",
+       "line 2, column 3 (value): '1e308' is past the range of the model's values (single precision: at most 3.4e38 "
+       "in magnitude)"},
+      {"negative value past single precision", "section,quantity,value\n2,chlorides,-3.5e38\n",
+       "line 2, column 3 (value): '-3.5e38' is past the range"},
       {"bytes shown as they are safe", "section,quantity,value\n1,\x01\xE9t\xC3\xA9,1\n",
-       "line 2, column 2 (quantity): '\\x01\\xe9t\\xc3\\xa9' is not a quantity"},
+       "line 2, column 2 (quantity): '\\x01\\xE9t\\xC3\\xA9' is not a quantity"},
   };
   const std::string dir = temp_dir();
   const std::string listing = dir + "/old.lst";
@@ -397,6 +403,39 @@ TEST(Survey, ABadFileIsRefusedBeforeAnyFileIsWritten) {
                             "/s.csv\" itself; nothing was written\n");
   EXPECT_EQ(read_file(dir + "/s.csv"), kHandSurvey);
   EXPECT_NE(stat((dir + "/new.lst").c_str(), &st), 0) << "the listing was created";
+}
+
+// A survey's name shown escaped in every diagnostic and warning of it, so
+// that no name forges a line or moves the terminal's cursor.
+TEST(Survey, ItsNameIsShownEscaped) {
+  const std::string dir = temp_dir();
+  const std::string forged = "/s\nestmod: wrote the listing ok.lst\x1b[2J";
+  const std::string shown = dir + "/s\\x0Aestmod: wrote the listing ok.lst\\x1B[2J";
+  const struct {
+    const char* what;
+    std::string text;  // empty: no such file
+    int status;
+    std::string err;
+  } cases[] = {
+      {"not there", "", 2, "estmod: cannot open the survey \"" + shown + "\": No such file or directory\n"},
+      {"refused", "section,quantity,value\n1,oxygen,7\n", 2,
+       "estmod: the survey \"" + shown +
+           "\" line 2, column 2 (quantity): 'oxygen' is not a quantity of a survey: chlorides, BOD, nitrogenous BOD, "
+           "deficit or dissolved oxygen; nothing was written\n"},
+      {"warned of", "section,quantity,value\n9,BOD,1.0\n3,nitrogenous BOD,0.5\n", 0,
+       "estmod: warning: the survey \"" + shown +
+           "\" line 2: section 9 is not one of the deck's 6 sections (NSEC, columns 41-43 of card 1); the row is not "
+           "used\nestmod: warning: the survey \"" + shown +
+           "\" observes nitrogenous BOD (1 row) but the deck gave no nitrogenous BOD run to hold it against\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove((dir + forged).c_str());
+    if (!c.text.empty()) write_file(dir + forged, c.text);
+    const ProcessResult p = run_binary({"--observed", dir + forged, kTidal, dir + "/l.lst"});
+    EXPECT_EQ(p.status, c.status);
+    EXPECT_EQ(p.err, c.err);
+  }
 }
 
 // A survey of a million rows and a field of 16 MB that no column uses is read

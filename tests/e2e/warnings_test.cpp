@@ -246,6 +246,20 @@ TEST(Slips, ByteOrderMarkIsSkippedAndTheListingIsThatOfTheDeckWithoutIt) {
   EXPECT_EQ(run_deck_text(later).process.status, 64);
 }
 
+// A card's columns in a warning are shown as plain ASCII, as every quoted
+// text is: an escape sequence or a byte above 126 punched where no field
+// reads cannot reach the terminal as it is.
+TEST(Slips, CardTextInAWarningIsEscaped) {
+  std::string deck = read_file(kDecks + "sequence-numbers.dat");
+  const size_t card2 = deck.find('\n') + 1;
+  ASSERT_EQ(deck.substr(card2 + 72, 8), "EST30020");
+  deck.replace(card2 + 72, 8, "\x1b[2J\xE9ST0");
+  const SlipRun r = run_deck_text(deck);
+  EXPECT_EQ(r.process.status, 0);
+  EXPECT_EQ(r.process.err, kWarning + "21 cards carry text in columns 73-80 that no field reads, as sequence numbers "
+                                      "do, the first card 2 '\\x1B[2J\\xE9ST0': the program does not use it\n");
+}
+
 // The warnings of the cards are bounded: three values of one quantity, ten
 // cards with numbers no field reads, the rest counted in one line each.
 TEST(Slips, ValueAndColumnWarningsAreShownAFewAtATimeAndTheRestCounted) {
