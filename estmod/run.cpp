@@ -207,6 +207,7 @@ void main_sequence(Program& p, const char*& active, int& runs_ended, const Outpu
     }
     warn(meaningless);
     warn(warning::unphysical(p, run, check.run()));
+    if (record.table && meaningless.empty()) warn(warning::oxygen_below_zero(run, p.KRUN, *record.table));
   }
 }
 

@@ -153,6 +153,13 @@ const Case kCases[] = {
          std::string("estmod: active routine: DATA\n") +
          std::string("estmod: card 1 gave NSEC = 2 in columns 41-43: the network was read as 2 sections, two "
                 "interface cards and one length card each: check NSEC, and the cards of each section\n")},
+    // The outfall's loads in section 3 typed ten times too large in both BOD runs: the combined
+    // table's deficit passes the saturation in sections 4 and 5.
+    {"outfall-ten-times", 0,
+     kWarning + "run 5 (DO deficit): the combined table gives dissolved oxygen below zero in sections 4-5, the "
+                "lowest -2.2652316 mg/L in section 4: a deficit above the saturation is past the range of the "
+                "linear kinetics, where the estuary would be anoxic: check the loads and the rates of the runs "
+                "before it\n"},
     // The lines end in CR alone: the whole deck is card 1.
     {"cr-only", 24,
      std::string("estmod: severe (24): end-of-file during read, unit 5, file DECK\n") +
