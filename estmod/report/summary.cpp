@@ -51,8 +51,11 @@ void Summary::run_ended(const RunRecord& r) {
   Lowest low;
   low.run = r.table->run;
   low.kind = r.table->kind;
+  // The target as the allocation forms it.
+  const float target = standard_ ? *standard_ + margin_ : 0.0f;
   for (const OxygenRow& row : r.table->rows) {
     if (standard_ && row.oxygen < *standard_) ++low.below;
+    if (standard_ && row.oxygen < target) ++low.below_target;
     if (std::isnan(row.oxygen)) continue;
     if (low.section == 0 || row.oxygen < low.oxygen) {
       low.section = row.section;
@@ -88,12 +91,18 @@ std::string Summary::text(const std::vector<std::string>& written, const std::ve
   return s + allocation_;
 }
 
-// "; 3 sections below the standard of 5.00 mg/L"
+// "; 3 sections below the standard of 5.00 mg/L", and with a margin
+// ", 5 sections below the target of 5.40 mg/L (standard + margin 0.40 mg/L)"
 std::string Summary::below_standard(const Lowest& low) const {
   if (!standard_) return "";
-  const std::string of = " the standard of " + fixed(*standard_) + " mg/L";
-  if (low.below == 0) return "; no section below" + of;
-  return "; " + counted(low.below, "section") + " below" + of;
+  auto below = [](int n, const std::string& of) {
+    return (n == 0 ? std::string("no section") : counted(n, "section")) + " below the " + of;
+  };
+  std::string s = "; " + below(low.below, "standard of " + fixed(*standard_) + " mg/L");
+  if (margin_ > 0.0f)
+    s += ", " + below(low.below_target, "target of " + fixed(*standard_ + margin_) + " mg/L (standard + margin " +
+                                            fixed(margin_) + " mg/L)");
+  return s;
 }
 
 }  // namespace estmod::report

@@ -25,8 +25,12 @@ class Summary : public Output {
   std::string text(const std::vector<std::string>& written, const std::vector<std::string>& failed = {}) const;
 
   // With a dissolved-oxygen standard, each table's line also counts the
-  // sections below it. Set before the run.
-  void standard(float mg_per_l) { standard_ = mg_per_l; }
+  // sections below it; with a margin above 0 as well, the sections below
+  // the target, standard + margin. Set before the run.
+  void standard(float mg_per_l, float margin = 0.0f) {
+    standard_ = mg_per_l;
+    margin_ = margin;
+  }
   // A line added at the end (the allocation's finding).
   void allocation(std::string line) { allocation_ = std::move(line); }
 
@@ -37,10 +41,12 @@ class Summary : public Output {
     TableKind kind = TableKind::DissolvedOxygen;
     int section = 0;  // 0: no section holds a finite value
     float oxygen = 0.0f;
-    int below = 0;  // sections below the standard
+    int below = 0;         // sections below the standard
+    int below_target = 0;  // sections below standard + margin
   };
   std::string below_standard(const Lowest& low) const;
   std::optional<float> standard_;
+  float margin_ = 0.0f;
   std::string allocation_;
   int runs_ = 0;
   std::vector<Lowest> lowest_;  // of the first kTablesShown tables
