@@ -2,7 +2,8 @@
 // written, how many runs ended, and the lowest dissolved oxygen of each table
 // with the section where it falls (the first kTablesShown tables; the
 // others are counted, so that a deck of many runs keeps the summary short),
-// and how each quantity of a survey fits.
+// and how each quantity of a survey fits. A deck that stopped leads with the
+// stop, and gives no finding from the runs read after a warning.
 #pragma once
 
 #include <optional>
@@ -45,12 +46,23 @@ class Summary : public Output {
     int below_target = 0;  // sections below standard + margin
   };
   std::string below_standard(const Lowest& low) const;
+  // A table or a fit of run `run` is not a finding: the deck stopped after
+  // a warning that came before that run's results.
+  bool withheld(int run) const { return stopped_ && suspect_from_ > 0 && run >= suspect_from_; }
+  std::string withheld_tables() const;
   std::optional<float> standard_;
   float margin_ = 0.0f;
   std::string allocation_;
   int runs_ = 0;
   std::vector<Lowest> lowest_;  // of the first kTablesShown tables
   long tables_ = 0;
+  // The first run that ended after a warning, 0 for none; every later run
+  // did too. The tables of those runs: how many, the runs of the first and last.
+  int suspect_from_ = 0;
+  long suspect_tables_ = 0;
+  int first_suspect_table_ = 0;
+  int last_suspect_table_ = 0;
+  TableKind suspect_kind_ = TableKind::DissolvedOxygen;  // of the first
   bool stopped_ = false;
   StopRecord stop_;
   SurveyRecord survey_;
