@@ -3,6 +3,7 @@
 #include "estmod/checks/warnings.h"
 
 #include <cmath>
+#include <vector>
 
 #include "estmod/cards/decimal.h"
 #include "estmod/model/sequence.h"
@@ -160,6 +161,63 @@ std::string unphysical(const State& s, int run, const DeckCheck::RunCards& cards
           shortest_text(s.B(worst)) + " mg/L in section " + str(worst) +
           ": check the flows and their signs on the interface cards, and the boundary entries";
   return line + "\n";
+}
+
+namespace {
+
+// "section 4", "sections 3-6", "sections 2, 4 and 7-9"; past kGroups runs
+// of consecutive sections the rest are counted, so a line stays short.
+std::string sections_text(const std::vector<int>& sections) {
+  constexpr size_t kGroups = 8;
+  std::vector<std::string> groups;
+  size_t shown = 0;  // sections in the groups kept
+  for (size_t i = 0; i < sections.size();) {
+    size_t j = i;
+    while (j + 1 < sections.size() && sections[j + 1] == sections[j] + 1) ++j;
+    if (groups.size() == kGroups) break;
+    groups.push_back(str(sections[i]) + (j > i ? "-" + str(sections[j]) : ""));
+    shown += j - i + 1;
+    i = j + 1;
+  }
+  std::string s = sections.size() == 1 ? "section " : "sections ";
+  const size_t rest = sections.size() - shown;
+  for (size_t g = 0; g < groups.size(); ++g) {
+    if (g > 0) s += g + 1 == groups.size() && rest == 0 ? " and " : ", ";
+    s += groups[g];
+  }
+  if (rest > 0) s += " and " + str(static_cast<long>(rest)) + " more";
+  return s;
+}
+
+}  // namespace
+
+// Dissolved oxygen is the saturation minus a deficit the linear kinetics
+// leave unbounded: below zero the oxygen demand would have exhausted the
+// oxygen, a state the first-order rates do not describe. A value that is
+// not finite is said by meaningless(). A table printed after a run of
+// another constituent holds no deficit: out_of_sequence() says so.
+std::string oxygen_below_zero(int run, int krun, const report::OxygenTable& table) {
+  if (report::constituent_of(krun) != Constituent::Deficit) return "";
+  std::vector<int> below;
+  int worst = 0;
+  float lowest = 0.0f;
+  for (const report::OxygenRow& row : table.rows) {
+    if (!std::isfinite(row.oxygen) || !(row.oxygen < 0.0f)) continue;
+    below.push_back(row.section);
+    if (worst == 0 || row.oxygen < lowest) {
+      worst = row.section;
+      lowest = row.oxygen;
+    }
+  }
+  if (below.empty()) return "";
+  const std::string value = below.size() == 1
+                                ? " (" + shortest_text(lowest) + " mg/L)"
+                                : ", the lowest " + shortest_text(lowest) + " mg/L in section " + str(worst);
+  return run_prefix(run, krun) + "the " +
+         (table.kind == report::TableKind::Combined ? "combined table" : "dissolved-oxygen table") +
+         " gives dissolved oxygen below zero in " + sections_text(below) + value +
+         ": a deficit above the saturation is past the range of the linear kinetics, where the estuary would be "
+         "anoxic: check the loads and the rates of the runs before it\n";
 }
 
 std::string network_read_as(const State& s, int cards_read) {

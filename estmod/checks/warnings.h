@@ -8,6 +8,7 @@
 #include "estmod/checks/deckcheck.h"
 #include "estmod/cards/files.h"
 #include "estmod/model/notes.h"
+#include "estmod/results.h"
 #include "estmod/model/state.h"
 
 namespace estmod::warning {
@@ -33,6 +34,10 @@ std::string meaningless(const State& s, int run);
 // After STORE of a chloride or BOD run: concentrations below zero, or, for
 // chlorides without loads, outside the range of the boundary concentrations.
 std::string unphysical(const State& s, int run, const DeckCheck::RunCards& cards);
+
+// After STORE of a run that printed a dissolved-oxygen or combined table:
+// the sections whose dissolved oxygen is below zero.
+std::string oxygen_below_zero(int run, int krun, const report::OxygenTable& table);
 
 // A stop while DATA reads the network: how many sections card 1 gave.
 std::string network_read_as(const State& s, int cards_read);

@@ -197,7 +197,7 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
   // A person at the terminal is told what the run gave, unless the terminal
   // already shows the listing or the map.
   estmod::report::Summary summary;
-  if (options->standard) summary.standard(*options->standard);
+  if (options->standard) summary.standard(*options->standard, options->margin);
   const bool tell = !options->quiet && isatty(STDOUT_FILENO) && !isatty(c->listing.fd) && options->explain != "-";
   if (tell) outputs.push_back(&summary);
 

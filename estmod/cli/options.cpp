@@ -51,6 +51,7 @@ std::nullopt_t fail(std::string& err, const std::string& line) {
 
 std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& err) {
   Options o;
+  bool margin_given = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--") {
@@ -86,8 +87,12 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
       if (!v)
         return fail(err, "option '" + std::string(name) + "' needs a finite number of 0 or more (mg/L), not '" +
                              *value + "'");
-      if (name == "--standard") o.standard = v;
-      else o.margin = *v;
+      if (name == "--standard") {
+        o.standard = v;
+      } else {
+        o.margin = *v;
+        margin_given = true;
+      }
       continue;
     }
     bool* flag = nullptr;
@@ -99,6 +104,8 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     *flag = true;
   }
   if (!o.allocate.empty() && !o.standard) return fail(err, "option '--allocate' needs '--standard'");
+  // A margin is only ever added to a standard.
+  if (margin_given && !o.standard) return fail(err, "option '--margin' needs '--standard'");
   return o;
 }
 
@@ -124,7 +131,9 @@ std::string usage_text() {
          "                      ('-' for standard output)\n"
          "      --standard MG/L dissolved-oxygen standard: the terminal summary counts the\n"
          "                      sections below it and the picture draws it\n"
-         "      --margin MG/L   margin of safety added to the standard (default 0)\n"
+         "      --margin MG/L   margin of safety added to the standard (default 0; needs\n"
+         "                      --standard): the summary also counts the sections below\n"
+         "                      the target, standard + margin\n"
          "      --allocate FILE write the waste-load allocation of the BOD runs' loads\n"
          "                      against standard + margin to FILE (needs --standard)\n"
          "      --observed FILE hold the results against the survey in FILE, a CSV file\n"

@@ -31,8 +31,10 @@ struct Warnings {
   bool quiet;
   const std::vector<report::Output*>& outputs;  // told of each line shown
   long given = 0;
+  bool any = false;  // a warning was made, shown or not
   // Takes one or more whole lines; each line shown is told to the outputs.
   void operator()(const std::string& lines) {
+    if (!lines.empty()) any = true;
     if (quiet) return;
     for (size_t at = 0; at < lines.size();) {
       const size_t end = lines.find('\n', at);
@@ -202,11 +204,13 @@ void main_sequence(Program& p, const char*& active, int& runs_ended, const Outpu
       record.results.loaded = loaded_sections(p);
       if (record.table) record.table->run = run;
       record.meaningless = !meaningless.empty();
+      record.after_warning = warn.any;
       for (report::Output* o : outputs) o->run_ended(record);
       if (told.survey != nullptr) told.survey->run_ended(record);
     }
     warn(meaningless);
     warn(warning::unphysical(p, run, check.run()));
+    if (record.table && meaningless.empty()) warn(warning::oxygen_below_zero(run, p.KRUN, *record.table));
   }
 }
 

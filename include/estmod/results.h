@@ -66,6 +66,9 @@ struct RunRecord {
   RunResults results;
   std::optional<OxygenTable> table;
   bool meaningless = false;  // a singular run matrix, or a solution that is not finite
+  // A warning was given before the run's results were complete: its cards
+  // may not be read as they were meant (--quiet or not).
+  bool after_warning = false;
 };
 
 // A deck that did not end normally.
