@@ -79,9 +79,10 @@ TEST(Summary, AStopAfterAWarningWithholdsTheTablesOfTheRunsAfterIt) {
     // Runs 3 to 16 were read before the warning: 14 tables, 10 of them shown.
     EXPECT_EQ(l[12], stop ? "estmod: and 4 more tables after those; the listing holds them all"
                           : "estmod: and 20 more tables after those; the listing holds them all");
-    if (stop)
+    if (stop) {
       EXPECT_EQ(l[13], "estmod: no finding from the 16 tables after runs 17 to 32: the runs from run 17 on were read "
                        "after a warning, and the deck then stopped; the listing holds them");
+    }
   }
 }
 
