@@ -1,4 +1,5 @@
-// Labels turned into text: the numbers put in place of {1}, {2} and {r}.
+// Labels turned into text: the catalogue entry's texts with the numbers of
+// the read site put in place of {1}, {2} and {r}; the read context's names.
 #include "estmod/label.h"
 
 namespace estmod {
@@ -49,20 +50,45 @@ std::string fill(const char* text, int a, int b, const std::string& r = "") {
 
 }  // namespace
 
-std::string describe(const Meaning& m) {
-  if (m.label == nullptr) return "";
-  const Label& l = *m.label;
+namespace {
+
+// The texts of a field as the read site uses it.
+struct Texts {
+  const char* name;
+  const char* what;
+  const char* unit;
+  const char* note;
+};
+
+Texts texts_of(const Label& l) {
+  const FieldEntry& e = entry(l.field);
+  if (l.use == Use::Uniform && e.uniform != nullptr) return {e.name, e.uniform, "", ""};
+  if (l.use == Use::Beyond && e.beyond != nullptr) return {e.name, e.beyond, "", ""};
+  const char* what = e.run_meaning != nullptr ? e.run_meaning[static_cast<int>(l.constituent)] : e.meaning;
+  const char* note = l.use == Use::Switch && e.switch_note != nullptr ? e.switch_note : e.note;
+  return {e.name, what, e.unit, note};
+}
+
+}  // namespace
+
+std::string describe(const Label& l) {
+  const Texts t = texts_of(l);
   std::string s;
-  if (*l.name != '\0') s = fill(l.name, m.a, m.b) + ": ";
-  s += fill(l.what, m.a, m.b);
-  if (*l.unit != '\0') s += ", " + std::string(l.unit);
-  if (*l.note != '\0') s += ", " + fill(l.note, m.a, m.b);
+  if (*t.name != '\0') s = fill(t.name, l.a, l.b) + ": ";
+  s += fill(t.what, l.a, l.b);
+  if (*t.unit != '\0') s += ", " + std::string(t.unit);
+  if (*t.note != '\0') s += ", " + fill(t.note, l.a, l.b);
   return s;
 }
 
-std::string name_of(const Meaning& m) { return m.label == nullptr ? "" : fill(m.label->name, m.a, m.b); }
+std::string name_of(const Label& l) { return fill(texts_of(l).name, l.a, l.b); }
 
-std::string what_of(const Meaning& m) { return m.label == nullptr ? "" : fill(m.label->what, m.a, m.b); }
+std::string what_of(const Label& l) { return fill(texts_of(l).what, l.a, l.b); }
+
+Quantity quantity_of(const Label& l) {
+  if (l.use == Use::Uniform || l.use == Use::Beyond) return Quantity::None;
+  return entry(l.field).quantity;
+}
 
 std::string describe(const Purpose& p, int index) {
   std::string r;
@@ -75,11 +101,31 @@ std::string describe(const Purpose& p, int index) {
   return fill(p.text, p.a, p.b, r);
 }
 
+const char* routine_name(Routine r) {
+  switch (r) {
+    case Routine::Driver: return "the run driver";
+    case Routine::DATA: return "DATA";
+    case Routine::REVI: return "REVI";
+    case Routine::FLOW: return "FLOW";
+    case Routine::SETUP: return "SETUP";
+    case Routine::BCC: return "BCC";
+    case Routine::RATE: return "RATE";
+    case Routine::WRITE: return "WRITE";
+    case Routine::MATN: return "MATN";
+    case Routine::STORE: return "STORE";
+  }
+  return "";
+}
+
+// A run of the nitrogenous pair goes by the outputs' name of it
+// ("nitrogenous BOD"); every other run by its constituent's.
 std::string describe(const ReadContext& c) {
-  std::string s = c.routine;
-  if (c.counted != nullptr) s += ", " + std::string(c.counted) + " " + std::to_string(c.number);
-  const char* kind = c.map_kind != nullptr ? c.map_kind : c.kind;
-  if (kind != nullptr) s += " (" + std::string(kind) + ")";
+  std::string s = routine_name(c.routine);
+  if (c.routine == Routine::REVI)
+    s += ", set " + std::to_string(c.number) + (c.flows ? " (flows)" : " (dispersions)");
+  if (reads_a_run(c.routine))
+    s += ", run " + std::to_string(c.number) + " (" +
+         (c.nitrogenous ? results_name(c.constituent, true) : constituent_name(c.constituent)) + ")";
   return s;
 }
 

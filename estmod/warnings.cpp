@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "estmod/catalogue.h"
 #include "estmod/decimal.h"
 #include "estmod/sequence.h"
 
@@ -18,17 +19,7 @@ std::string plural(long n, const char* one, const char* many) { return str(n) + 
 
 using report::Constituent;
 
-const char* name(Constituent k) {
-  switch (k) {
-    case Constituent::Chlorides:
-      return "chlorides";
-    case Constituent::BOD:
-      return "BOD";
-    case Constituent::Deficit:
-      return "DO deficit";
-  }
-  return "";
-}
+const char* name(Constituent k) { return constituent_name(k); }
 
 std::string run_prefix(int run, int krun) { return kWarning + "run " + str(run) + " (" + constituent(krun) + "): "; }
 

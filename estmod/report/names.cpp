@@ -1,17 +1,11 @@
-// The names the outputs give the runs' results, one place for all of them.
+// The names the outputs give the runs' results, as the catalogue spells them, and the survey's quantities.
+#include "estmod/catalogue.h"
 #include "estmod/report/observed.h"
 #include "estmod/report/results.h"
 
 namespace estmod::report {
 
-std::string_view quantity_name(Constituent c, bool nitrogenous) {
-  switch (c) {
-    case Constituent::Chlorides: return "chlorides";
-    case Constituent::BOD: return nitrogenous ? "nitrogenous BOD" : "BOD";
-    case Constituent::Deficit: return nitrogenous ? "nitrogenous deficit" : "deficit";
-  }
-  return "";
-}
+std::string_view quantity_name(Constituent c, bool nitrogenous) { return results_name(c, nitrogenous); }
 
 std::string_view observable_name(Observable q) {
   switch (q) {

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "estmod/fieldlist.h"
-#include "estmod/plausibility.h"
+#include "estmod/catalogue.h"
 #include "estmod/program.h"
 #include "tests/support/deck_fixture.h"
 
@@ -59,7 +59,7 @@ std::vector<Block> blocks_of_reference() {
   return blocks;
 }
 
-constexpr Label kExample{"", "field {1} of the example card", "", ""};
+constexpr Field kExample = Field::H;  // any field: the example's fields are numbered by position
 
 // One row of the table of plausible ranges.
 struct StatedRange {
