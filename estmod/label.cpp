@@ -11,39 +11,37 @@ std::string range(int lo, int hi) {
   return std::to_string(lo) + "-" + std::to_string(hi);
 }
 
-// The text with {1}, {2} and {r} replaced.
-std::string fill(const char* text, int a, int b, const std::string& r = "") {
+// The items of a card's range: how many, for the words that name them.
+enum class Items : uint8_t { Many, One };
+
+// The text with its placeholders replaced: {1}, {2} by the numbers, {r} by
+// the range of items, and the endings of the words that name the items,
+// {s} and {ies}, by the plural's or the singular's ("section{s} {r}":
+// "sections 1-8", "section 9").
+std::string fill(const char* text, int a, int b, const std::string& r = "", Items items = Items::Many) {
+  static constexpr const char* kTokens[] = {"{1}", "{2}", "{r}", "{s}", "{ies}"};
   std::string s;
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (p[0] == '{' && p[1] != '\0' && p[2] == '}') {
-      if (p[1] == '1') {
-        s += std::to_string(a);
-        p += 2;
-        continue;
-      }
-      if (p[1] == '2') {
-        s += std::to_string(b);
-        p += 2;
-        continue;
-      }
-      if (p[1] == 'r') {
-        // One item: "sections 16" reads "section 16".
-        if (!r.empty() && r[0] != '(' && r.find('-') == std::string::npos) {
-          for (const char* plural : {"sections ", "slots ", "entries "}) {
-            const std::string word = plural;
-            if (s.size() >= word.size() && s.compare(s.size() - word.size(), word.size(), word) == 0) {
-              s.resize(s.size() - word.size());
-              s += word == "entries " ? "entry " : word.substr(0, word.size() - 2) + " ";
-              break;
-            }
-          }
-        }
-        s += r;
-        p += 2;
-        continue;
-      }
+  for (const char* p = text; *p != '\0';) {
+    int found = -1;
+    size_t n = 0;
+    for (int k = 0; *p == '{' && found < 0 && k < 5; ++k) {
+      n = 0;
+      while (kTokens[k][n] != '\0' && p[n] == kTokens[k][n]) ++n;
+      if (kTokens[k][n] == '\0') found = k;
     }
-    s += *p;
+    if (found < 0) {
+      s += *p++;
+      continue;
+    }
+    p += n;
+    const bool one = items == Items::One;
+    switch (found) {
+      case 0: s += std::to_string(a); break;
+      case 1: s += std::to_string(b); break;
+      case 2: s += r; break;
+      case 3: s += one ? "" : "s"; break;
+      default: s += one ? "y" : "ies"; break;
+    }
   }
   return s;
 }
@@ -92,13 +90,16 @@ Quantity quantity_of(const Label& l) {
 
 std::string describe(const Purpose& p, int index) {
   std::string r;
+  Items items = Items::Many;
   if (p.per_card > 0) {
     const int lo = p.first + index * p.per_card;
     int hi = lo + p.per_card - 1;
     if (hi > p.last) hi = p.last;
-    r = range(lo < 1 ? 1 : lo, hi);
+    const int from = lo < 1 ? 1 : lo;
+    r = range(from, hi);
+    if (from == hi) items = Items::One;
   }
-  return fill(p.text, p.a, p.b, r);
+  return fill(p.text, p.a, p.b, r, items);
 }
 
 const char* routine_name(Routine r) {

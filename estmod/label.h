@@ -41,7 +41,9 @@ std::string what_of(const Label& l);
 Quantity quantity_of(const Label& l);
 
 // The purpose of the cards of one read statement: "interfaces of section
-// {1}, slots {r}". {r} is the range of items on each card: the statement's
+// {1}, slot{s} {r}". {r} is the range of items on each card, and {s} and
+// {ies} the endings of the word that names them, as for one item or more
+// ("slots 1-3", "slot 4", "boundary entry 7"): the statement's
 // first card starts with item `first`, each card holds `per_card` items and
 // the last item is `last` (items below 1, such as a leading coefficient,
 // are not shown in the range).

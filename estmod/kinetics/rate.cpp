@@ -36,9 +36,9 @@ const FieldList kDefLine("(2X,I6,5X,F6.3,7X,F6.3,6X,F12.3,3X,F12.3,2X,F9.3,3X,F9
 // The purposes of the first rate card and of its continuation cards, by the
 // constituent of the run: chlorides, BOD, deficit (report::Constituent).
 constexpr const char* kRateCards[3][2] = {
-    {"THKA and decay rates of sections {r}", "decay rates of sections {r}"},
-    {"THKA and BOD removal rates of sections {r}", "BOD removal rates of sections {r}"},
-    {"THKA and reaeration rates of sections {r}", "reaeration rates of sections {r}"},
+    {"THKA and decay rates of section{s} {r}", "decay rates of section{s} {r}"},
+    {"THKA and BOD removal rates of section{s} {r}", "BOD removal rates of section{s} {r}"},
+    {"THKA and reaeration rates of section{s} {r}", "reaeration rates of section{s} {r}"},
 };
 
 }  // namespace
@@ -144,7 +144,7 @@ void Program::chloride_or_bod_loads(float THKA) {
 void Program::deficit_loads(float THKA) {
   float THKD = 0.0f;
   float FL = 0.0f;
-  In in(source(), kRates, {"THKD, FL and deoxygenation rates of sections {r}", 0, 0, -1, NSEC < 14 ? NSEC : 14, 16});
+  In in(source(), kRates, {"THKD, FL and deoxygenation rates of section{s} {r}", 0, 0, -1, NSEC < 14 ? NSEC : 14, 16});
   in >> into(THKD, Field::THKD) >> into(FL, Field::FL);
   for (int I = 1; I <= 14; ++I)
     in >> into(KD(I), {Field::KD, I, 0,
@@ -158,7 +158,7 @@ void Program::deficit_loads(float THKA) {
     FRCBC(I) = FRCBC(I) / kPounds;
   }
   if (KD(2) > 0.0f) {
-    if (NSEC > 14) read_rates(KD, 15, "deoxygenation rates of sections {r}", {Field::KD});
+    if (NSEC > 14) read_rates(KD, 15, "deoxygenation rates of section{s} {r}", {Field::KD});
   } else {
     for (int I = 2; I <= NSEC; ++I) KD(I) = KD(1);
   }
@@ -168,8 +168,8 @@ void Program::deficit_loads(float THKA) {
       BD(I) = 0.0f;
     }
   } else {
-    read_rates(PMR, 1, "oxygen term of sections {r}", {Field::PMR});
-    In benthal(source(), kRates, {"THBD and benthal demand of sections {r}", 0, 0, 0, NSEC, 16});
+    read_rates(PMR, 1, "oxygen term of section{s} {r}", {Field::PMR});
+    In benthal(source(), kRates, {"THBD and benthal demand of section{s} {r}", 0, 0, 0, NSEC, 16});
     benthal >> into(THBD, Field::THBD);
     for (int I = 1; I <= NSEC; ++I) benthal >> into(BD(I), Field::BD, I);
     benthal.done();

@@ -66,7 +66,7 @@ void Program::read_interfaces() {
   Table<float, 6> E{"E"};
   Table<float, 6> Q{"Q"};
   for (int I = 1; I <= NSEC; ++I) {
-    In in(source(), kInterfaceCards, {"interfaces of section {1}, slots {r}", I, 0, 1, 6, 3});
+    In in(source(), kInterfaceCards, {"interfaces of section {1}, slot{s} {r}", I, 0, 1, 6, 3});
     for (int K = 1; K <= 6; ++K)
       in >> into(AREA(K), Field::AREA, K, I) >> into(E(K), Field::E, K, I) >> into(Q(K), Field::Q, K, I) >>
           into(IARAY(I, K), Field::IARAY, K, I);
@@ -150,11 +150,11 @@ void Program::read_lengths() {
 // Depths, then temperatures and volumes. A blank second temperature gives the
 // whole network the first one.
 void Program::read_sections() {
-  In depths(source(), kEightReals, {"depths of sections {r}", 0, 0, 1, NSEC, 8});
+  In depths(source(), kEightReals, {"depths of section{s} {r}", 0, 0, 1, NSEC, 8});
   for (int I = 1; I <= NSEC; ++I) depths >> into(H(I), Field::H, I);
   depths.done();
 
-  In temps(source(), kEightReals, {"temperatures and volumes of sections {r}", 0, 0, 1, NSEC, 4});
+  In temps(source(), kEightReals, {"temperatures and volumes of section{s} {r}", 0, 0, 1, NSEC, 4});
   // T(2), read before them, decides whether the temperatures after it are used.
   for (int I = 1; I <= NSEC; ++I)
     temps >> into(T(I), {Field::T, I, 0, I == 2 ? Use::Switch : I > 2 && T(2) == 0.0f ? Use::Uniform : Use::Value}) >>

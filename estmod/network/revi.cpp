@@ -26,7 +26,7 @@ void Program::read_set(bool flows) {
   for (int I = 1; I <= NSEC; ++I) {
     if (I % 2 == 1) {
       const int last = I + 1 <= NSEC ? I + 1 : NSEC;
-      In in(source(), kRevisionCard, {flows ? "revised flows of sections {r}" : "revised dispersions of sections {r}", 0, 0, I,
+      In in(source(), kRevisionCard, {flows ? "revised flows of section{s} {r}" : "revised dispersions of section{s} {r}", 0, 0, I,
                             last, 2});
       for (int M = 1; M <= 12; ++M) {
         const int section = I + (M - 1) / 6;

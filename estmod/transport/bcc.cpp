@@ -67,7 +67,7 @@ void Program::BCC() {
   } else {
     // Entries above NBC keep what an earlier run left there. Entry 101
     // stops the run at BC(101).
-    In cards(source(), kBoundaryCards, {"boundary entries {r}", 0, 0, 1, NBC, 6});
+    In cards(source(), kBoundaryCards, {"boundary entr{ies} {r}", 0, 0, 1, NBC, 6});
     for (int N = 1; N <= NBC; ++N) cards >> into(BC(N), Field::BC, N) >> into(ICOL(N), Field::ICOL, N);
     cards.done();
     Out block(listing(), heading(report::constituent_of(KRUN)));
