@@ -123,6 +123,7 @@ void DeckCheck::field(const FieldTaken& f) {
       held_ = f.real;
       held_first_ = f.first;
       held_last_ = f.last;
+      held_field_ = f.meaning.field;
       break;
     case Role::ListEnd:
     case Role::BoundarySection:
@@ -198,11 +199,11 @@ void DeckCheck::list_end(const FieldTaken& f, bool load_section) {
   const std::string at = run_of(context_) + "card " + str(card_) + " ";
   if (load_section)
     warn(at + "ends the load list (its section, " + columns(f.first, f.last) +
-         ", is blank or 0) but carries a load of " + with_unit(held_, "pounds per day") + " in " +
+         ", is blank or 0) but carries a load of " + with_unit(held_, entry(held_field_).unit) + " in " +
          columns(held_first_, held_last_) + ", which was not used: check the columns of card " + str(card_));
   else
     warn(at + "holds boundary entry " + str(f.meaning.a) + " with section 0 or blank (" + columns(f.first, f.last) +
-         ") but a concentration of " + with_unit(held_, "mg/L") + " (" + columns(held_first_, held_last_) +
+         ") but a concentration of " + with_unit(held_, entry(held_field_).unit) + " (" + columns(held_first_, held_last_) +
          "), which was not used, nor any entry after it: check the columns of card " + str(card_));
 }
 

@@ -93,6 +93,7 @@ class DeckCheck : public ReadTrace {
   // names its section.
   float held_ = 0.0f;
   int held_first_ = 0, held_last_ = 0;
+  Field held_field_ = Field::WLOAD;
 
   RunCards run_;
 };
