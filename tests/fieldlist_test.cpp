@@ -358,8 +358,9 @@ TEST(FieldReading, RealFieldsAtTheEdgesOfTheShortWay) {
 
 // ---- Card reads -------------------------------------------------------------
 
-// Every read names what it reads; these tests name their values by position.
-constexpr Label kValue{"X({1})", "value {1} of the test", "", ""};
+// Every read names the field it reads; these tests read the depths of
+// sections, numbered by position, whatever the field's type.
+constexpr Field kValue = Field::H;
 const Purpose kTestCards{"the test's cards"};
 
 std::vector<Value> read_cards(const char* list, const std::string& deck, std::vector<Value> dest,
@@ -520,18 +521,18 @@ TEST(CardReading, StopsKeepWhatWasReadAndNameCardAndColumns) {
       {"reversion needs a card that is not there", "(8F10.0)", cards({eight_card}), eight_then_none, 24, "", 1},
       {"a slash needs a card that is not there", "(I2/I2)", cards({"5"}), {I(5), I(-999)}, 24, "", 1},
       {"a letter O for a zero on the second card", "(8F10.0)", cards({eight_card, "       9.0" "      1O.0"}),
-       nine_then_none, 64, "card 2, columns 11-20 (value 10 of the test): \"      1O.0\" is not a number for F10.0", 2},
+       nine_then_none, 64, "card 2, columns 11-20 (depth of section 10): \"      1O.0\" is not a number for F10.0", 2},
       {"a letter in an integer field", "(3I2)", cards({"1 X 3"}), {I(1), I(-999), I(-999)}, 64,
-       "card 1, columns 3-4 (value 2 of the test): \"X \" is not a number for I2", 1},
+       "card 1, columns 3-4 (depth of section 2): \"X \" is not a number for I2", 1},
       {"a tab in a numeric field", "(2F5.0)", cards({"1.0  \t2.0"}), reals({1, -99}), 64,
-       "card 1, columns 6-10 (value 2 of the test): \"\\t2.0\" is not a number for F5.0", 1},
+       "card 1, columns 6-10 (depth of section 2): \"\\t2.0\" is not a number for F5.0", 1},
       {"a bad field cut short by a comma", "(2F5.0)", cards({"1O,5"}), reals({-99, -99}), 64,
-       "card 1, columns 1-2 (value 1 of the test): \"1O\" is not a number for F5.0", 1},
+       "card 1, columns 1-2 (depth of section 1): \"1O\" is not a number for F5.0", 1},
       {"a wide field shown cut", "(I2,F90.0)", cards({"12" + std::string(86, 'Q') + "\x01\x02\x03\x04"}),
        {I(12), R(-99)}, 64,
-       "card 1, columns 3-92 (value 2 of the test): \"" + std::string(40, 'Q') + "\" (cut after 40 characters) is not a number for F90.0", 1},
+       "card 1, columns 3-92 (depth of section 2): \"" + std::string(40, 'Q') + "\" (cut after 40 characters) is not a number for F90.0", 1},
       {"a field of 40 characters shown whole", "(F40.0)", cards({std::string(39, ' ') + "\x7F"}), reals({-99}), 64,
-       "card 1, columns 1-40 (value 1 of the test): \"" + std::string(39, ' ') + "\\x7F\" is not a number for F40.0", 1},
+       "card 1, columns 1-40 (depth of section 1): \"" + std::string(39, ' ') + "\\x7F\" is not a number for F40.0", 1},
   };
   for (const StopCase& c : cases) {
     testing::Capture cap;

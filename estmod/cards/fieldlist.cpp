@@ -224,7 +224,7 @@ namespace {
 constexpr size_t kShown = 40;
 
 [[noreturn]] void not_a_number(const Source& s, std::string_view text, int first, int last, const FieldList::Node& n,
-                               const Meaning& m) {
+                               const Label& m) {
   const bool cut = text.size() > kShown;
   std::string shown;
   for (char c : text.substr(0, kShown)) {
@@ -315,7 +315,7 @@ std::string_view In::take(int w, Columns& c) {
   return std::string_view(from, static_cast<size_t>(comma - from));
 }
 
-void In::traced(const FieldList::Node& n, std::string_view text, const Columns& c, const Meaning& m, int32_t i,
+void In::traced(const FieldList::Node& n, std::string_view text, const Columns& c, const Label& m, int32_t i,
                 float r, bool failed) {
   FieldTaken f;
   f.first = c.first;

@@ -97,7 +97,7 @@ class In {
   std::string_view take(int w, Columns& c);
   void next_card();  // the next card of the deck into card_, traced when a map is asked for
   CardTaken taken(int number, std::string_view text) const;  // the card at index_, for the trace
-  void traced(const FieldList::Node& n, std::string_view text, const Columns& c, const Meaning& m, int32_t i,
+  void traced(const FieldList::Node& n, std::string_view text, const Columns& c, const Label& m, int32_t i,
               float r, bool failed);
   Source source_;
   Cursor cur_;

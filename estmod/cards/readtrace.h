@@ -35,7 +35,7 @@ struct FieldTaken {
   int32_t integer = 0;     // the value as read, by type
   float real = 0.0f;
   bool failed = false;     // not a number: the read stops here
-  Meaning meaning;
+  Label meaning;
 };
 
 class ReadTrace {

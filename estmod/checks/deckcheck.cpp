@@ -21,16 +21,15 @@ constexpr char kWarning[] = "estmod: warning: ";
 
 std::string str(long v) { return std::to_string(v); }
 std::string columns(int first, int last) { return "columns " + str(first) + "-" + str(last); }
-bool starts(const char* s, const char* prefix) { return std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
 
 // "run 2 (BOD): " for a card a run reads, else nothing.
 std::string run_of(const ReadContext& c) {
-  if (c.counted == nullptr || std::strcmp(c.counted, "run") != 0) return "";
-  return "run " + str(c.number) + (c.kind != nullptr ? std::string(" (") + c.kind + ")" : "") + ": ";
+  if (!reads_a_run(c.routine)) return "";
+  return "run " + str(c.number) + " (" + constituent_name(c.constituent) + "): ";
 }
 
 // "H(1), depth of section 1", or the description alone for a label without a name.
-std::string named(const Meaning& m) {
+std::string named(const Label& m) {
   const std::string name = name_of(m);
   return name.empty() ? what_of(m) : name + ", " + what_of(m);
 }
@@ -40,20 +39,6 @@ std::string with_unit(float v, const char* unit) {
 }
 
 std::string span(const Range& r) { return shortest_text(r.low) + " to " + with_unit(r.high, r.unit); }
-
-// The scale factor (1 to 4) a quantity is multiplied by when read, 0 for none.
-int scale_of(Quantity q) {
-  switch (q) {
-    case Quantity::Area:
-      return 1;
-    case Quantity::Dispersion:
-      return 2;
-    case Quantity::Length:
-      return 4;
-    default:
-      return 0;
-  }
-}
 
 // Text that could be a value that slipped out of its field: digits, with no
 // letter but an exponent's. Words in columns no field reads are the deck's
@@ -98,41 +83,15 @@ void DeckCheck::missing(const CardTaken& c) {
   close_card();
 }
 
-// What a label makes of its field here, worked out once per label: a read
-// statement gives the same label to every value of a list.
-const DeckCheck::Role& DeckCheck::role_of(const Label* l) {
-  if (last_role_ != nullptr && last_role_->label == l) return *last_role_;
-  last_role_ = &find_role(l);
-  return *last_role_;
-}
-
-const DeckCheck::Role& DeckCheck::find_role(const Label* l) {
-  // Labels are four pointers each, most of them in arrays: the address over
-  // their size spreads them.
-  size_t h = (reinterpret_cast<uintptr_t>(l) / sizeof(Label)) & (kRoles - 1);
-  for (size_t n = 0; n < kRoles && roles_[h].label != nullptr; ++n, h = (h + 1) & (kRoles - 1))
-    if (roles_[h].label == l) return roles_[h];
-  Role& r = roles_[h].label == nullptr ? roles_[h] : spare_;
-  r.label = l;
-  r.quantity = quantity_of(*l);
-  r.range = r.quantity == Quantity::None ? nullptr : &range_of(r.quantity);
-  r.scale = 0;
-  const char* name = l->name;
-  if (starts(name, "SCALE(") && name[6] >= '1' && name[6] <= '4') {
-    r.part = Part::Scale;
-    r.scale = name[6] - '0';
-  } else if (std::strcmp(name, "WLOAD") == 0 || starts(name, "BC(")) {
-    r.part = Part::ListValue;
-  } else if (std::strcmp(name, "LSEC") == 0) {
-    r.part = Part::LoadSection;
-  } else if (starts(name, "ICOL(")) {
-    r.part = Part::BoundarySection;
-  } else {
-    r.part = Part::Other;
-  }
-  // A KD(2) below zero is the switch that gives every section KD(1), not a rate.
-  r.switch_below_zero = std::strcmp(name, "KD(2)") == 0;
-  return r;
+// What the checks make of a field, from its catalogue entry and its use.
+DeckCheck::Checked DeckCheck::checked(const Label& l) {
+  const FieldEntry& e = entry(l.field);
+  Checked c;
+  c.quantity = quantity_of(l);
+  c.range = range_of(c.quantity);
+  c.scale = e.role == Role::Scale ? 0 : e.scale;
+  c.switch_below_zero = l.use == Use::Switch && e.switch_below_zero;
+  return c;
 }
 
 void DeckCheck::field(const FieldTaken& f) {
@@ -144,41 +103,42 @@ void DeckCheck::field(const FieldTaken& f) {
     gaps_ = true;
     for (int col = f.first; col <= last && col < 257; ++col) read_[col] = true;
   }
-  if (f.failed || f.meaning.label == nullptr) return;
-  const Role& r = role_of(f.meaning.label);
-  if (f.type == 'F') value(f, r);
-  switch (r.part) {
-    case Part::Scale:
-      if (f.type == 'F') scale_[r.scale - 1] = f.real;
+  if (f.failed) return;
+  if (f.type == 'F') value(f);
+  const FieldEntry& e = entry(f.meaning.field);
+  switch (e.role) {
+    case Role::Scale:
+      if (f.type == 'F') scale_[e.scale - 1] = f.real;
       break;
-    case Part::ListValue:
+    case Role::ListValue:
       held_ = f.real;
       held_first_ = f.first;
       held_last_ = f.last;
+      held_field_ = f.meaning.field;
       break;
-    case Part::LoadSection:
-    case Part::BoundarySection:
-      list_end(f, r.part == Part::LoadSection);
+    case Role::ListEnd:
+    case Role::BoundarySection:
+      list_end(f, e.role == Role::ListEnd);
       break;
-    case Part::Other:
+    case Role::Value:
+    case Role::Switch:
       break;
   }
 }
 
 // Most values are finite and plausible: that is settled here, the warning
 // built apart.
-void DeckCheck::value(const FieldTaken& f, const Role& role) {
+void DeckCheck::value(const FieldTaken& f) {
   if (std::isfinite(f.real)) {
-    const Quantity q = role.quantity;
-    if (q == Quantity::None || (role.switch_below_zero && f.real < 0.0f)) return;
-    const int k = scale_of(q);
-    const float used = k > 0 ? f.real * scale_[k - 1] : f.real;
-    if (plausible(*role.range, used)) return;
+    const Checked c = checked(f.meaning);
+    if (c.range == nullptr || (c.switch_below_zero && f.real < 0.0f)) return;
+    const float used = c.scale > 0 ? f.real * scale_[c.scale - 1] : f.real;
+    if (plausible(*c.range, used)) return;
   }
-  implausible(f, role);
+  implausible(f);
 }
 
-void DeckCheck::implausible(const FieldTaken& f, const Role& role) {
+void DeckCheck::implausible(const FieldTaken& f) {
   auto where = [&] {
     return run_of(context_) + "card " + str(card_) + ", " + columns(f.first, f.last) + " " + quoted_text(f.text) + ": ";
   };
@@ -193,10 +153,11 @@ void DeckCheck::implausible(const FieldTaken& f, const Role& role) {
          ": check the value");
     return;
   }
-  const Quantity q = role.quantity;
-  if (q == Quantity::None || (role.switch_below_zero && f.real < 0.0f)) return;
-  const Range& r = *role.range;
-  const int k = scale_of(q);
+  const Checked c = checked(f.meaning);
+  if (c.range == nullptr || (c.switch_below_zero && f.real < 0.0f)) return;
+  const Quantity q = c.quantity;
+  const Range& r = *c.range;
+  const int k = c.scale;
   const float used = k > 0 ? f.real * scale_[k - 1] : f.real;
   if (plausible(r, used)) return;
   const int kind = static_cast<int>(q);
@@ -229,11 +190,11 @@ void DeckCheck::list_end(const FieldTaken& f, bool load_section) {
   const std::string at = run_of(context_) + "card " + str(card_) + " ";
   if (load_section)
     warn(at + "ends the load list (its section, " + columns(f.first, f.last) +
-         ", is blank or 0) but carries a load of " + with_unit(held_, "pounds per day") + " in " +
+         ", is blank or 0) but carries a load of " + with_unit(held_, entry(held_field_).unit) + " in " +
          columns(held_first_, held_last_) + ", which was not used: check the columns of card " + str(card_));
   else
     warn(at + "holds boundary entry " + str(f.meaning.a) + " with section 0 or blank (" + columns(f.first, f.last) +
-         ") but a concentration of " + with_unit(held_, "mg/L") + " (" + columns(held_first_, held_last_) +
+         ") but a concentration of " + with_unit(held_, entry(held_field_).unit) + " (" + columns(held_first_, held_last_) +
          "), which was not used, nor any entry after it: check the columns of card " + str(card_));
 }
 

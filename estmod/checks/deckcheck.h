@@ -54,24 +54,17 @@ class DeckCheck : public ReadTrace {
   static constexpr int kShownPerKind = 3;  // value warnings of one quantity
   static constexpr int kCardsShown = 10;   // cards with unread text, one line each
 
-  // The part a field plays in the checks, by its label.
-  enum class Part : uint8_t { Other, Scale, ListValue, LoadSection, BoundarySection };
-  struct Role {
-    const Label* label = nullptr;
-    const Range* range = nullptr;  // of the quantity, when it has one
+  void close_card();
+  // What the checks make of a field: its quantity as read there and the range of it.
+  struct Checked {
     Quantity quantity = Quantity::None;
-    Part part = Part::Other;
-    uint8_t scale = 0;               // SCALE(scale) for Part::Scale
+    const Range* range = nullptr;  // null for a quantity without one
+    int scale = 0;                 // k of the SCALE(k) that multiplies it, 0 none
     bool switch_below_zero = false;  // a value below zero is a switch, not a quantity
   };
-  static constexpr size_t kRoles = 128;  // more than the program has labels; a power of two
-  static_assert((kRoles & (kRoles - 1)) == 0);
-
-  const Role& role_of(const Label* l);  // the last one found, else find_role
-  const Role& find_role(const Label* l);
-  void close_card();
-  void value(const FieldTaken& f, const Role& role);
-  [[gnu::noinline]] void implausible(const FieldTaken& f, const Role& role);  // the warning, if still due
+  static Checked checked(const Label& l);
+  void value(const FieldTaken& f);
+  [[gnu::noinline]] void implausible(const FieldTaken& f);  // the warning, if still due
   void list_end(const FieldTaken& f, bool load_section);
   void warn(const std::string& line);
 
@@ -89,8 +82,8 @@ class DeckCheck : public ReadTrace {
   bool read_[257] = {};
 
   float scale_[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-  int shown_[10] = {};
-  int hidden_[10] = {};
+  int shown_[kQuantities] = {};
+  int hidden_[kQuantities] = {};
   int unread_cards_ = 0;  // cards with unread text outside columns 73-80
   int sequenced_ = 0;     // cards with unread text in columns 73-80 only
   int sequenced_first_ = 0;
@@ -100,12 +93,9 @@ class DeckCheck : public ReadTrace {
   // names its section.
   float held_ = 0.0f;
   int held_first_ = 0, held_last_ = 0;
+  Field held_field_ = Field::WLOAD;
 
   RunCards run_;
-
-  Role roles_[kRoles];
-  Role spare_;  // for a label past a full table
-  const Role* last_role_ = nullptr;
 };
 
 }  // namespace estmod

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "estmod/cards/catalogue.h"
 #include "estmod/cards/decimal.h"
 #include "estmod/model/sequence.h"
 
@@ -19,17 +20,7 @@ std::string plural(long n, const char* one, const char* many) { return str(n) + 
 
 using report::Constituent;
 
-const char* name(Constituent k) {
-  switch (k) {
-    case Constituent::Chlorides:
-      return "chlorides";
-    case Constituent::BOD:
-      return "BOD";
-    case Constituent::Deficit:
-      return "DO deficit";
-  }
-  return "";
-}
+const char* name(Constituent k) { return constituent_name(k); }
 
 std::string run_prefix(int run, int krun) {
   return std::string(kWarning) + "run " + str(run) + " (" + constituent(krun) + "): ";

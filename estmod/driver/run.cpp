@@ -4,6 +4,7 @@
 // exit status.
 #include "estmod/driver/run.h"
 
+#include <cstdint>
 #include <exception>
 #include <new>
 #include <optional>
@@ -53,13 +54,29 @@ struct Warnings {
   }
 };
 
-constexpr Label kNrev{"NREV", "revision count", "",
-                     "2: a set of flows follows; 1 or more: a set of dispersions; 0, negative or blank: no more sets"};
-constexpr Label kKrun{"KRUN", "constituent of the run", "", "negative chlorides, 0 or blank BOD, positive DO deficit"};
 constexpr const FieldList& kCount = field_list<"(I2)">;
 constexpr const FieldList& kRunCard = field_list<"(3I2)">;
 
-constexpr Label kIend{"IEND", "end of the deck", "", "1 or more ends the program; 0, negative or blank makes a run"};
+// The routine at work, for the diagnostic of a stop; the driver's own reads
+// say which card they are at.
+struct Active {
+  enum class Card : uint8_t { None, RevisionCount, Run };
+  Routine routine = Routine::Driver;
+  Card card = Card::None;
+};
+
+std::string active_name(const Active& a) {
+  const std::string name = routine_name(a.routine);
+  switch (a.card) {
+    case Active::Card::RevisionCount:
+      return name + " (revision count card)";
+    case Active::Card::Run:
+      return name + " (run card)";
+    case Active::Card::None:
+      break;
+  }
+  return name;
+}
 
 // The network's record: its title as punched (TITLE holds columns 1-40 of the
 // system card) and its number of sections.
@@ -80,11 +97,12 @@ struct Told {
   report::SurveyHold* survey = nullptr;  // null without one
 };
 
-// The deck map's own name of a run of the nitrogenous pair, as the outputs
-// name it; null for the others, which it names as the warnings do.
-const char* map_kind(const Program& p) {
-  if (p.KRUN < 0 || !sequence::in_nitrogenous_pair(p.IPASS)) return nullptr;
-  return report::quantity_name(report::constituent_of(p.KRUN), true).data();  // a literal: ends in NUL
+// Who reads the cards of run `run`: a BOD or deficit run of the nitrogenous
+// pair goes by the outputs' name of it in the deck map.
+ReadContext run_context(const Program& p, Routine routine, int run) {
+  ReadContext c{routine, run, report::constituent_of(p.KRUN)};
+  c.nitrogenous = p.KRUN >= 0 && sequence::in_nitrogenous_pair(p.IPASS);
+  return c;
 }
 
 // The sections of the network that a load card of the run named.
@@ -112,15 +130,15 @@ Deck::Rest rest_of_deck(Deck& d, ReadTrace* trace) {
 void read_count(Program& p, int set) {
   p.set_read_context({});
   p.read(kCount, {set == 0 ? "the revision count card" : "the revision count card after set {1}", set},
-       into(p.NREV, kNrev));
+       into(p.NREV, Field::NREV));
 }
 
 // check watches every read of p beside the map (map, null for none).
-void main_sequence(Program& p, const char*& active, int& runs_ended, const Outputs& outputs, Warnings& warn,
+void main_sequence(Program& p, Active& active, int& runs_ended, const Outputs& outputs, Warnings& warn,
                    DeckCheck& check, ReadTrace* map, Told& told) {
   p.IMAT = 0;
-  active = "DATA";
-  p.set_read_context({"DATA"});
+  active = {Routine::DATA};
+  p.set_read_context({Routine::DATA});
   p.DATA();
   if (p.deck().byte_order_mark()) warn(warning::byte_order_mark());
   warn(check.take());
@@ -131,33 +149,35 @@ void main_sequence(Program& p, const char*& active, int& runs_ended, const Outpu
     const report::NetworkRecord network = network_record(p, true);
     for (report::Output* o : outputs) o->network(network);
   }
-  active = "the run driver (revision count card)";
+  active = {Routine::Driver, Active::Card::RevisionCount};
   read_count(p, 0);
   bool flows_revised = false;
   for (int set = 1; p.NREV >= 1; ++set) {
     flows_revised = flows_revised || p.NREV == 2;
-    active = "REVI";
-    p.set_read_context({"REVI", "set", set, p.NREV == 2 ? "flows" : "dispersions"});
+    active = {Routine::REVI};
+    ReadContext revision{Routine::REVI, set};
+    revision.flows = p.NREV == 2;
+    p.set_read_context(revision);
     p.REVI();
     warn(check.take());
-    active = "the run driver (revision count card)";
+    active = {Routine::Driver, Active::Card::RevisionCount};
     read_count(p, set);
   }
-  active = "FLOW";
+  active = {Routine::FLOW};
   p.FLOW();
   warn(warning::unbalanced_flows(p.notes.flows, flows_revised));
-  active = "SETUP";
+  active = {Routine::SETUP};
   p.SETUP();
   p.IPASS = 1;
   // Only the first run out of the sequence is warned about: the runs after it follow from it.
   bool in_sequence = true;
   for (int run = 1;; ++run) {
-    active = "the run driver (run card)";
+    active = {Routine::Driver, Active::Card::Run};
     p.set_read_context({});
     int32_t IEND = 0;
     p.read(kRunCard, {run == 1 ? "run card 1, the first of the deck" : "run card {1}, the run card after run {2}", run,
                       run - 1},
-           into(p.KRUN, kKrun), into(IEND, kIend));
+           into(p.KRUN, Field::KRUN), into(IEND, Field::IEND));
     warn(check.take());
     if (IEND >= 1) {
       check.finish(false);
@@ -174,26 +194,24 @@ void main_sequence(Program& p, const char*& active, int& runs_ended, const Outpu
     p.notes.loads = {};
     p.notes.loaded = {};
     check.start_run();
-    const char* constituent = warning::constituent(p.KRUN);
-    const char* pair = map_kind(p);
-    active = "BCC";
-    p.set_read_context({"BCC", "run", run, constituent, pair});
+    active = {Routine::BCC};
+    p.set_read_context(run_context(p, Routine::BCC, run));
     p.BCC();
     warn(check.take());
     warn(warning::boundaries_beyond(p, run, p.notes.boundaries));
-    active = "RATE";
-    p.set_read_context({"RATE", "run", run, constituent, pair});
+    active = {Routine::RATE};
+    p.set_read_context(run_context(p, Routine::RATE, run));
     p.RATE();
     warn(check.take());
     warn(warning::loads_beyond(p, run, p.notes.loads));
-    active = "WRITE";
+    active = {Routine::WRITE};
     if (p.IPRNT >= 1) p.WRITE();
-    active = "MATN";
+    active = {Routine::MATN};
     p.NOPIV = 0;
     p.MATN();
-    active = "WRITE";
+    active = {Routine::WRITE};
     if (p.IPRNT >= 1) p.WRITE();
-    active = "STORE";
+    active = {Routine::STORE};
     p.STORE();
     runs_ended = run;
     // STORE hands its record to the driver, which numbers it.
@@ -225,7 +243,7 @@ int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool 
   DeckCheck check(trace);
   p.attach_trace(&check);
   p.change_loads(loads);
-  const char* active = "the run driver";
+  Active active;
   int runs_ended = 0;
   int status = kExitNormal;
   std::optional<report::StopRecord> stopped;
@@ -236,7 +254,7 @@ int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool 
     main_sequence(p, active, runs_ended, outputs, warnings, check, trace, told);
   } catch (const Stop& stop) {
     status = stop.status;
-    const bool in_data = std::string_view(active) == "DATA";
+    const bool in_data = active.routine == Routine::DATA;
     // A stop in DATA comes before the warnings that follow it; the mark is
     // said before anything else.
     if (in_data && d.byte_order_mark()) warnings(warning::byte_order_mark());
@@ -250,7 +268,7 @@ int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool 
     } else {
       err += "estmod: severe (" + std::to_string(stop.status) + "): " + stop.message + "\n";
       err += "estmod: " + where + "\n";
-      err += "estmod: active routine: " + std::string(active) + "\n";
+      err += "estmod: active routine: " + active_name(active) + "\n";
       if (in_data) err += warning::network_read_as(p, d.cards_read());
     }
     if (d.cr_line_ends()) err += warning::cr_line_ends();

@@ -91,7 +91,7 @@ class Program : public State {
   void boundary_forcing(int I, int K);
   // RATE
   float corrected(float rate, float theta, int I);
-  void read_rates(Table<float, 100>& rate, int FIRST, const char* purpose, const Label& label);
+  void read_rates(Table<float, 100>& rate, int FIRST, const char* purpose, Label label);
   float first_card_rates();
   void read_loads(Table<float, 100>& load, const FieldList& line);
   void chloride_or_bod_loads(float THKA);

@@ -7,10 +7,11 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "estmod/cards/fieldlist.h"
-#include "estmod/checks/plausibility.h"
+#include "estmod/cards/catalogue.h"
 #include "estmod/model/program.h"
 #include "tests/support/deck_fixture.h"
 
@@ -59,7 +60,7 @@ std::vector<Block> blocks_of_reference() {
   return blocks;
 }
 
-constexpr Label kExample{"", "field {1} of the example card", "", ""};
+constexpr Field kExample = Field::H;  // any field: the example's fields are numbered by position
 
 // One row of the table of plausible ranges.
 struct StatedRange {
@@ -96,6 +97,40 @@ std::map<std::string, StatedRange> ranges_of_reference() {
     ranges[cells[0]] = r;
   }
   return ranges;
+}
+
+// The cells of a table row, "| a | b |", trimmed; none for a line that is not one.
+std::vector<std::string> cells_of(const std::string& line) {
+  std::vector<std::string> cells;
+  if (line.rfind("| ", 0) != 0) return cells;
+  std::istringstream row(line.substr(1));
+  for (std::string cell; std::getline(row, cell, '|');) cells.push_back(trimmed(cell));
+  return cells;
+}
+
+// The names in backquotes in a cell, each up to its parenthesis: "`NLA(I,2)`,
+// `LA(I,2)`" names NLA and LA.
+std::set<std::string> names_in(const std::string& cell) {
+  std::set<std::string> names;
+  for (size_t open = cell.find('`'); open != std::string::npos; open = cell.find('`', open + 1)) {
+    const size_t close = cell.find('`', open + 1);
+    if (close == std::string::npos) break;
+    const std::string name = cell.substr(open + 1, close - open - 1);
+    names.insert(name.substr(0, name.find('(')));
+    open = close;
+  }
+  return names;
+}
+
+// The catalogue's fields by their names up to the parenthesis ("SCALE" for
+// the four scale factors); the fields the rules leave unnamed are not there.
+std::map<std::string, std::vector<const FieldEntry*>> catalogue_by_name() {
+  std::map<std::string, std::vector<const FieldEntry*>> by_name;
+  for (const FieldEntry* e = fields_begin(); e != fields_end(); ++e) {
+    const std::string name = e->name;
+    if (!name.empty()) by_name[name.substr(0, name.find('('))].push_back(e);
+  }
+  return by_name;
 }
 
 // The types of one card's fields as the list lays them out: I, F or A.
@@ -184,6 +219,54 @@ std::string without_anoxia(const std::string& err) {
     if (line.find(": the dissolved-oxygen table gives dissolved oxygen below zero in ") == std::string::npos)
       kept += line + "\n";
   return kept;
+}
+
+// The tables of each card name every field of the catalogue, each with its
+// unit; the table of ranges names, for each quantity, the fields that hold it.
+TEST(DeckReference, TheTablesOfFieldsUnitsAndRangesAreTheCataloguesOwn) {
+  const auto by_name = catalogue_by_name();
+  std::set<std::string> stated;
+  std::map<std::string, std::set<std::string>> ranged;  // quantity: names the table of ranges gives it
+  std::ifstream in(ESTMOD_SOURCE_DIR "/doc/deck.md");
+  std::string line, section;
+  int rows = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("## ", 0) == 0) section = line;
+    const std::vector<std::string> cells = cells_of(line);
+    if (section == "## Plausible ranges" && cells.size() >= 5 && cells[0] != "Quantity") {
+      ranged[cells[0]] = names_in(cells[1]);
+      continue;
+    }
+    // A card's table: columns, field, meaning, unit.
+    if (cells.size() != 4 || cells[0] == "Columns" || cells[0].rfind("---", 0) == 0) continue;
+    const std::set<std::string> names = names_in(cells[1]);
+    if (names.empty()) continue;
+    SCOPED_TRACE(section + ": " + line);
+    std::set<std::string> units;
+    for (const std::string& name : names) {
+      const auto it = by_name.find(name);
+      ASSERT_TRUE(it != by_name.end()) << name << " is no field of the catalogue";
+      for (const FieldEntry* e : it->second)
+        if (*e->unit != '\0') units.insert(e->unit);
+      stated.insert(name);
+    }
+    EXPECT_EQ(cells[3], units.empty() ? "" : *units.begin());
+    EXPECT_LE(units.size(), 1u);
+    ++rows;
+  }
+  EXPECT_GE(rows, 30);
+  for (const auto& [name, entries] : by_name) EXPECT_TRUE(stated.count(name)) << "the reference has no row for " << name;
+
+  for (const RangeEntry* r = ranges_begin(); r != ranges_end(); ++r) {
+    SCOPED_TRACE(r->range.quantity);
+    std::set<std::string> holding;
+    for (const auto& [name, entries] : by_name)
+      for (const FieldEntry* e : entries)
+        if (e->quantity == r->quantity) holding.insert(name);
+    const auto it = ranged.find(r->range.quantity);
+    ASSERT_TRUE(it != ranged.end());
+    EXPECT_EQ(it->second, holding);
+  }
 }
 
 // Through the binary: a field of a right deck set to its stated bound gives no

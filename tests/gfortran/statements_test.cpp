@@ -219,7 +219,7 @@ TEST(GfortranStatements, CardsReadAlike) {
       for (char t : types) items.push_back(item(t));
       const RuntimeFieldList list(r.list);
       const auto got = testing::call_with_deck(text, [&](Program& p) {
-        static constexpr Label kItem{"", "item {1} of the statement", "", ""};
+        static constexpr Field kItem = Field::H;  // any field: the items are numbered by position
         In in(p.source(), list, {"the statement's cards"});
         int n = 0;
         for (Item& x : items) {

@@ -33,50 +33,13 @@ constexpr const FieldList& kDefHead = field_list<
     "(MGD*MG/L)',4X),'MG/L/D  *TEMP CORR*')">;
 constexpr const FieldList& kDefLine = field_list<"(2X,I6,5X,F6.3,7X,F6.3,6X,F12.3,3X,F12.3,2X,F9.3,3X,F9.3)">;
 
-// What the rate and load cards hold. The first card's rates are what the
-// constituent makes of them: chlorides, BOD, deficit (report::Constituent).
-constexpr Label kFirstTheta[3] = {
-    {"THKA", "temperature coefficient of the decay rates", "", "theta of theta^(T - 20)"},
-    {"THKA", "temperature coefficient of the BOD removal rates", "", "theta of theta^(T - 20)"},
-    {"THKA", "temperature coefficient of the reaeration rates", "", "theta of theta^(T - 20)"},
+// The purposes of the first rate card and of its continuation cards, by the
+// constituent of the run: chlorides, BOD, deficit (report::Constituent).
+constexpr const char* kRateCards[3][2] = {
+    {"THKA and decay rates of section{s} {r}", "decay rates of section{s} {r}"},
+    {"THKA and BOD removal rates of section{s} {r}", "BOD removal rates of section{s} {r}"},
+    {"THKA and reaeration rates of section{s} {r}", "reaeration rates of section{s} {r}"},
 };
-constexpr Label kFirstRate[3] = {
-    {"KA({1})", "decay rate of section {1}", "per day", "at 20 degrees C"},
-    {"KA({1})", "BOD removal rate of section {1}", "per day", "at 20 degrees C"},
-    {"KA({1})", "reaeration rate of section {1}", "per day", "at 20 degrees C"},
-};
-constexpr Label kSecondRate[3] = {
-    {"KA(2)", "decay rate of section 2", "per day", "at 20 degrees C; exactly 0 or blank gives every section KA(1)"},
-    {"KA(2)", "BOD removal rate of section 2", "per day",
-     "at 20 degrees C; exactly 0 or blank gives every section KA(1)"},
-    {"KA(2)", "reaeration rate of section 2", "per day", "at 20 degrees C; exactly 0 or blank gives every section KA(1)"},
-};
-constexpr const char* kFirstCard[3] = {
-    "THKA and decay rates of sections {r}",
-    "THKA and BOD removal rates of sections {r}",
-    "THKA and reaeration rates of sections {r}",
-};
-constexpr const char* kFirstContinued[3] = {
-    "decay rates of sections {r}",
-    "BOD removal rates of sections {r}",
-    "reaeration rates of sections {r}",
-};
-constexpr Label kUnusedRate{"KA({1})", "not used: section {1} is beyond NSEC", "", ""};
-constexpr Label kUniformRate{"KA({1})", "not used: KA(2) is 0, so section {1} takes KA(1)", "", ""};
-constexpr Label kThkd{"THKD", "temperature coefficient of the deoxygenation rates", "", "theta of theta^(T - 20)"};
-constexpr Label kFl{"FL", "BOD correction factor", "", "multiplies the BOD demand of every section"};
-constexpr Label kDeoxygenation{"KD({1})", "deoxygenation rate of section {1}", "per day", "at 20 degrees C"};
-constexpr Label kSecondDeoxygenation{"KD(2)", "deoxygenation rate of section 2", "per day",
-                                     "at 20 degrees C; 0, negative or blank gives every section KD(1)"};
-constexpr Label kUnusedDeoxygenation{"KD({1})", "not used: section {1} is beyond NSEC", "", ""};
-constexpr Label kUniformDeoxygenation{"KD({1})", "not used: KD(2) is not above 0, so section {1} takes KD(1)", "", ""};
-constexpr Label kOxygenTerm{"PMR({1})", "oxygen term of section {1}", "mg/L per day",
-                            "subtracted from the deficit source"};
-constexpr Label kThbd{"THBD", "temperature coefficient of the benthal demand", "", "theta of theta^(T - 20)"};
-constexpr Label kBenthal{"BD({1})", "benthal demand of section {1}", "g/m2 per day",
-                         "at 20 degrees C; times the reciprocal depth in metres gives mg/L per day"};
-constexpr Label kLoad{"WLOAD", "load added to the section of this card", "pounds per day", ""};
-constexpr Label kLoadSection{"LSEC", "section that receives the load", "", "0 or blank ends the load list"};
 
 }  // namespace
 
@@ -84,9 +47,12 @@ constexpr Label kLoadSection{"LSEC", "section that receives the load", "", "0 or
 float Program::corrected(float rate, float theta, int I) { return rate * std::pow(theta, T(I) - 20.0f); }
 
 // The rates of sections FIRST to NSEC, sixteen to a card, starting on a new card.
-void Program::read_rates(Table<float, 100>& rate, int FIRST, const char* purpose, const Label& label) {
+void Program::read_rates(Table<float, 100>& rate, int FIRST, const char* purpose, Label label) {
   In in(source(), kRates, {purpose, 0, 0, FIRST, NSEC, 16});
-  for (int I = FIRST; I <= NSEC; ++I) in >> into(rate(I), label, I);
+  for (int I = FIRST; I <= NSEC; ++I) {
+    label.a = I;
+    in >> into(rate(I), label);
+  }
   in.done();
 }
 
@@ -99,23 +65,24 @@ float Program::first_card_rates() {
     for (int I = 1; I <= NSEC; ++I) KA(I) = KSTOR(I);
     return THKAS;
   }
-  const int c = static_cast<int>(report::constituent_of(KRUN));
-  In in(source(), kRates, {kFirstCard[c], 0, 0, 0, NSEC < 15 ? NSEC : 15, 16});
-  in >> into(THKA, kFirstTheta[c]);
+  const report::Constituent run = report::constituent_of(KRUN);
+  const int c = static_cast<int>(run);
+  In in(source(), kRates, {kRateCards[c][0], 0, 0, 0, NSEC < 15 ? NSEC : 15, 16});
+  in >> into(THKA, {Field::THKA, 0, 0, Use::Value, run});
   // The label of each rate says whether it is used: KA(2), read before it,
   // decides the uniform rule.
   for (int I = 1; I <= 15; ++I)
-    in >> into(KA(I),
-               I > NSEC                      ? kUnusedRate
-               : I == 2                      ? kSecondRate[c]
-               : I > 2 && KA(2) == 0.0f ? kUniformRate
-                                             : kFirstRate[c],
-               I);
+    in >> into(KA(I), {Field::KA, I, 0,
+                       I > NSEC                 ? Use::Beyond
+                       : I == 2                 ? Use::Switch
+                       : I > 2 && KA(2) == 0.0f ? Use::Uniform
+                                                : Use::Value,
+                       run});
   in.done();
   if (KA(2) == 0.0f) {
     for (int I = 2; I <= NSEC; ++I) KA(I) = KA(1);
   } else if (NSEC > 15) {
-    read_rates(KA, 16, kFirstContinued[c], kFirstRate[c]);
+    read_rates(KA, 16, kRateCards[c][1], {Field::KA, 0, 0, Use::Value, run});
   }
   if (IPASS == 3) {
     for (int I = 1; I <= NSEC; ++I) KSTOR(I) = KA(I);
@@ -131,11 +98,11 @@ void Program::read_loads(Table<float, 100>& load, const FieldList& line) {
   for (;;) {
     float WLOAD = 0.0f;
     int32_t LSEC = 0;
-    read(kLoadCard, {"load card {1} of the run; a zero section ends the list", NLOAD + 1}, into(WLOAD, kLoad),
-         into(LSEC, kLoadSection));
+    read(kLoadCard, {"load card {1} of the run; a zero section ends the list", NLOAD + 1}, into(WLOAD, Field::WLOAD),
+         into(LSEC, Field::LSEC));
     if (LSEC == 0) return;
-    // The dischargers an allocation changes are the load cards of the BOD runs.
-    if (KRUN == 0) WLOAD = changed_load(WLOAD);
+    // A discharger's load may be changed (estmod/catalogue.h says which cards are dischargers).
+    if (is_discharger(report::constituent_of(KRUN), LSEC)) WLOAD = changed_load(WLOAD);
     if (NLOAD == 0) write(kNewPage);
     load(LSEC) = load(LSEC) + WLOAD;
     if (LSEC > NSEC) notes.loads.add(LSEC, deck().cards_read(), 1);
@@ -177,22 +144,21 @@ void Program::chloride_or_bod_loads(float THKA) {
 void Program::deficit_loads(float THKA) {
   float THKD = 0.0f;
   float FL = 0.0f;
-  In in(source(), kRates, {"THKD, FL and deoxygenation rates of sections {r}", 0, 0, -1, NSEC < 14 ? NSEC : 14, 16});
-  in >> into(THKD, kThkd) >> into(FL, kFl);
+  In in(source(), kRates, {"THKD, FL and deoxygenation rates of section{s} {r}", 0, 0, -1, NSEC < 14 ? NSEC : 14, 16});
+  in >> into(THKD, Field::THKD) >> into(FL, Field::FL);
   for (int I = 1; I <= 14; ++I)
-    in >> into(KD(I),
-               I > NSEC                  ? kUnusedDeoxygenation
-               : I == 2                  ? kSecondDeoxygenation
-               : I > 2 && KD(2) <= 0.0f ? kUniformDeoxygenation
-                                         : kDeoxygenation,
-               I);
+    in >> into(KD(I), {Field::KD, I, 0,
+                       I > NSEC                 ? Use::Beyond
+                       : I == 2                 ? Use::Switch
+                       : I > 2 && KD(2) <= 0.0f ? Use::Uniform
+                                                : Use::Value});
   in.done();
   for (int I = 1; I <= NSEC; ++I) {
     Y(I) = FRCBC(I);
     FRCBC(I) = FRCBC(I) / kPounds;
   }
   if (KD(2) > 0.0f) {
-    if (NSEC > 14) read_rates(KD, 15, "deoxygenation rates of sections {r}", kDeoxygenation);
+    if (NSEC > 14) read_rates(KD, 15, "deoxygenation rates of section{s} {r}", {Field::KD});
   } else {
     for (int I = 2; I <= NSEC; ++I) KD(I) = KD(1);
   }
@@ -202,10 +168,10 @@ void Program::deficit_loads(float THKA) {
       BD(I) = 0.0f;
     }
   } else {
-    read_rates(PMR, 1, "oxygen term of sections {r}", kOxygenTerm);
-    In benthal(source(), kRates, {"THBD and benthal demand of sections {r}", 0, 0, 0, NSEC, 16});
-    benthal >> into(THBD, kThbd);
-    for (int I = 1; I <= NSEC; ++I) benthal >> into(BD(I), kBenthal, I);
+    read_rates(PMR, 1, "oxygen term of section{s} {r}", {Field::PMR});
+    In benthal(source(), kRates, {"THBD and benthal demand of section{s} {r}", 0, 0, 0, NSEC, 16});
+    benthal >> into(THBD, Field::THBD);
+    for (int I = 1; I <= NSEC; ++I) benthal >> into(BD(I), Field::BD, I);
     benthal.done();
     for (int I = 1; I <= NSEC; ++I) BD(I) = corrected(BD(I), THBD, I);
   }

@@ -34,42 +34,13 @@ constexpr const FieldList& kEightReals = field_list<"(8F10.0)">;
 
 constexpr int kLinesPerPage = 54;
 
-// What the cards of DATA hold.
-constexpr Label kTitle{"TITLE({1})", "four characters of the run title", "", "any text"};
-constexpr Label kNsec{"NSEC", "number of sections", "", "1 to 100"};
-constexpr Label kIprnt{"IPRNT", "print switch", "", "1 or more lists every run matrix before and after inversion"};
-constexpr Label kJcon{"JCON", "run-sequence selector", "", "which runs STORE prints tables for"};
-constexpr Label kScale[4] = {
-    {"SCALE(1)", "scale factor of the interface areas", "", "multiplies every area; blank makes them 0"},
-    {"SCALE(2)", "scale factor of the dispersion coefficients", "",
-     "multiplies every dispersion, revised ones too; blank makes them 0"},
-    {"SCALE(3)", "scale factor of the flows", "", "multiplies every flow, revised ones too; blank makes them 0"},
-    {"SCALE(4)", "scale factor of the characteristic lengths", "", "multiplies every length; blank makes them 0"},
-};
-constexpr Label kArea{"AREA({1})", "area of slot {1} of section {2}", "ft2",
-                      "before SCALE(1); nonzero needs a neighbour"};
-constexpr Label kDispersion{"E({1})", "dispersion of slot {1} of section {2}", "mi2/day", "before SCALE(2)"};
-constexpr Label kFlow{"Q({1})", "flow through slot {1} of section {2}", "ft3/s",
-                      "positive leaving section {2}, before SCALE(3)"};
-constexpr Label kNeighbour{"IARAY({2},{1})", "neighbour across slot {1} of section {2}", "",
-                           "0 or blank empty, {2} the boundary, else the section on the other side"};
-constexpr Label kToward{"NLA({2},{1})", "section toward which length {1} of section {2} applies", "",
-                        "a neighbour, or {2} for the boundary"};
-constexpr Label kLength{"LA({2},{1})", "characteristic length {1} of section {2}", "ft", "before SCALE(4)"};
-constexpr Label kDepth{"H({1})", "depth of section {1}", "ft", ""};
-constexpr Label kTemperature{"T({1})", "temperature of section {1}", "degrees C", ""};
-constexpr Label kSecondTemperature{"T(2)", "temperature of section 2", "degrees C",
-                                   "0 or blank gives every section T(1)"};
-constexpr Label kUniformTemperature{"T({1})", "not used: T(2) is 0, so section {1} takes T(1)", "", ""};
-constexpr Label kVolume{"VOL({1})", "volume of section {1}", "millions of ft3", ""};
-
 }  // namespace
 
 void Program::read_system_card() {
   In in(source(), kSystemCard, {"the system card"});
-  for (int I = 1; I <= 10; ++I) in >> into(TITLE(I), kTitle, I);
-  in >> into(NSEC, kNsec) >> into(IPRNT, kIprnt) >> into(JCON, kJcon);
-  for (int I = 1; I <= 4; ++I) in >> into(SCALE(I), kScale[I - 1]);
+  for (int I = 1; I <= 10; ++I) in >> into(TITLE(I), Field::TITLE, I);
+  in >> into(NSEC, Field::NSEC) >> into(IPRNT, Field::IPRNT) >> into(JCON, Field::JCON);
+  for (int I = 1; I <= 4; ++I) in >> into(SCALE(I), scale_field(I));
   in.done();
   notes.system_card = true;
 
@@ -95,10 +66,10 @@ void Program::read_interfaces() {
   Table<float, 6> E{"E"};
   Table<float, 6> Q{"Q"};
   for (int I = 1; I <= NSEC; ++I) {
-    In in(source(), kInterfaceCards, {"interfaces of section {1}, slots {r}", I, 0, 1, 6, 3});
+    In in(source(), kInterfaceCards, {"interfaces of section {1}, slot{s} {r}", I, 0, 1, 6, 3});
     for (int K = 1; K <= 6; ++K)
-      in >> into(AREA(K), kArea, K, I) >> into(E(K), kDispersion, K, I) >> into(Q(K), kFlow, K, I) >>
-          into(IARAY(I, K), kNeighbour, K, I);
+      in >> into(AREA(K), Field::AREA, K, I) >> into(E(K), Field::E, K, I) >> into(Q(K), Field::Q, K, I) >>
+          into(IARAY(I, K), Field::IARAY, K, I);
     in.done();
     for (int K = 1; K <= 6; ++K) {
       if (AREA(K) != 0.0f && IARAY(I, K) < 1) {
@@ -162,7 +133,7 @@ void Program::read_lengths() {
   int LINE = 0;
   for (int I = 1; I <= NSEC; ++I) {
     In in(source(), kLengthCard, {"characteristic lengths of section {1}", I});
-    for (int L = 1; L <= 6; ++L) in >> into(NLA(I, L), kToward, L, I) >> into(LA(I, L), kLength, L, I);
+    for (int L = 1; L <= 6; ++L) in >> into(NLA(I, L), Field::NLA, L, I) >> into(LA(I, L), Field::LA, L, I);
     in.done();
     for (int L = 1; L <= 6; ++L) LA(I, L) = LA(I, L) * SCALE(4);
     Out o(listing(), kLengthLine);
@@ -179,14 +150,15 @@ void Program::read_lengths() {
 // Depths, then temperatures and volumes. A blank second temperature gives the
 // whole network the first one.
 void Program::read_sections() {
-  In depths(source(), kEightReals, {"depths of sections {r}", 0, 0, 1, NSEC, 8});
-  for (int I = 1; I <= NSEC; ++I) depths >> into(H(I), kDepth, I);
+  In depths(source(), kEightReals, {"depths of section{s} {r}", 0, 0, 1, NSEC, 8});
+  for (int I = 1; I <= NSEC; ++I) depths >> into(H(I), Field::H, I);
   depths.done();
 
-  In temps(source(), kEightReals, {"temperatures and volumes of sections {r}", 0, 0, 1, NSEC, 4});
+  In temps(source(), kEightReals, {"temperatures and volumes of section{s} {r}", 0, 0, 1, NSEC, 4});
+  // T(2), read before them, decides whether the temperatures after it are used.
   for (int I = 1; I <= NSEC; ++I)
-    temps >> into(T(I), I == 2 ? kSecondTemperature : I > 2 && T(2) == 0.0f ? kUniformTemperature : kTemperature, I) >>
-        into(VOL(I), kVolume, I);
+    temps >> into(T(I), {Field::T, I, 0, I == 2 ? Use::Switch : I > 2 && T(2) == 0.0f ? Use::Uniform : Use::Value}) >>
+        into(VOL(I), Field::VOL, I);
   temps.done();
 
   if (T(2) == 0.0f)

@@ -16,13 +16,6 @@ constexpr const FieldList& kDispersionHead = field_list<
 constexpr const FieldList& kFlowHead = field_list<
     "(//50X,'NEW FLOWS'/7X,6('INTERFACE',4X,'Q',6X)/18X,5('(CFS)',15X),'(CFS)'//)">;
 constexpr const FieldList& kRevisedLine = field_list<"(3X,6(3X,I4,'-',I3,F9.3))">;
-
-constexpr Label kRevisedDispersion{"", "dispersion of slot {1} of section {2}", "mi2/day",
-                                   "before SCALE(2); replaces the value of the interface cards"};
-constexpr Label kRevisedFlow{"", "flow through slot {1} of section {2}", "ft3/s",
-                             "positive leaving section {2}, before SCALE(3); replaces the value of the interface cards"};
-constexpr Label kBeyond{"", "not used: slot {1} of section {2}, beyond NSEC", "", ""};
-
 }  // namespace
 
 // One card serves two sections: fields 1-6 the odd one, 7-12 the even one.
@@ -33,12 +26,13 @@ void Program::read_set(bool flows) {
   for (int I = 1; I <= NSEC; ++I) {
     if (I % 2 == 1) {
       const int last = I + 1 <= NSEC ? I + 1 : NSEC;
-      In in(source(), kRevisionCard, {flows ? "revised flows of sections {r}" : "revised dispersions of sections {r}", 0, 0, I,
+      In in(source(), kRevisionCard, {flows ? "revised flows of section{s} {r}" : "revised dispersions of section{s} {r}", 0, 0, I,
                             last, 2});
       for (int M = 1; M <= 12; ++M) {
         const int section = I + (M - 1) / 6;
         const int slot = (M - 1) % 6 + 1;
-        in >> into(REVIS(M), section > NSEC ? kBeyond : flows ? kRevisedFlow : kRevisedDispersion, slot, section);
+        in >> into(REVIS(M), {flows ? Field::REVISED_Q : Field::REVISED_E, slot, section,
+                              section > NSEC ? Use::Beyond : Use::Value});
       }
       in.done();
       IR = 0;

@@ -19,12 +19,6 @@ constexpr const FieldList& kChlorides = field_list<"('1SEGMENT',5X,'CL  BOUNDARY
 constexpr const FieldList& kBod = field_list<"('1SEGMENT',5X,'BOD BOUNDARY CONDITION(MG/L) '/(I4,19X,F10.2))">;
 constexpr const FieldList& kDeficit = field_list<"('1SEGMENT',5X,'DEF BOUNDARY CONDITION(MG/L) '/(I4,19X,F10.2))">;
 
-constexpr Label kNbc{"NBC", "number of boundary entries of the run", "",
-                     "0, negative or blank: none, and the boundary list is emptied"};
-constexpr Label kBc{"BC({1})", "boundary concentration of entry {1}", "mg/L", "outside the boundary of section ICOL({1})"};
-constexpr Label kIcol{"ICOL({1})", "section of boundary entry {1}", "",
-                      "taken in ascending order of section; one with a boundary slot"};
-
 const FieldList& heading(report::Constituent c) {
   if (c == report::Constituent::Chlorides) return kChlorides;
   if (c == report::Constituent::BOD) return kBod;
@@ -63,7 +57,7 @@ void Program::boundary_forcing(int I, int K) {
 
 void Program::BCC() {
   int32_t NBC = 0;
-  read(kCount, {"the count card of the boundary list"}, into(NBC, kNbc));
+  read(kCount, {"the count card of the boundary list"}, into(NBC, Field::NBC));
   if (NBC <= 0) {
     write(kZero);
     for (int N = 1; N <= ICOL.extent; ++N) {
@@ -73,8 +67,8 @@ void Program::BCC() {
   } else {
     // Entries above NBC keep what an earlier run left there. Entry 101
     // stops the run at BC(101).
-    In cards(source(), kBoundaryCards, {"boundary entries {r}", 0, 0, 1, NBC, 6});
-    for (int N = 1; N <= NBC; ++N) cards >> into(BC(N), kBc, N) >> into(ICOL(N), kIcol, N);
+    In cards(source(), kBoundaryCards, {"boundary entr{ies} {r}", 0, 0, 1, NBC, 6});
+    for (int N = 1; N <= NBC; ++N) cards >> into(BC(N), Field::BC, N) >> into(ICOL(N), Field::ICOL, N);
     cards.done();
     Out block(listing(), heading(report::constituent_of(KRUN)));
     for (int N = 1; N <= NBC; ++N) block << ICOL(N) << BC(N);
