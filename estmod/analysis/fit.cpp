@@ -42,16 +42,16 @@ void fit(report::ObservedQuantity& q) {
 
 }  // namespace
 
-void Holding::run_ended(const report::RunRecord& r) {
+void Holding::run_ended(const RunRecord& r) {
   switch (r.results.constituent) {
-    case report::Constituent::Chlorides: chlorides_ = r.results; break;
-    case report::Constituent::BOD: (r.results.nitrogenous ? nitrogenous_bod_ : bod_) = r.results; break;
-    case report::Constituent::Deficit: break;
+    case Constituent::Chlorides: chlorides_ = r.results; break;
+    case Constituent::BOD: (r.results.nitrogenous ? nitrogenous_bod_ : bod_) = r.results; break;
+    case Constituent::Deficit: break;
   }
-  if (r.table) (r.table->kind == report::TableKind::Combined ? combined_ : table_) = *r.table;
+  if (r.table) (r.table->kind == TableKind::Combined ? combined_ : table_) = *r.table;
 }
 
-const std::optional<report::RunResults>* Holding::block_of(Observable q) const {
+const std::optional<RunResults>* Holding::block_of(Observable q) const {
   switch (q) {
     case Observable::Chlorides: return &chlorides_;
     case Observable::BOD: return &bod_;
@@ -67,7 +67,7 @@ std::string Holding::warnings(int sections) const { return survey_.beyond_warnin
 report::SurveyRecord Holding::record(int sections) const {
   const Survey& survey = survey_;
   report::SurveyRecord record;
-  const report::OxygenTable* table = combined_ ? &*combined_ : table_ ? &*table_ : nullptr;
+  const OxygenTable* table = combined_ ? &*combined_ : table_ ? &*table_ : nullptr;
   for (int k = 0; k < report::kObservables; ++k) {
     const auto q = static_cast<Observable>(k);
     if (survey.rows(q) == 0) continue;
@@ -75,7 +75,7 @@ report::SurveyRecord Holding::record(int sections) const {
     held.quantity = q;
     held.rows = survey.rows(q);
     // The model's value of section s (from 1), and how many sections it has.
-    const std::optional<report::RunResults>* block = block_of(q);
+    const std::optional<RunResults>* block = block_of(q);
     const std::vector<float>* values = block != nullptr && *block ? &(*block)->values : nullptr;
     const bool on_table = block == nullptr;
     if (values != nullptr) {
@@ -109,7 +109,7 @@ std::string Holding::never_computed() const {
   const bool table = combined_ || table_;
   for (int k = 0; k < report::kObservables; ++k) {
     const auto q = static_cast<Observable>(k);
-    const std::optional<report::RunResults>* block = block_of(q);
+    const std::optional<RunResults>* block = block_of(q);
     const bool computed = block != nullptr ? block->has_value() : table;
     if (survey.rows(q) == 0 || computed) continue;
     const long long n = survey.rows(q);

@@ -16,8 +16,6 @@ std::string str(long v) { return std::to_string(v); }
 
 std::string plural(long n, const char* one, const char* many) { return str(n) + " " + (n == 1 ? one : many); }
 
-using report::Constituent;
-
 const char* name(Constituent k) {
   switch (k) {
     case Constituent::Chlorides:
@@ -66,7 +64,7 @@ std::string beyond(int run, int krun, int nsec, const BeyondNetwork& e, const ch
 
 }  // namespace
 
-const char* constituent(int krun) { return name(report::constituent_of(krun)); }
+const char* constituent(int krun) { return name(constituent_of(krun)); }
 
 std::string unbalanced_flows(const Unbalanced& flows, bool flows_revised) {
   if (flows.count == 0) return "";
@@ -88,7 +86,7 @@ std::string loads_beyond(const State& s, int run, const BeyondNetwork& loads) {
 
 std::string out_of_sequence(const State& s, int run, int card) {
   const Constituent want = sequence::expected_at(s.JCON, s.IPASS);
-  const Constituent got = report::constituent_of(s.KRUN);
+  const Constituent got = constituent_of(s.KRUN);
   if (want == got) return "";
   std::string line = run_prefix(run, s.KRUN) + "card " + str(card) + " makes a " + name(got) + " run ";
   if (run <= sequence::length(s.JCON)) {

@@ -54,9 +54,9 @@ const estmod::OutputKind kOutputKinds[] = {
 class Held : public estmod::report::Output {
  public:
   explicit Held(estmod::report::Output* o) : o_(o) {}
-  void network(const estmod::report::NetworkRecord& r) override { o_->network(r); }
-  void run_ended(const estmod::report::RunRecord& r) override { o_->run_ended(r); }
-  void stopped(const estmod::report::StopRecord& r) override { o_->stopped(r); }
+  void network(const estmod::NetworkRecord& r) override { o_->network(r); }
+  void run_ended(const estmod::RunRecord& r) override { o_->run_ended(r); }
+  void stopped(const estmod::StopRecord& r) override { o_->stopped(r); }
   void observed(const estmod::report::SurveyRecord& r) override { o_->observed(r); }
   bool finish(std::string&) override { return true; }
 

@@ -17,9 +17,9 @@ namespace {
 class Keep : public report::Output {
  public:
   explicit Keep(Result& r) : r_(r) {}
-  void network(const report::NetworkRecord& n) override { r_.network = n; }
-  void run_ended(const report::RunRecord& run) override { r_.runs.push_back(run); }
-  void stopped(const report::StopRecord& s) override { r_.stop = s; }
+  void network(const NetworkRecord& n) override { r_.network = n; }
+  void run_ended(const RunRecord& run) override { r_.runs.push_back(run); }
+  void stopped(const StopRecord& s) override { r_.stop = s; }
   bool finish(std::string&) override { return true; }
 
  private:
@@ -31,7 +31,7 @@ class Keep : public report::Output {
 void fault(Result& r, const char* why) {
   r.diagnostics.erase(r.diagnostics.rfind('\n') + 1);  // npos + 1 is 0: no complete line
   r.diagnostics += why;
-  r.status = kExitInternal;
+  r.status = Status::Internal;
 }
 
 }  // namespace
@@ -43,8 +43,9 @@ Result run(std::string_view deck, std::string_view deck_name, const RunOptions& 
   try {
     Deck d{std::string(deck), std::string(deck_name)};
     Keep keep(r);
-    r.status = execute(d, options.listing ? kept : none, r.diagnostics, {&keep}, options.quiet, nullptr,
-                       &options.loads);
+    // The driver returns one of the program's exit statuses, each a Status.
+    r.status = static_cast<Status>(execute(d, options.listing ? kept : none, r.diagnostics, {&keep},
+                                           options.quiet, nullptr, &options.loads));
   } catch (const std::bad_alloc&) {
     fault(r, "estmod: internal error: out of memory\n");
   } catch (...) {

@@ -62,8 +62,8 @@ constexpr Label kIend{"IEND", "end of the deck", "", "1 or more ends the program
 // The network's record: its title as punched (TITLE holds columns 1-40 of the
 // system card) and its number of sections.
 // whole false: only the system card was read, so the title is all there is.
-report::NetworkRecord network_record(const Program& p, bool whole) {
-  report::NetworkRecord n;
+NetworkRecord network_record(const Program& p, bool whole) {
+  NetworkRecord n;
   for (int I = 1; I <= 10; ++I) n.title.append(p.TITLE(I).c.data(), p.TITLE(I).c.size());
   n.sections = whole ? p.NSEC : 0;
   n.whole = whole;
@@ -82,7 +82,7 @@ struct Told {
 // name it; null for the others, which it names as the warnings do.
 const char* map_kind(const Program& p) {
   if (p.KRUN < 0 || !sequence::in_nitrogenous_pair(p.IPASS)) return nullptr;
-  return report::quantity_name(report::constituent_of(p.KRUN), true).data();  // a literal: ends in NUL
+  return quantity_name(constituent_of(p.KRUN), true).data();  // a literal: ends in NUL
 }
 
 // The sections of the network that a load card of the run named.
@@ -126,7 +126,7 @@ void main_sequence(Program& p, const char*& active, int& runs_ended, const Outpu
   warn(check.take());
   told.network = true;
   if (!outputs.empty()) {
-    const report::NetworkRecord network = network_record(p, true);
+    const NetworkRecord network = network_record(p, true);
     for (report::Output* o : outputs) o->network(network);
   }
   active = "the run driver (revision count card)";
@@ -195,7 +195,7 @@ void main_sequence(Program& p, const char*& active, int& runs_ended, const Outpu
     p.STORE();
     runs_ended = run;
     // STORE hands its record to the driver, which numbers it.
-    report::RunRecord record = p.take_stored_run();
+    RunRecord record = p.take_stored_run();
     const std::string meaningless = warning::meaningless(p, run);
     if (!outputs.empty() || told.survey != nullptr) {
       record.results.run = run;
@@ -224,7 +224,7 @@ int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool 
   const char* active = "the run driver";
   int runs_ended = 0;
   int status = kExitNormal;
-  std::optional<report::StopRecord> stopped;
+  std::optional<StopRecord> stopped;
   Warnings warnings{err, quiet, outputs};
   Told told;
   told.survey = survey;
@@ -250,7 +250,7 @@ int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool 
       if (in_data) err += warning::network_read_as(p, d.cards_read());
     }
     if (d.cr_line_ends()) err += warning::cr_line_ends();
-    stopped = report::StopRecord{stop.status, stop.message, where, d.cards_read(), runs_ended,
+    stopped = StopRecord{stop.status, stop.message, where, d.cards_read(), runs_ended,
                                  stop.explained_by_listing()};
   } catch (const std::bad_alloc&) {
     // Memory ran out: the caller ends the program without building a message here.
@@ -258,7 +258,7 @@ int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool 
   } catch (const std::exception& e) {
     err += std::string("estmod: internal error: ") + e.what() + "\n";
     status = kExitInternal;
-    stopped = report::StopRecord{status, std::string("internal error: ") + e.what(),
+    stopped = StopRecord{status, std::string("internal error: ") + e.what(),
                                  "the deck was read up to card " + std::to_string(d.cards_read()),
                                  d.cards_read(), runs_ended, false};
   }
@@ -266,7 +266,7 @@ int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool 
   if (stopped && trace != nullptr) rest_of_deck(d, trace);
   // A deck that stopped inside DATA after its system card still has its title.
   if (stopped && !told.network && p.notes.system_card) {
-    const report::NetworkRecord network = network_record(p, false);
+    const NetworkRecord network = network_record(p, false);
     for (report::Output* o : outputs) o->network(network);
   }
   if (survey != nullptr) {

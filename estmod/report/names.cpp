@@ -2,9 +2,9 @@
 #include "estmod/report/observed.h"
 #include "estmod/results.h"
 
-namespace estmod::report {
+namespace estmod {
 
-std::string_view quantity_name(Constituent c, bool nitrogenous) {
+std::string_view quantity_name(Constituent c, bool nitrogenous) noexcept {
   switch (c) {
     case Constituent::Chlorides: return "chlorides";
     case Constituent::BOD: return nitrogenous ? "nitrogenous BOD" : "BOD";
@@ -12,6 +12,8 @@ std::string_view quantity_name(Constituent c, bool nitrogenous) {
   }
   return "";
 }
+
+namespace report {
 
 std::string_view observable_name(Observable q) {
   switch (q) {
@@ -24,4 +26,5 @@ std::string_view observable_name(Observable q) {
   return "";
 }
 
-}  // namespace estmod::report
+}  // namespace report
+}  // namespace estmod

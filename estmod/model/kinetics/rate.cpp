@@ -34,7 +34,7 @@ const FieldList kDefHead(
 const FieldList kDefLine("(2X,I6,5X,F6.3,7X,F6.3,6X,F12.3,3X,F12.3,2X,F9.3,3X,F9.3)");
 
 // What the rate and load cards hold. The first card's rates are what the
-// constituent makes of them: chlorides, BOD, deficit (report::Constituent).
+// constituent makes of them: chlorides, BOD, deficit (Constituent).
 constexpr Label kFirstTheta[3] = {
     {"THKA", "temperature coefficient of the decay rates", "", "theta of theta^(T - 20)"},
     {"THKA", "temperature coefficient of the BOD removal rates", "", "theta of theta^(T - 20)"},
@@ -99,7 +99,7 @@ float Program::first_card_rates() {
     for (int I = 1; I <= NSEC; ++I) KA(I) = KSTOR(I);
     return THKAS;
   }
-  const int c = static_cast<int>(report::constituent_of(KRUN));
+  const int c = static_cast<int>(constituent_of(KRUN));
   In in(source(), kRates, {kFirstCard[c], 0, 0, 0, NSEC < 15 ? NSEC : 15, 16});
   in >> into(THKA, kFirstTheta[c]);
   // The label of each rate says whether it is used: KA(2), read before it,

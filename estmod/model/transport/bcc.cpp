@@ -25,9 +25,9 @@ constexpr Label kBc{"BC({1})", "boundary concentration of entry {1}", "mg/L", "o
 constexpr Label kIcol{"ICOL({1})", "section of boundary entry {1}", "",
                       "taken in ascending order of section; one with a boundary slot"};
 
-const FieldList& heading(report::Constituent c) {
-  if (c == report::Constituent::Chlorides) return kChlorides;
-  if (c == report::Constituent::BOD) return kBod;
+const FieldList& heading(Constituent c) {
+  if (c == Constituent::Chlorides) return kChlorides;
+  if (c == Constituent::BOD) return kBod;
   return kDeficit;
 }
 
@@ -76,7 +76,7 @@ void Program::BCC() {
     In cards(source(), kBoundaryCards, {"boundary entries {r}", 0, 0, 1, NBC, 6});
     for (int N = 1; N <= NBC; ++N) cards >> into(BC(N), kBc, N) >> into(ICOL(N), kIcol, N);
     cards.done();
-    Out block(listing(), heading(report::constituent_of(KRUN)));
+    Out block(listing(), heading(constituent_of(KRUN)));
     for (int N = 1; N <= NBC; ++N) block << ICOL(N) << BC(N);
     block.done();
     // Six entries to a card, after the count card.
