@@ -42,7 +42,7 @@ void fit(report::ObservedQuantity& q) {
 
 }  // namespace
 
-void Holding::run_ended(const RunRecord& r) {
+void SurveyFit::run_ended(const RunRecord& r) {
   switch (r.results.constituent) {
     case Constituent::Chlorides: chlorides_ = r.results; break;
     case Constituent::BOD: (r.results.nitrogenous ? nitrogenous_bod_ : bod_) = r.results; break;
@@ -51,7 +51,7 @@ void Holding::run_ended(const RunRecord& r) {
   if (r.table) (r.table->kind == TableKind::Combined ? combined_ : table_) = *r.table;
 }
 
-const std::optional<RunResults>* Holding::block_of(Observable q) const {
+const std::optional<RunResults>* SurveyFit::block_of(Observable q) const {
   switch (q) {
     case Observable::Chlorides: return &chlorides_;
     case Observable::BOD: return &bod_;
@@ -62,9 +62,9 @@ const std::optional<RunResults>* Holding::block_of(Observable q) const {
   return nullptr;
 }
 
-std::string Holding::warnings(int sections) const { return survey_.beyond_warning(sections) + never_computed(); }
+std::string SurveyFit::warnings(int sections) const { return survey_.beyond_warning(sections) + never_computed(); }
 
-report::SurveyRecord Holding::record(int sections) const {
+report::SurveyRecord SurveyFit::record(int sections) const {
   const Survey& survey = survey_;
   report::SurveyRecord record;
   const OxygenTable* table = combined_ ? &*combined_ : table_ ? &*table_ : nullptr;
@@ -103,7 +103,7 @@ report::SurveyRecord Holding::record(int sections) const {
   return record;
 }
 
-std::string Holding::never_computed() const {
+std::string SurveyFit::never_computed() const {
   const Survey& survey = survey_;
   std::string w;
   const bool table = combined_ || table_;

@@ -72,9 +72,9 @@ class Survey {
 };
 
 // The survey held against the last runs of each kind, kept as they end.
-class Holding : public report::SurveyHold {
+class SurveyFit : public report::SurveyComparison {
  public:
-  explicit Holding(const Survey& survey) : survey_(survey) {}
+  explicit SurveyFit(const Survey& survey) : survey_(survey) {}
   void run_ended(const RunRecord& r) override;
   // Rows for sections the deck does not have, and each quantity observed that no run computed.
   std::string warnings(int sections) const override;

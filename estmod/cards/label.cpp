@@ -78,7 +78,7 @@ std::string describe(const Purpose& p, int index) {
 std::string describe(const ReadContext& c) {
   std::string s = c.routine;
   if (c.counted != nullptr) s += ", " + std::string(c.counted) + " " + std::to_string(c.number);
-  const char* kind = c.map_kind != nullptr ? c.map_kind : c.kind;
+  const char* kind = c.nitrogenous_kind != nullptr ? c.nitrogenous_kind : c.kind;
   if (kind != nullptr) s += " (" + std::string(kind) + ")";
   return s;
 }

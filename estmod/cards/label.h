@@ -59,7 +59,7 @@ struct ReadContext {
   const char* kind = nullptr;  // "BOD", "flows"; may be null
   // The deck map's own name of a run of the nitrogenous pair ("nitrogenous
   // BOD"), shown there in place of kind; null for every other run.
-  const char* map_kind = nullptr;
+  const char* nitrogenous_kind = nullptr;
 };
 std::string describe(const ReadContext& c);
 

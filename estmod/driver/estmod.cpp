@@ -14,9 +14,9 @@ namespace estmod {
 namespace {
 
 // Keeps what the driver tells the outputs.
-class Keep : public report::Output {
+class ResultRecorder : public report::Output {
  public:
-  explicit Keep(Result& r) : r_(r) {}
+  explicit ResultRecorder(Result& r) : r_(r) {}
   void network(const NetworkRecord& n) override { r_.network = n; }
   void run_ended(const RunRecord& run) override { r_.runs.push_back(run); }
   void stopped(const StopRecord& s) override { r_.stop = s; }
@@ -42,9 +42,9 @@ Result run(std::string_view deck, std::string_view deck_name, const RunOptions& 
   Listing none{Listing::KeepNothing{}};
   try {
     Deck d{std::string(deck), std::string(deck_name)};
-    Keep keep(r);
+    ResultRecorder recorder(r);
     // The driver returns one of the program's exit statuses, each a Status.
-    r.status = static_cast<Status>(execute(d, options.listing ? kept : none, r.diagnostics, {&keep},
+    r.status = static_cast<Status>(execute(d, options.listing ? kept : none, r.diagnostics, {&recorder},
                                            options.quiet, nullptr, &options.loads));
   } catch (const std::bad_alloc&) {
     fault(r, "estmod: internal error: out of memory\n");

@@ -72,15 +72,16 @@ NetworkRecord network_record(const Program& p, bool whole) {
 
 using Outputs = std::vector<report::Output*>;
 
-// What the outputs and the survey are told as the deck goes on.
-struct Told {
-  bool network = false;                  // the whole network
-  report::SurveyHold* survey = nullptr;  // null without one
+// What the run has told the outputs so far, and the survey it tells of each
+// run that ends.
+struct Progress {
+  bool network_told = false;                   // the outputs have the whole network
+  report::SurveyComparison* survey = nullptr;  // null without one
 };
 
 // The deck map's own name of a run of the nitrogenous pair, as the outputs
 // name it; null for the others, which it names as the warnings do.
-const char* map_kind(const Program& p) {
+const char* nitrogenous_kind(const Program& p) {
   if (p.KRUN < 0 || !sequence::in_nitrogenous_pair(p.IPASS)) return nullptr;
   return quantity_name(constituent_of(p.KRUN), true).data();  // a literal: ends in NUL
 }
@@ -115,7 +116,7 @@ void read_count(Program& p, int set) {
 
 // check watches every read of p beside the map (map, null for none).
 void main_sequence(Program& p, const char*& active, int& runs_ended, const Outputs& outputs, Warnings& warn,
-                   DeckCheck& check, ReadTrace* map, Told& told) {
+                   DeckCheck& check, ReadTrace* map, Progress& progress) {
   p.IMAT = 0;
   active = "DATA";
   p.set_read_context({"DATA"});
@@ -124,7 +125,7 @@ void main_sequence(Program& p, const char*& active, int& runs_ended, const Outpu
   warn(check.take());
   check.check_interfaces(p);
   warn(check.take());
-  told.network = true;
+  progress.network_told = true;
   if (!outputs.empty()) {
     const NetworkRecord network = network_record(p, true);
     for (report::Output* o : outputs) o->network(network);
@@ -173,7 +174,7 @@ void main_sequence(Program& p, const char*& active, int& runs_ended, const Outpu
     p.notes.loaded = {};
     check.start_run();
     const char* constituent = warning::constituent(p.KRUN);
-    const char* pair = map_kind(p);
+    const char* pair = nitrogenous_kind(p);
     active = "BCC";
     p.set_read_context({"BCC", "run", run, constituent, pair});
     p.BCC();
@@ -197,13 +198,13 @@ void main_sequence(Program& p, const char*& active, int& runs_ended, const Outpu
     // STORE hands its record to the driver, which numbers it.
     RunRecord record = p.take_stored_run();
     const std::string meaningless = warning::meaningless(p, run);
-    if (!outputs.empty() || told.survey != nullptr) {
+    if (!outputs.empty() || progress.survey != nullptr) {
       record.results.run = run;
       record.results.loaded = loaded_sections(p);
       if (record.table) record.table->run = run;
       record.meaningless = !meaningless.empty();
       for (report::Output* o : outputs) o->run_ended(record);
-      if (told.survey != nullptr) told.survey->run_ended(record);
+      if (progress.survey != nullptr) progress.survey->run_ended(record);
     }
     warn(meaningless);
     warn(warning::unphysical(p, run, check.run()));
@@ -213,7 +214,7 @@ void main_sequence(Program& p, const char*& active, int& runs_ended, const Outpu
 }  // namespace
 
 int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool quiet, ReadTrace* trace,
-            const LoadChanges* loads, report::SurveyHold* survey) {
+            const LoadChanges* loads, report::SurveyComparison* survey) {
   // The model state: about 130 KB of tables, whose size does not depend on the deck.
   Program p;
   p.connect(d, l);
@@ -226,10 +227,10 @@ int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool 
   int status = kExitNormal;
   std::optional<StopRecord> stopped;
   Warnings warnings{err, quiet, outputs};
-  Told told;
-  told.survey = survey;
+  Progress progress;
+  progress.survey = survey;
   try {
-    main_sequence(p, active, runs_ended, outputs, warnings, check, trace, told);
+    main_sequence(p, active, runs_ended, outputs, warnings, check, trace, progress);
   } catch (const Stop& stop) {
     status = stop.status;
     const bool in_data = std::string_view(active) == "DATA";
@@ -265,12 +266,12 @@ int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool 
   // A deck map lists the cards after a stop as never read.
   if (stopped && trace != nullptr) rest_of_deck(d, trace);
   // A deck that stopped inside DATA after its system card still has its title.
-  if (stopped && !told.network && p.notes.system_card) {
+  if (stopped && !progress.network_told && p.notes.system_card) {
     const NetworkRecord network = network_record(p, false);
     for (report::Output* o : outputs) o->network(network);
   }
   if (survey != nullptr) {
-    const int sections = told.network ? p.NSEC : 0;
+    const int sections = progress.network_told ? p.NSEC : 0;
     warnings(survey->warnings(sections));
     const report::SurveyRecord held = survey->record(sections);
     for (report::Output* o : outputs) o->observed(held);
