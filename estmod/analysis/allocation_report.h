@@ -37,6 +37,6 @@ std::string csv_rows(const Allocation& a, const std::vector<LoadCard>& cards);
 std::string summary_line(const Allocation& a);
 
 // "the combined table after run 5"
-std::string table_name(const report::OxygenTable& t);
+std::string table_name(const OxygenTable& t);
 
 }  // namespace estmod::analysis

@@ -39,7 +39,7 @@ class LoadCardFinder : public ReadTrace {
   LoadCard at_;
   int last_card_ = 0;
   bool open_ = false;  // the card at hand is one RATE reads
-  report::Constituent run_ = report::Constituent::Chlorides;  // of the run it reads
+  Constituent run_ = Constituent::Chlorides;  // of the run it reads
 };
 
 // Passes every read on to two traces (a deck map and a finder).

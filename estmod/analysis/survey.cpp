@@ -15,7 +15,7 @@
 #include <cstring>
 #include <limits>
 
-#include "estmod/cards/shown.h"
+#include "estmod/cards/diagnostic_text.h"
 
 namespace estmod::analysis {
 namespace {

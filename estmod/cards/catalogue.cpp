@@ -156,25 +156,25 @@ const Range* range_of(Quantity q) {
 const RangeEntry* ranges_begin() { return kRanges; }
 const RangeEntry* ranges_end() { return kRanges + sizeof kRanges / sizeof kRanges[0]; }
 
-const char* constituent_name(report::Constituent c) {
+const char* constituent_name(Constituent c) {
   switch (c) {
-    case report::Constituent::Chlorides:
+    case Constituent::Chlorides:
       return "chlorides";
-    case report::Constituent::BOD:
+    case Constituent::BOD:
       return "BOD";
-    case report::Constituent::Deficit:
+    case Constituent::Deficit:
       return "DO deficit";
   }
   return "";
 }
 
-const char* results_name(report::Constituent c, bool nitrogenous) {
+const char* results_name(Constituent c, bool nitrogenous) {
   switch (c) {
-    case report::Constituent::Chlorides:
+    case Constituent::Chlorides:
       return "chlorides";
-    case report::Constituent::BOD:
+    case Constituent::BOD:
       return nitrogenous ? "nitrogenous BOD" : "BOD";
-    case report::Constituent::Deficit:
+    case Constituent::Deficit:
       return nitrogenous ? "nitrogenous deficit" : "deficit";
   }
   return "";

@@ -104,11 +104,11 @@ const RangeEntry* ranges_end();
 
 // A run's constituent as the warnings and the read context name it:
 // "chlorides", "BOD", "DO deficit".
-const char* constituent_name(report::Constituent c);
+const char* constituent_name(Constituent c);
 // A run's results as the outputs and the deck map name them: "chlorides",
 // "BOD", "deficit", and for the runs of the nitrogenous pair "nitrogenous
 // BOD" and "nitrogenous deficit".
-const char* results_name(report::Constituent c, bool nitrogenous);
+const char* results_name(Constituent c, bool nitrogenous);
 
 // The dischargers, whose loads a run may be given in place of the punched
 // ones: the load cards of the BOD runs that name a section (a zero LSEC ends
@@ -116,8 +116,8 @@ const char* results_name(report::Constituent c, bool nitrogenous);
 // k-th such card in deck order, from 0, however many BOD runs there are:
 // RATE gives it the k-th changed load, and an allocation finds the same card
 // as the k-th such card in the read trace.
-constexpr bool is_discharger(report::Constituent run, int32_t LSEC) {
-  return run == report::Constituent::BOD && LSEC != 0;
+constexpr bool is_discharger(Constituent run, int32_t LSEC) {
+  return run == Constituent::BOD && LSEC != 0;
 }
 
 }  // namespace estmod

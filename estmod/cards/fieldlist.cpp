@@ -11,7 +11,7 @@
 
 #include "estmod/cards/decimal.h"
 #include "estmod/cards/files.h"
-#include "estmod/cards/shown.h"
+#include "estmod/cards/diagnostic_text.h"
 #include "estmod/cards/stop.h"
 
 namespace estmod {

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "estmod/cards/fdio.h"
-#include "estmod/cards/shown.h"
+#include "estmod/cards/diagnostic_text.h"
 #include "estmod/cards/stop.h"
 
 namespace estmod {

@@ -28,7 +28,7 @@ struct Label {
   int a = 0;  // {1}
   int b = 0;  // {2}
   Use use = Use::Value;
-  report::Constituent constituent = report::Constituent::Chlorides;
+  Constituent constituent = Constituent::Chlorides;
 };
 
 // "Q(1): flow through slot 1 of section 2, ft3/s, before SCALE(3)"
@@ -69,7 +69,7 @@ const char* routine_name(Routine r);
 struct ReadContext {
   Routine routine = Routine::Driver;
   int number = 0;  // the run (BCC, RATE) or the revision set (REVI)
-  report::Constituent constituent = report::Constituent::Chlorides;  // of the run
+  Constituent constituent = Constituent::Chlorides;  // of the run
   bool nitrogenous = false;  // a BOD or deficit run of the nitrogenous pair
   bool flows = false;        // REVI: a set of flows, else of dispersions
 };

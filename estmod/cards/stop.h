@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "estmod/status.h"
+
 namespace estmod {
 
 struct Stop {
@@ -16,14 +18,14 @@ struct Stop {
   bool explained_by_listing() const;
 };
 
-// Exit statuses of the program.
-constexpr int kExitNormal = 0;
-constexpr int kExitNetwork = 3;      // the deck describes a network that cannot be computed
-constexpr int kExitEndOfFile = 24;
-constexpr int kExitConversion = 64;
-constexpr int kExitSubscript = 408;  // the shell sees 152, the low 8 bits
-constexpr int kExitFiles = 2;        // a file could not be named, opened, created, read or written
-constexpr int kExitInternal = 70;    // a fault of the program itself, not of the deck
+// Exit statuses of the program, as the routines throw them.
+constexpr int kExitNormal = exit_status(Status::Normal);
+constexpr int kExitNetwork = exit_status(Status::Network);
+constexpr int kExitEndOfFile = exit_status(Status::EndOfFile);
+constexpr int kExitConversion = exit_status(Status::Conversion);
+constexpr int kExitSubscript = exit_status(Status::Subscript);
+constexpr int kExitFiles = exit_status(Status::Files);
+constexpr int kExitInternal = exit_status(Status::Internal);
 
 inline bool Stop::explained_by_listing() const { return status == kExitNetwork; }
 

@@ -11,7 +11,7 @@
 
 #include "estmod/cards/decimal.h"
 #include "estmod/model/network_stop.h"
-#include "estmod/cards/shown.h"
+#include "estmod/cards/diagnostic_text.h"
 #include "estmod/model/units.h"
 
 namespace estmod {

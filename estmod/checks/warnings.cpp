@@ -18,8 +18,6 @@ std::string str(long v) { return std::to_string(v); }
 
 std::string plural(long n, const char* one, const char* many) { return str(n) + " " + (n == 1 ? one : many); }
 
-using report::Constituent;
-
 const char* name(Constituent k) { return constituent_name(k); }
 
 std::string run_prefix(int run, int krun) {
@@ -60,7 +58,7 @@ std::string beyond(int run, int krun, int nsec, const BeyondNetwork& e, const ch
 
 }  // namespace
 
-const char* constituent(int krun) { return name(report::constituent_of(krun)); }
+const char* constituent(int krun) { return name(constituent_of(krun)); }
 
 std::string unbalanced_flows(const Unbalanced& flows, bool flows_revised) {
   if (flows.count == 0) return "";
@@ -82,7 +80,7 @@ std::string loads_beyond(const State& s, int run, const BeyondNetwork& loads) {
 
 std::string out_of_sequence(const State& s, int run, int card) {
   const Constituent want = sequence::expected_at(s.JCON, s.IPASS);
-  const Constituent got = report::constituent_of(s.KRUN);
+  const Constituent got = constituent_of(s.KRUN);
   if (want == got) return "";
   std::string line = run_prefix(run, s.KRUN) + "card " + str(card) + " makes a " + name(got) + " run ";
   if (run <= sequence::length(s.JCON)) {
@@ -187,12 +185,12 @@ std::string sections_text(const std::vector<int>& sections) {
 // oxygen, a state the first-order rates do not describe. A value that is
 // not finite is said by meaningless(). A table printed after a run of
 // another constituent holds no deficit: out_of_sequence() says so.
-std::string oxygen_below_zero(int run, int krun, const report::OxygenTable& table) {
-  if (report::constituent_of(krun) != Constituent::Deficit) return "";
+std::string oxygen_below_zero(int run, int krun, const OxygenTable& table) {
+  if (constituent_of(krun) != Constituent::Deficit) return "";
   std::vector<int> below;
   int worst = 0;
   float lowest = 0.0f;
-  for (const report::OxygenRow& row : table.rows) {
+  for (const OxygenRow& row : table.rows) {
     if (!std::isfinite(row.oxygen) || !(row.oxygen < 0.0f)) continue;
     below.push_back(row.section);
     if (worst == 0 || row.oxygen < lowest) {
@@ -205,7 +203,7 @@ std::string oxygen_below_zero(int run, int krun, const report::OxygenTable& tabl
                                 ? " (" + shortest_text(lowest) + " mg/L)"
                                 : ", the lowest " + shortest_text(lowest) + " mg/L in section " + str(worst);
   return run_prefix(run, krun) + "the " +
-         (table.kind == report::TableKind::Combined ? "combined table" : "dissolved-oxygen table") +
+         (table.kind == TableKind::Combined ? "combined table" : "dissolved-oxygen table") +
          " gives dissolved oxygen below zero in " + sections_text(below) + value +
          ": a deficit above the saturation is past the range of the linear kinetics, where the estuary would be "
          "anoxic: check the loads and the rates of the runs before it\n";

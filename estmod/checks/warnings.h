@@ -37,7 +37,7 @@ std::string unphysical(const State& s, int run, const DeckCheck::RunCards& cards
 
 // After STORE of a run that printed a dissolved-oxygen or combined table:
 // the sections whose dissolved oxygen is below zero.
-std::string oxygen_below_zero(int run, int krun, const report::OxygenTable& table);
+std::string oxygen_below_zero(int run, int krun, const OxygenTable& table);
 
 // A stop while DATA reads the network: how many sections card 1 gave.
 std::string network_read_as(const State& s, int cards_read);

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "estmod/cards/fdio.h"
-#include "estmod/cards/shown.h"
+#include "estmod/cards/diagnostic_text.h"
 
 namespace estmod {
 namespace {

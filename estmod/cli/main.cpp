@@ -30,7 +30,7 @@
 #include "estmod/report/summary.h"
 #include "estmod/cli/replace.h"
 #include "estmod/driver/run.h"
-#include "estmod/cards/shown.h"
+#include "estmod/cards/diagnostic_text.h"
 #include "estmod/cards/stop.h"
 
 namespace {
@@ -51,12 +51,12 @@ const estmod::OutputKind kOutputKinds[] = {
 
 // An output told of the run as it goes, whose finish waits until the
 // allocation has been made and given to it.
-class Held : public estmod::report::Output {
+class DeferredFinish : public estmod::report::Output {
  public:
-  explicit Held(estmod::report::Output* o) : o_(o) {}
-  void network(const estmod::report::NetworkRecord& r) override { o_->network(r); }
-  void run_ended(const estmod::report::RunRecord& r) override { o_->run_ended(r); }
-  void stopped(const estmod::report::StopRecord& r) override { o_->stopped(r); }
+  explicit DeferredFinish(estmod::report::Output* o) : o_(o) {}
+  void network(const estmod::NetworkRecord& r) override { o_->network(r); }
+  void run_ended(const estmod::RunRecord& r) override { o_->run_ended(r); }
+  void stopped(const estmod::StopRecord& r) override { o_->stopped(r); }
   void observed(const estmod::report::SurveyRecord& r) override { o_->observed(r); }
   bool finish(std::string&) override { return true; }
 
@@ -178,11 +178,11 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
       !never_blocks(c->explain.fd, c->explain.replaces))
     interruption.watch();
   // With an allocation to make, the outputs are finished once it is made.
-  std::vector<std::unique_ptr<estmod::report::Output>> held;
+  std::vector<std::unique_ptr<estmod::report::Output>> deferred;
   std::vector<estmod::report::Output*> outputs;
   for (auto& o : owned) {
-    if (allocating) held.push_back(std::make_unique<Held>(o.get()));
-    outputs.push_back(allocating ? held.back().get() : o.get());
+    if (allocating) deferred.push_back(std::make_unique<DeferredFinish>(o.get()));
+    outputs.push_back(allocating ? deferred.back().get() : o.get());
   }
   HeldWarnings warnings(interruption);
   outputs.push_back(&warnings);
@@ -207,9 +207,9 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
     estmod::Deck deck(c->deck_fd, c->deck_path);
     estmod::Listing listing(c->listing.fd, c->listing.replaces);
     listing.watch(&interruption);
-    std::optional<estmod::analysis::Holding> holding;
-    if (survey) holding.emplace(*survey);
-    status = estmod::execute(deck, listing, err, outputs, options->quiet, trace, nullptr, holding ? &*holding : nullptr);
+    std::optional<estmod::analysis::SurveyFit> fit;
+    if (survey) fit.emplace(*survey);
+    status = estmod::execute(deck, listing, err, outputs, options->quiet, trace, nullptr, fit ? &*fit : nullptr);
     listing_whole = listing.close();
     if (!listing_whole) {
       err += estmod::not_written("the listing (unit 6)", c->listing.name, listing.error());

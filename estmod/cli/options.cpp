@@ -6,9 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#ifndef ESTMOD_VERSION
-#define ESTMOD_VERSION "unknown"
-#endif
+#include "estmod/version.h"
 
 namespace estmod {
 namespace {
@@ -153,6 +151,6 @@ std::string usage_text() {
          "129  interrupted by SIGHUP (130 SIGINT, 143 SIGTERM); no output file replaced\n";
 }
 
-std::string version_text() { return "estmod " ESTMOD_VERSION "\n"; }
+std::string version_text() { return "estmod " ESTMOD_VERSION_STRING "\n"; }
 
 }  // namespace estmod

@@ -12,12 +12,12 @@ namespace estmod {
 namespace {
 
 // Keeps what the driver tells the outputs.
-class Keep : public report::Output {
+class ResultRecorder : public report::Output {
  public:
-  explicit Keep(Result& r) : r_(r) {}
-  void network(const report::NetworkRecord& n) override { r_.network = n; }
-  void run_ended(const report::RunRecord& run) override { r_.runs.push_back(run); }
-  void stopped(const report::StopRecord& s) override { r_.stop = s; }
+  explicit ResultRecorder(Result& r) : r_(r) {}
+  void network(const NetworkRecord& n) override { r_.network = n; }
+  void run_ended(const RunRecord& run) override { r_.runs.push_back(run); }
+  void stopped(const StopRecord& s) override { r_.stop = s; }
   bool finish(std::string&) override { return true; }
 
  private:
@@ -32,9 +32,10 @@ Result run(std::string_view deck, std::string_view deck_name, const RunOptions& 
   Listing none{Listing::KeepNothing{}};
   try {
     Deck d{std::string(deck), std::string(deck_name)};
-    Keep keep(r);
-    r.status = execute(d, options.listing ? kept : none, r.diagnostics, {&keep}, options.quiet, nullptr,
-                       &options.loads);
+    ResultRecorder recorder(r);
+    // The driver returns one of the program's exit statuses, each a Status.
+    r.status = static_cast<Status>(execute(d, options.listing ? kept : none, r.diagnostics, {&recorder},
+                                           options.quiet, nullptr, &options.loads));
   } catch (...) {
     // The diagnostics as the program leaves them; their complete lines stay
     // where they are (no copy of what may be a long text while memory is short).
@@ -44,7 +45,7 @@ Result run(std::string_view deck, std::string_view deck_name, const RunOptions& 
       else
         r.diagnostics += piece;
     });
-    r.status = kExitInternal;
+    r.status = Status::Internal;
   }
   // Whole lines only, as the file keeps them after an escape.
   r.listing = kept.memory();

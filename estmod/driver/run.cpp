@@ -81,8 +81,8 @@ std::string active_name(const Active& a) {
 // The network's record: its title as punched (TITLE holds columns 1-40 of the
 // system card) and its number of sections.
 // whole false: only the system card was read, so the title is all there is.
-report::NetworkRecord network_record(const Program& p, bool whole) {
-  report::NetworkRecord n;
+NetworkRecord network_record(const Program& p, bool whole) {
+  NetworkRecord n;
   for (int I = 1; I <= 10; ++I) n.title.append(p.TITLE(I).c.data(), p.TITLE(I).c.size());
   n.sections = whole ? p.NSEC : 0;
   n.whole = whole;
@@ -91,16 +91,17 @@ report::NetworkRecord network_record(const Program& p, bool whole) {
 
 using Outputs = std::vector<report::Output*>;
 
-// What the outputs and the survey are told as the deck goes on.
-struct Told {
-  bool network = false;                  // the whole network
-  report::SurveyHold* survey = nullptr;  // null without one
+// What the run has told the outputs so far, and the survey it tells of each
+// run that ends.
+struct Progress {
+  bool network_told = false;                   // the outputs have the whole network
+  report::SurveyComparison* survey = nullptr;  // null without one
 };
 
 // Who reads the cards of run `run`: a BOD or deficit run of the nitrogenous
 // pair goes by the outputs' name of it in the deck map.
 ReadContext run_context(const Program& p, Routine routine, int run) {
-  ReadContext c{routine, run, report::constituent_of(p.KRUN)};
+  ReadContext c{routine, run, constituent_of(p.KRUN)};
   c.nitrogenous = p.KRUN >= 0 && sequence::in_nitrogenous_pair(p.IPASS);
   return c;
 }
@@ -135,7 +136,7 @@ void read_count(Program& p, int set) {
 
 // check watches every read of p beside the map (map, null for none).
 void main_sequence(Program& p, Active& active, int& runs_ended, const Outputs& outputs, Warnings& warn,
-                   DeckCheck& check, ReadTrace* map, Told& told) {
+                   DeckCheck& check, ReadTrace* map, Progress& progress) {
   p.IMAT = 0;
   active = {Routine::DATA};
   p.set_read_context({Routine::DATA});
@@ -144,9 +145,9 @@ void main_sequence(Program& p, Active& active, int& runs_ended, const Outputs& o
   warn(check.take());
   check.check_interfaces(p);
   warn(check.take());
-  told.network = true;
+  progress.network_told = true;
   if (!outputs.empty()) {
-    const report::NetworkRecord network = network_record(p, true);
+    const NetworkRecord network = network_record(p, true);
     for (report::Output* o : outputs) o->network(network);
   }
   active = {Routine::Driver, Active::Card::RevisionCount};
@@ -215,16 +216,16 @@ void main_sequence(Program& p, Active& active, int& runs_ended, const Outputs& o
     p.STORE();
     runs_ended = run;
     // STORE hands its record to the driver, which numbers it.
-    report::RunRecord record = p.take_stored_run();
+    RunRecord record = p.take_stored_run();
     const std::string meaningless = warning::meaningless(p, run);
-    if (!outputs.empty() || told.survey != nullptr) {
+    if (!outputs.empty() || progress.survey != nullptr) {
       record.results.run = run;
       record.results.loaded = loaded_sections(p);
       if (record.table) record.table->run = run;
       record.meaningless = !meaningless.empty();
       record.after_warning = warn.any;
       for (report::Output* o : outputs) o->run_ended(record);
-      if (told.survey != nullptr) told.survey->run_ended(record);
+      if (progress.survey != nullptr) progress.survey->run_ended(record);
     }
     warn(meaningless);
     warn(warning::unphysical(p, run, check.run()));
@@ -235,7 +236,7 @@ void main_sequence(Program& p, Active& active, int& runs_ended, const Outputs& o
 }  // namespace
 
 int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool quiet, ReadTrace* trace,
-            const LoadChanges* loads, report::SurveyHold* survey) {
+            const LoadChanges* loads, report::SurveyComparison* survey) {
   // The model state: about 130 KB of tables, whose size does not depend on the deck.
   Program p;
   p.connect(d, l);
@@ -246,12 +247,12 @@ int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool 
   Active active;
   int runs_ended = 0;
   int status = kExitNormal;
-  std::optional<report::StopRecord> stopped;
+  std::optional<StopRecord> stopped;
   Warnings warnings{err, quiet, outputs};
-  Told told;
-  told.survey = survey;
+  Progress progress;
+  progress.survey = survey;
   try {
-    main_sequence(p, active, runs_ended, outputs, warnings, check, trace, told);
+    main_sequence(p, active, runs_ended, outputs, warnings, check, trace, progress);
   } catch (const Stop& stop) {
     status = stop.status;
     const bool in_data = active.routine == Routine::DATA;
@@ -272,7 +273,7 @@ int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool 
       if (in_data) err += warning::network_read_as(p, d.cards_read());
     }
     if (d.cr_line_ends()) err += warning::cr_line_ends();
-    stopped = report::StopRecord{stop.status, stop.message, where, d.cards_read(), runs_ended,
+    stopped = StopRecord{stop.status, stop.message, where, d.cards_read(), runs_ended,
                                  stop.explained_by_listing()};
   } catch (const std::bad_alloc&) {
     // Memory ran out: the caller ends the program without building a message here.
@@ -280,19 +281,19 @@ int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool 
   } catch (const std::exception& e) {
     err += std::string("estmod: internal error: ") + e.what() + "\n";
     status = kExitInternal;
-    stopped = report::StopRecord{status, std::string("internal error: ") + e.what(),
+    stopped = StopRecord{status, std::string("internal error: ") + e.what(),
                                  "the deck was read up to card " + std::to_string(d.cards_read()),
                                  d.cards_read(), runs_ended, false};
   }
   // A deck map lists the cards after a stop as never read.
   if (stopped && trace != nullptr) rest_of_deck(d, trace);
   // A deck that stopped inside DATA after its system card still has its title.
-  if (stopped && !told.network && p.notes.system_card) {
-    const report::NetworkRecord network = network_record(p, false);
+  if (stopped && !progress.network_told && p.notes.system_card) {
+    const NetworkRecord network = network_record(p, false);
     for (report::Output* o : outputs) o->network(network);
   }
   if (survey != nullptr) {
-    const int sections = told.network ? p.NSEC : 0;
+    const int sections = progress.network_told ? p.NSEC : 0;
     warnings(survey->warnings(sections));
     const report::SurveyRecord held = survey->record(sections);
     for (report::Output* o : outputs) o->observed(held);

@@ -25,6 +25,6 @@ namespace estmod {
 // are told of it before they are finished.
 int execute(Deck& deck, Listing& listing, std::string& err,
             const std::vector<report::Output*>& outputs = {}, bool quiet = false, ReadTrace* trace = nullptr,
-            const LoadChanges* loads = nullptr, report::SurveyHold* survey = nullptr);
+            const LoadChanges* loads = nullptr, report::SurveyComparison* survey = nullptr);
 
 }  // namespace estmod

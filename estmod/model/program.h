@@ -67,7 +67,7 @@ class Program : public State {
 
   // What the last STORE printed, as plain values: its results block and the
   // table after it, if any. The run numbers are the driver's to fill in.
-  report::RunRecord take_stored_run() { return std::move(stored_); }
+  RunRecord take_stored_run() { return std::move(stored_); }
 
  private:
   // DATA
@@ -103,14 +103,14 @@ class Program : public State {
   // STORE
   float saturation(int I);
   void results_block();
-  report::OxygenTable& start_table(report::TableKind kind);
-  void oxygen_line(report::OxygenTable& table, int I);
+  OxygenTable& start_table(TableKind kind);
+  void oxygen_line(OxygenTable& table, int I);
 
   Deck* deck_ = nullptr;
   Listing* listing_ = nullptr;
   ReadTrace* trace_ = nullptr;
   ReadContext context_;
-  report::RunRecord stored_;
+  RunRecord stored_;
   const LoadChanges* load_changes_ = nullptr;
   size_t bod_loads_taken_ = 0;  // load cards of the BOD runs read so far
 };

@@ -20,10 +20,10 @@ constexpr bool nitrogenous(int jcon) { return jcon == 2 || jcon == 4; }
 constexpr bool in_nitrogenous_pair(int stage) { return stage >= 4; }
 
 // The constituent stage `stage` (1 to 5) is made for.
-constexpr report::Constituent expected_at(int jcon, int stage) {
-  if (stage == 1) return starts_with_bod(jcon) ? report::Constituent::BOD : report::Constituent::Chlorides;
-  if (stage == 2 || stage == 4) return report::Constituent::BOD;
-  return report::Constituent::Deficit;
+constexpr Constituent expected_at(int jcon, int stage) {
+  if (stage == 1) return starts_with_bod(jcon) ? Constituent::BOD : Constituent::Chlorides;
+  if (stage == 2 || stage == 4) return Constituent::BOD;
+  return Constituent::Deficit;
 }
 
 // The number of runs of the sequence.

@@ -5,7 +5,7 @@
 #include <charconv>
 
 #include "estmod/cards/fieldlist.h"
-#include "estmod/cards/shown.h"
+#include "estmod/cards/diagnostic_text.h"
 
 namespace estmod::report {
 namespace {

@@ -3,9 +3,11 @@
 #include "estmod/report/observed.h"
 #include "estmod/results.h"
 
-namespace estmod::report {
+namespace estmod {
 
-std::string_view quantity_name(Constituent c, bool nitrogenous) { return results_name(c, nitrogenous); }
+std::string_view quantity_name(Constituent c, bool nitrogenous) noexcept { return results_name(c, nitrogenous); }
+
+namespace report {
 
 // A quantity that a run's results block gives goes by that block's name.
 std::string_view observable_name(Observable q) {
@@ -19,4 +21,5 @@ std::string_view observable_name(Observable q) {
   return "";
 }
 
-}  // namespace estmod::report
+}  // namespace report
+}  // namespace estmod

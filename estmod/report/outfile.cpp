@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "estmod/cards/fdio.h"
-#include "estmod/cards/shown.h"
+#include "estmod/cards/diagnostic_text.h"
 
 namespace estmod::report {
 

@@ -10,6 +10,8 @@
 
 #include "estmod/loadchange.h"
 #include "estmod/results.h"
+#include "estmod/status.h"
+#include "estmod/version.h"
 
 namespace estmod {
 
@@ -22,16 +24,16 @@ struct RunOptions {
 };
 
 struct Result {
-  int status = 0;            // the exit status the program gives the deck: 0, 3, 24, 64, 408, ...
-  std::string listing;       // the listing's bytes as the program writes the file (CR LF lines)
-  std::string diagnostics;   // the text the program writes on the error stream for the deck
-  report::NetworkRecord network;         // the title and sections, once the network is read
-  std::vector<report::RunRecord> runs;   // every run that ended, its dissolved-oxygen table if any
-  std::optional<report::StopRecord> stop;  // where the deck stopped, unless it ended normally
+  Status status = Status::Normal;  // how the deck ended: exit_status(status) is the program's
+  std::string listing;             // the listing's bytes as the program writes the file (CR LF lines)
+  std::string diagnostics;         // the text the program writes on the error stream for the deck
+  NetworkRecord network;           // the title and sections, once the network is read
+  std::vector<RunRecord> runs;     // every run that ended, its dissolved-oxygen table if any
+  std::optional<StopRecord> stop;  // where the deck stopped, unless it ended normally
 };
 
 // Runs the deck (its text, as the file holds it). deck_name is the name the
 // diagnostics give the deck file.
-Result run(std::string_view deck, std::string_view deck_name, const RunOptions& options = {});
+[[nodiscard]] Result run(std::string_view deck, std::string_view deck_name, const RunOptions& options = {});
 
 }  // namespace estmod

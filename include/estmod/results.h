@@ -8,20 +8,20 @@
 #include <string_view>
 #include <vector>
 
-namespace estmod::report {
+namespace estmod {
 
 // The constituent of a run, by the sign of KRUN.
 enum class Constituent { Chlorides, BOD, Deficit };
 
 // Negative KRUN chlorides, zero BOD, positive the DO deficit.
-constexpr Constituent constituent_of(int krun) {
+constexpr Constituent constituent_of(int krun) noexcept {
   return krun < 0 ? Constituent::Chlorides : krun == 0 ? Constituent::BOD : Constituent::Deficit;
 }
 
 // The name a run's results go by in the outputs: "chlorides", "BOD",
 // "deficit", and for the runs of the nitrogenous pair "nitrogenous BOD" and
 // "nitrogenous deficit".
-std::string_view quantity_name(Constituent c, bool nitrogenous);
+[[nodiscard]] std::string_view quantity_name(Constituent c, bool nitrogenous) noexcept;
 
 // Once DATA has read the network; or, for a deck that stopped inside DATA,
 // once it has read the system card (whole false, sections 0).
@@ -73,7 +73,7 @@ struct RunRecord {
 
 // A deck that did not end normally.
 struct StopRecord {
-  int status = 0;       // the exit status
+  int status = 0;       // the exit status, as exit_status(Result::status)
   std::string message;  // the diagnostic's fixed words
   std::string where;    // where in the deck it happened, as the diagnostic says it
   int cards_read = 0;   // cards taken from the deck before the stop
@@ -81,4 +81,4 @@ struct StopRecord {
   bool listing_explains = false;  // a network that cannot be computed: the listing says why
 };
 
-}  // namespace estmod::report
+}  // namespace estmod

@@ -13,8 +13,8 @@ namespace {
 
 constexpr int kDeficitRun = 1;  // KRUN of a DO deficit run
 
-report::OxygenTable table_of(const std::vector<float>& oxygen, report::TableKind kind) {
-  report::OxygenTable t;
+OxygenTable table_of(const std::vector<float>& oxygen, TableKind kind) {
+  OxygenTable t;
   t.run = 3;
   t.kind = kind;
   for (size_t i = 0; i < oxygen.size(); ++i)
@@ -49,7 +49,7 @@ TEST(OxygenBelowZero, NamesTheSectionsInRunsAndTheLowestValue) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.where);
     const std::string line =
-        warning::oxygen_below_zero(3, kDeficitRun, table_of(c.oxygen, report::TableKind::DissolvedOxygen));
+        warning::oxygen_below_zero(3, kDeficitRun, table_of(c.oxygen, TableKind::DissolvedOxygen));
     EXPECT_EQ(line.rfind("estmod: warning: run 3 (DO deficit): the dissolved-oxygen table gives dissolved oxygen", 0),
               0u)
         << line;
@@ -63,15 +63,15 @@ TEST(OxygenBelowZero, NamesTheSectionsInRunsAndTheLowestValue) {
 
 TEST(OxygenBelowZero, NamesTheCombinedTableAndSaysNothingOfOtherTables) {
   const std::vector<float> low = {1.0f, -2.0f};
-  EXPECT_NE(warning::oxygen_below_zero(5, kDeficitRun, table_of(low, report::TableKind::Combined))
+  EXPECT_NE(warning::oxygen_below_zero(5, kDeficitRun, table_of(low, TableKind::Combined))
                 .find("run 5 (DO deficit): the combined table gives"),
             std::string::npos);
   // Every section at or above zero.
-  EXPECT_EQ(warning::oxygen_below_zero(3, kDeficitRun, table_of({0.0f, 7.5f}, report::TableKind::DissolvedOxygen)),
+  EXPECT_EQ(warning::oxygen_below_zero(3, kDeficitRun, table_of({0.0f, 7.5f}, TableKind::DissolvedOxygen)),
             "");
   // A table printed after a chlorides or a BOD run shows no deficit: another warning says so.
-  EXPECT_EQ(warning::oxygen_below_zero(4, -1, table_of(low, report::TableKind::DissolvedOxygen)), "");
-  EXPECT_EQ(warning::oxygen_below_zero(4, 0, table_of(low, report::TableKind::DissolvedOxygen)), "");
+  EXPECT_EQ(warning::oxygen_below_zero(4, -1, table_of(low, TableKind::DissolvedOxygen)), "");
+  EXPECT_EQ(warning::oxygen_below_zero(4, 0, table_of(low, TableKind::DissolvedOxygen)), "");
 }
 
 }  // namespace

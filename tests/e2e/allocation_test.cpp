@@ -140,8 +140,7 @@ std::string two_sections(const std::string& dir, int deficit_runs, int load_card
   cards.push_back(" 0 1");
   const auto loads = std::find(cards.begin(), cards.end(), "       50.  1");
   cards.insert(loads, static_cast<size_t>(load_cards), "       0.1  1");
-  std::string text;
-  for (const std::string& c : cards) text += c + "\n";
+  const std::string text = testing::cards(cards);
   const std::string path = dir + "/two-" + std::to_string(deficit_runs) + "-" + std::to_string(load_cards) + ".dat";
   write_file(path, text);
   return path;

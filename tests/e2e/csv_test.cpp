@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <span>
 
 #include "estmod/cards/fieldlist.h"
 #include "estmod/cards/files.h"
@@ -144,15 +145,10 @@ std::vector<std::string> cards_of(const std::string& deck) {
   return cards;
 }
 
-std::string join(const std::vector<std::string>& cards, size_t n) {
-  std::string s;
-  for (size_t i = 0; i < n && i < cards.size(); ++i) s += cards[i] + "\n";
-  return s;
-}
-
 TEST(CsvFile, ADeckThatStopsInItsThirdRunLeavesExactlyTheRowsOfTheFirstTwo) {
   // est3: cards 14, 19 and 26 are its three run cards; card 29 is read by RATE in run 3.
   const std::vector<std::string> est3 = cards_of(read_file(kAcceptance + "est3.dat"));
+  ASSERT_GT(est3.size(), 31u);
   ASSERT_EQ(est3[25], " 1 0");
   std::vector<std::string> mistyped = est3;
   mistyped[28][0] = 'X';
@@ -160,10 +156,10 @@ TEST(CsvFile, ADeckThatStopsInItsThirdRunLeavesExactlyTheRowsOfTheFirstTwo) {
     const char* name;
     std::string deck;
     int status;
-  } cases[] = {{"the deck ends", join(est3, 31), 24}, {"a field is not a number", join(mistyped, 99), 64}};
+  } cases[] = {{"the deck ends", cards(std::span(est3).first(31)), 24}, {"a field is not a number", cards(mistyped), 64}};
 
   const std::string dir = temp_dir();
-  write_file(dir + "/full.dat", join(est3, 99));
+  write_file(dir + "/full.dat", cards(est3));
   ASSERT_EQ(run_binary({"--csv", dir + "/full.csv", dir + "/full.dat", dir + "/full.lst"}).status, 0);
   const std::string full = read_file(dir + "/full.csv");
   // The full file up to the first row of run 3.

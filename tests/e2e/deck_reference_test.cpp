@@ -295,8 +295,7 @@ TEST(DeckReference, AValueAtItsStatedBoundPassesAndOneBeyondItIsWarnedAbout) {
     if (t.find_first_of(".e") == std::string::npos) t += '.';
     card.replace(static_cast<size_t>(f.first - 1), static_cast<size_t>(f.width),
                  std::string(static_cast<size_t>(f.width) - t.size(), ' ') + t);
-    std::string deck;
-    for (const std::string& c : cards) deck += c + "\n";
+    const std::string deck = testing::cards(cards);
     const std::string dir = temp_dir();
     write_file(dir + "/bound.dat", deck);
     return run_binary({dir + "/bound.dat", dir + "/bound.lst"});
@@ -323,8 +322,7 @@ TEST(DeckReference, TheWholeExampleDeckRunsAndEachExampleIsReadByItsRoutine) {
   for (const Block& b : blocks)
     if (b.info == "deck") whole = &b;
   ASSERT_TRUE(whole != nullptr);
-  std::string deck;
-  for (const std::string& c : whole->cards) deck += c + "\n";
+  const std::string deck = testing::cards(whole->cards);
   const std::string dir = temp_dir();
   write_file(dir + "/river.dat", deck);
   const ProcessResult p = run_binary({"--explain", dir + "/river.map", dir + "/river.dat", dir + "/river.lst"});

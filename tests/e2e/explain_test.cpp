@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <span>
 #include <string_view>
 
 #include "tests/variants/outcome.h"
@@ -367,8 +368,7 @@ TEST(MapOfStoppedDeck, EndsAtTheMissingCardOrTheFailingField) {
   const std::string dir = temp_dir();
   for (size_t keep = 0; keep + 1 < cards.size(); keep += 5) {
     SCOPED_TRACE("cut after card " + std::to_string(keep));
-    std::string cut;
-    for (size_t i = 0; i < keep; ++i) cut += cards[i] + "\n";
+    const std::string cut = testing::cards(std::span(cards).first(keep));
     write_file(dir + "/cut.dat", cut);
     const Explained e = explain(dir + "/cut.dat");
     EXPECT_EQ(e.explained.status, 24);

@@ -314,8 +314,7 @@ TEST(Slips, ValueAndColumnWarningsAreShownAFewAtATimeAndTheRestCounted) {
     ++numbered;
   }
   ASSERT_EQ(numbered, 12);
-  std::string deck;
-  for (const std::string& c : cards) deck += c + "\n";
+  const std::string deck = testing::cards(cards);
   const SlipRun r = run_deck_text(deck);
   std::vector<std::string> lines;
   std::istringstream err(r.process.err);

@@ -211,8 +211,7 @@ TEST(GfortranStatements, CardsReadAlike) {
       char head[16];
       std::snprintf(head, sizeof head, "%2d ", ncards);
       requests += request_head('C', r.pattern, r.count) + head + r.list + "\n";
-      std::string text;
-      for (const std::string& c : deck) text += c + "\n";
+      const std::string text = testing::cards(deck);
       requests += text;
 
       std::vector<Item> items;

@@ -56,6 +56,15 @@ std::string cards(std::initializer_list<std::string_view> list) {
   return s;
 }
 
+std::string cards(std::span<const std::string> list, std::string_view end) {
+  std::string s;
+  for (const std::string& c : list) {
+    s += c;
+    s += end;
+  }
+  return s;
+}
+
 Capture call_with_deck(Program& program, const std::string& text, const std::function<void()>& routine) {
   Deck d(text, "/decks/test.dat");
   Listing l;

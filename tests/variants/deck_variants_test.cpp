@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -84,12 +85,6 @@ struct Variant {
   int column = 0;  // 1-based column (FieldStop)
 };
 
-std::string join(const std::vector<std::string>& cards, const std::string& end = "\n") {
-  std::string s;
-  for (const auto& c : cards) s += c + end;
-  return s;
-}
-
 // One column (1-based) per number punched on a card: the last digit of every
 // run of non-blank characters that holds a digit.
 std::vector<int> digit_columns(const std::string& card) {
@@ -115,7 +110,7 @@ std::vector<Variant> variants_of(const std::string& text, int cards_read) {
   const int n = static_cast<int>(cards.size());
   std::vector<Variant> out;
   auto add = [&](std::string name, std::vector<std::string> v, Expect e, int card = 0, int column = 0) {
-    out.push_back({std::move(name), join(v), e, card, column});
+    out.push_back({std::move(name), testing::cards(v), e, card, column});
   };
   auto unseen = [&](int card, Expect otherwise) { return card > cards_read ? Expect::Original : otherwise; };
 
@@ -187,7 +182,7 @@ std::vector<Variant> variants_of(const std::string& text, int cards_read) {
   // Line ends: all CR LF, CR LF and LF alternating, no final line feed, a CR
   // that ends the last card without a line feed, CR alone (one long card).
   add("all CR LF", cards, Expect::Original);
-  out.back().text = join(cards, "\r\n");
+  out.back().text = testing::cards(cards, "\r\n");
   {
     std::string mixed;
     for (int i = 0; i < n; ++i) mixed += cards[static_cast<size_t>(i)] + (i % 2 ? "\r\n" : "\n");
@@ -196,7 +191,7 @@ std::vector<Variant> variants_of(const std::string& text, int cards_read) {
     if (!no_final.empty() && no_final.back() == '\n') no_final.pop_back();
     out.push_back({"no final line feed", no_final, Expect::Original});
     out.push_back({"a CR ends the deck without a line feed", no_final + "\r", Expect::Original});
-    out.push_back({"CR alone as line end", join(cards, "\r"), Expect::Anything});
+    out.push_back({"CR alone as line end", testing::cards(cards, "\r"), Expect::Anything});
     out.push_back({"a NUL byte first", std::string(1, '\0') + text, Expect::Anything});
     out.push_back({"blank cards after the end", text + "\n\n\n", Expect::Original});
   }
@@ -468,8 +463,8 @@ TEST(FileProblems, TheBinaryWritesTheWholeListingOfAStoppedRun) {
     std::string text;
     int status;
   } decks[] = {
-      {join(std::vector<std::string>(long_deck.begin(), long_deck.end() - 3)), 24},
-      {join(mistyped), 64},
+      {testing::cards(std::span(long_deck).first(long_deck.size() - 3)), 24},
+      {testing::cards(mistyped), 64},
   };
   for (const auto& d : decks) {
     const std::string dir = temp_dir();

@@ -34,7 +34,7 @@ constexpr const FieldList& kDefHead = field_list<
 constexpr const FieldList& kDefLine = field_list<"(2X,I6,5X,F6.3,7X,F6.3,6X,F12.3,3X,F12.3,2X,F9.3,3X,F9.3)">;
 
 // The purposes of the first rate card and of its continuation cards, by the
-// constituent of the run: chlorides, BOD, deficit (report::Constituent).
+// constituent of the run: chlorides, BOD, deficit (Constituent).
 constexpr const char* kRateCards[3][2] = {
     {"THKA and decay rates of section{s} {r}", "decay rates of section{s} {r}"},
     {"THKA and BOD removal rates of section{s} {r}", "BOD removal rates of section{s} {r}"},
@@ -65,7 +65,7 @@ float Program::first_card_rates() {
     for (int I = 1; I <= NSEC; ++I) KA(I) = KSTOR(I);
     return THKAS;
   }
-  const report::Constituent run = report::constituent_of(KRUN);
+  const Constituent run = constituent_of(KRUN);
   const int c = static_cast<int>(run);
   In in(source(), kRates, {kRateCards[c][0], 0, 0, 0, NSEC < 15 ? NSEC : 15, 16});
   in >> into(THKA, {Field::THKA, 0, 0, Use::Value, run});
@@ -102,7 +102,7 @@ void Program::read_loads(Table<float, 100>& load, const FieldList& line) {
          into(LSEC, Field::LSEC));
     if (LSEC == 0) return;
     // A discharger's load may be changed (estmod/catalogue.h says which cards are dischargers).
-    if (is_discharger(report::constituent_of(KRUN), LSEC)) WLOAD = changed_load(WLOAD);
+    if (is_discharger(constituent_of(KRUN), LSEC)) WLOAD = changed_load(WLOAD);
     if (NLOAD == 0) write(kNewPage);
     load(LSEC) = load(LSEC) + WLOAD;
     if (LSEC > NSEC) notes.loads.add(LSEC, deck().cards_read(), 1);

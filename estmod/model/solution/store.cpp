@@ -36,8 +36,8 @@ float Program::saturation(int I) {
 }
 
 void Program::results_block() {
-  report::RunResults& results = stored_.results;
-  results.constituent = report::constituent_of(KRUN);
+  RunResults& results = stored_.results;
+  results.constituent = constituent_of(KRUN);
   results.nitrogenous = KRUN >= 0 && sequence::in_nitrogenous_pair(IPASS);
   write(*kHeads[static_cast<int>(results.constituent)]);
   results.values.clear();
@@ -50,17 +50,17 @@ void Program::results_block() {
 }
 
 // The table of the run; its rows are added by oxygen_line.
-report::OxygenTable& Program::start_table(report::TableKind kind) {
-  report::OxygenTable& table = stored_.table.emplace();
+OxygenTable& Program::start_table(TableKind kind) {
+  OxygenTable& table = stored_.table.emplace();
   table.kind = kind;
   return table;
 }
 
 // The table line of section I, XK1 its deficit. W takes the dissolved oxygen,
 // saturation minus deficit, unbounded below.
-void Program::oxygen_line(report::OxygenTable& table, int I) {
+void Program::oxygen_line(OxygenTable& table, int I) {
   W(I) = CS(I) - XK1(I);
-  const report::OxygenRow& row = table.rows.emplace_back(report::OxygenRow{I, CL(I), T(I), XK1(I), CS(I), W(I)});
+  const OxygenRow& row = table.rows.emplace_back(OxygenRow{I, CL(I), T(I), XK1(I), CS(I), W(I)});
   write(kOxygenLine, I, row.chlorides, row.temperature, row.deficit, row.saturation, row.oxygen);
 }
 
@@ -93,7 +93,7 @@ void Program::STORE() {
     case 3:
       write(kOxygenHead);
       {
-        report::OxygenTable& table = start_table(report::TableKind::DissolvedOxygen);
+        OxygenTable& table = start_table(TableKind::DissolvedOxygen);
         for (int I = 1; I <= NSEC; ++I) oxygen_line(table, I);
       }
       // Nitrogenous runs follow: keep the carbonaceous deficit for the
@@ -108,7 +108,7 @@ void Program::STORE() {
       write(kCombinedHead);
       // The total deficit: this run's nitrogenous one plus the kept one.
       {
-        report::OxygenTable& table = start_table(report::TableKind::Combined);
+        OxygenTable& table = start_table(TableKind::Combined);
         for (int I = 1; I <= NSEC; ++I) {
           XK1(I) = XK1(I) + R(I);
           oxygen_line(table, I);

@@ -55,9 +55,9 @@ void Program::put_row(int I, const float* v, int n) {
 
 // The initial listing starts a page; the inverted one follows it after three
 // empty lines.
-const FieldList& heading(report::Constituent c, bool inverted) {
-  if (c == report::Constituent::Chlorides) return inverted ? kInvertedSystem : kInitialSystem;
-  if (c == report::Constituent::BOD) return inverted ? kInvertedBod : kInitialBod;
+const FieldList& heading(Constituent c, bool inverted) {
+  if (c == Constituent::Chlorides) return inverted ? kInvertedSystem : kInitialSystem;
+  if (c == Constituent::BOD) return inverted ? kInvertedBod : kInitialBod;
   return inverted ? kInvertedDeficit : kInitialDeficit;
 }
 
@@ -77,7 +77,7 @@ void Program::list_rows(int N) {
 void Program::WRITE() {
   const int N = NSEC;
   const bool inverted = IMAT > 0;
-  write(heading(report::constituent_of(KRUN), inverted));
+  write(heading(constituent_of(KRUN), inverted));
 
   Out columns(listing(), kColumns);
   for (int J = 1; J <= N; ++J) columns << J;

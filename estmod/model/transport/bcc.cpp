@@ -19,9 +19,9 @@ constexpr const FieldList& kChlorides = field_list<"('1SEGMENT',5X,'CL  BOUNDARY
 constexpr const FieldList& kBod = field_list<"('1SEGMENT',5X,'BOD BOUNDARY CONDITION(MG/L) '/(I4,19X,F10.2))">;
 constexpr const FieldList& kDeficit = field_list<"('1SEGMENT',5X,'DEF BOUNDARY CONDITION(MG/L) '/(I4,19X,F10.2))">;
 
-const FieldList& heading(report::Constituent c) {
-  if (c == report::Constituent::Chlorides) return kChlorides;
-  if (c == report::Constituent::BOD) return kBod;
+const FieldList& heading(Constituent c) {
+  if (c == Constituent::Chlorides) return kChlorides;
+  if (c == Constituent::BOD) return kBod;
   return kDeficit;
 }
 
@@ -70,7 +70,7 @@ void Program::BCC() {
     In cards(source(), kBoundaryCards, {"boundary entr{ies} {r}", 0, 0, 1, NBC, 6});
     for (int N = 1; N <= NBC; ++N) cards >> into(BC(N), Field::BC, N) >> into(ICOL(N), Field::ICOL, N);
     cards.done();
-    Out block(listing(), heading(report::constituent_of(KRUN)));
+    Out block(listing(), heading(constituent_of(KRUN)));
     for (int N = 1; N <= NBC; ++N) block << ICOL(N) << BC(N);
     block.done();
     // Six entries to a card, after the count card.

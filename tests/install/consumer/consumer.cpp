@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   sigaction(SIGPIPE, nullptr, &after);
   const bool kept = current_umask() == 0037 && after.sa_handler == before.sa_handler &&
                     after.sa_flags == before.sa_flags;
-  std::cout << "status " << r.status << ", " << r.runs.size() << " runs, " << r.listing.size()
+  std::cout << "status " << estmod::exit_status(r.status) << ", " << r.runs.size() << " runs, " << r.listing.size()
             << " listing bytes; umask and SIGPIPE " << (kept ? "as they were" : "changed by the run") << "\n";
   return 0;
 }

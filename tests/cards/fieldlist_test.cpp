@@ -566,8 +566,7 @@ TEST(CardReading, TableBoundStopAtTheFirstEntryBeyondTheTable) {
     }
     deck.push_back(c);
   }
-  std::string text;
-  for (const auto& c : deck) text += c + "\n";
+  const std::string text = testing::cards(deck);
   auto p = std::make_unique<Program>();
   p->NSEC = 101;
   auto got = testing::call_with_deck(*p, text, [&] {

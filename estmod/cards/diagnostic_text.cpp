@@ -1,6 +1,6 @@
 // Escaping a name for the error stream and the terminal summary, and the
 // diagnostic of a file that could not be written.
-#include "estmod/cards/shown.h"
+#include "estmod/cards/diagnostic_text.h"
 
 #include <cstdio>
 #include <cstring>
