@@ -23,7 +23,9 @@ TEST(Catalogue, EveryEntryAgreesWithTheRangeAndTheRoleOfItsQuantity) {
     EXPECT_EQ(&entry(e->field), e);
     EXPECT_NE(std::string(e->meaning), "");
     // A field with a plausible range is punched in the range's unit.
-    if (const Range* r = range_of(e->quantity)) EXPECT_EQ(std::string(e->unit), r->unit);
+    if (const Range* r = range_of(e->quantity)) {
+      EXPECT_EQ(std::string(e->unit), r->unit);
+    }
     // The scale factors are SCALE(1)-SCALE(4), each once; a scaled value names a factor.
     if (e->role == Role::Scale) {
       EXPECT_EQ(e->field, scale_field(e->scale));
@@ -33,8 +35,8 @@ TEST(Catalogue, EveryEntryAgreesWithTheRangeAndTheRoleOfItsQuantity) {
     }
     // A uniform switch is a list's value of section 2: it has the texts of both of its uses.
     EXPECT_EQ(e->switch_note != nullptr, e->uniform != nullptr);
-    if (e->switch_below_zero) EXPECT_NE(e->switch_note, nullptr);
-    if (*e->name != '\0') EXPECT_TRUE(names.insert(e->name).second) << "named twice";
+    EXPECT_TRUE(!e->switch_below_zero || e->switch_note != nullptr);
+    EXPECT_TRUE(*e->name == '\0' || names.insert(e->name).second) << "named twice";
   }
   EXPECT_EQ(fields_end() - fields_begin(), kFields);
   // Every range belongs to a quantity some field holds.
