@@ -14,7 +14,7 @@
 namespace estmod {
 namespace {
 
-using Constituent;
+using report::Constituent;
 
 TEST(Catalogue, EveryEntryAgreesWithTheRangeAndTheRoleOfItsQuantity) {
   std::set<std::string> names;
@@ -35,12 +35,8 @@ TEST(Catalogue, EveryEntryAgreesWithTheRangeAndTheRoleOfItsQuantity) {
     }
     // A uniform switch is a list's value of section 2: it has the texts of both of its uses.
     EXPECT_EQ(e->switch_note != nullptr, e->uniform != nullptr);
-    if (e->switch_below_zero) {
-      EXPECT_NE(e->switch_note, nullptr);
-    }
-    if (*e->name != '\0') {
-      EXPECT_TRUE(names.insert(e->name).second) << "named twice";
-    }
+    EXPECT_TRUE(!e->switch_below_zero || e->switch_note != nullptr);
+    EXPECT_TRUE(*e->name == '\0' || names.insert(e->name).second) << "named twice";
   }
   EXPECT_EQ(fields_end() - fields_begin(), kFields);
   // Every range belongs to a quantity some field holds.

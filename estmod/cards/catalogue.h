@@ -49,7 +49,13 @@ enum class Role : uint8_t {
 };
 
 // How many of the field the deck holds.
-enum class Scope : uint8_t { Network, PerSection, PerSlot, PerRun, PerRunSection };
+enum class Scope : uint8_t {
+  Network,        // one for the deck (or for a revision set)
+  PerSection,     // one for each section of the network
+  PerSlot,        // one for each interface or length slot of each section
+  PerRun,         // one for each run card (a list of them for the boundary and load lists)
+  PerRunSection,  // one for each section in each run
+};
 
 // The values an engineer would call physical for an estuary or a river.
 struct Range {
