@@ -12,8 +12,9 @@
 #include "estmod/fieldlist.h"
 #include "estmod/plausibility.h"
 #include "estmod/program.h"
-#include "tests/support/csv_rows.h"
 #include "tests/support/deck_fixture.h"
+// The worked saturations are read back from a results file.
+#include "tests/support/csv_rows.h"
 
 namespace estmod::testing {
 namespace {
