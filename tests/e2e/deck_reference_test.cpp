@@ -1,7 +1,7 @@
 // doc/deck.md, the card-by-card reference, kept true: every example card is
 // read without a stop by the field list its block names, the whole example
 // deck runs to its normal end, and each example card is read there by the
-// routine its section names.
+// routine its section names; the worked saturations are the program's own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,8 @@
 #include "estmod/cards/catalogue.h"
 #include "estmod/model/program.h"
 #include "tests/support/deck_fixture.h"
+// The worked saturations are read back from a results file.
+#include "tests/support/csv_rows.h"
 
 namespace estmod::testing {
 namespace {
@@ -313,6 +315,47 @@ TEST(DeckReference, AValueAtItsStatedBoundPassesAndOneBeyondItIsWarnedAbout) {
     const std::string plausibility = without_anoxia(beyond.err);
     EXPECT_NE(plausibility.find(std::string("the plausible range of ") + f.quantity), std::string::npos) << beyond.err;
     EXPECT_EQ(std::count(plausibility.begin(), plausibility.end(), '\n'), 1) << beyond.err;
+  }
+}
+
+// The saturations the reference works out are those the program computes: a
+// section of a one-section deck at that temperature, mixed by dispersion
+// alone with a boundary of that chlorides concentration, as its dissolved-
+// oxygen table gives it in the CSV file.
+TEST(DeckReference, TheWorkedSaturationsAreThoseOfTheProgram) {
+  std::string reference = read_file(ESTMOD_SOURCE_DIR "/doc/deck.md");
+  std::replace(reference.begin(), reference.end(), '\n', ' ');
+  const struct {
+    const char* temperature;  // as punched, F10.0
+    const char* chlorides;    // F8.0
+    const char* quoted;       // in the reference
+    const char* saturation;   // the CSV file's value
+  } cases[] = {
+      {"25.", "10000.", "and CS = 7.439848 mg/L, printed 7.44", "7.439848"},
+      {"20.", "0.", "At 20 degrees C without chlorides CS is 9.021808, printed 9.02", "9.021808"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.quoted);
+    EXPECT_NE(reference.find(c.quoted), std::string::npos);
+    auto right = [](const std::string& text, size_t width) { return std::string(width - text.size(), ' ') + text; };
+    const std::string deck = "ONE SECTION, NO FLOW                      1  0  3        1.     1.     1.     1.\n"
+                             " 1000.    1.    0.  1\n\n  1     5000.\n       10.\n" +
+                             right(c.temperature, 10) + "       50.\n 0\n"
+                             "-1 0\n 1\n" + right(c.chlorides, 8) + "   1\n   1.   0.\n            0\n"
+                             " 0 0\n 1\n     1.0   1\n1.047  0.3\n            0\n"
+                             " 1 0\n 1\n     0.5   1\n1.024  0.4\n1.047  1.0  0.3\n   0.\n1.065  0.5\n            0\n"
+                             "   1\n";
+    const std::string dir = temp_dir();
+    write_file(dir + "/one.dat", deck);
+    const ProcessResult p = run_binary({"--csv", dir + "/one.csv", dir + "/one.dat", dir + "/one.lst"});
+    ASSERT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(p.err, "");
+    std::map<std::string, std::string> row;  // quantity -> value of the table's one row
+    for (const Row& r : read_back(dir + "/one.csv"))
+      if (r.table == "dissolved oxygen") row[r.quantity] = r.text;
+    EXPECT_EQ(row["temperature"], std::string(c.temperature).substr(0, 2));
+    EXPECT_EQ(row["chlorides"], std::string(c.chlorides).substr(0, std::string(c.chlorides).size() - 1));
+    EXPECT_EQ(row["saturation"], c.saturation);
   }
 }
 
