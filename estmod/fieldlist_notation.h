@@ -292,8 +292,11 @@ class Parser {
   constexpr void literal() {
     const size_t at = out_.literals.size();
     for (;;) {
-      const size_t quote = s_.find('\'', p_);
-      if (quote == std::string_view::npos) fail("unterminated text");
+      // A loop rather than find(): the sanitizers' checks of the library's
+      // search are not constant expressions.
+      size_t quote = p_;
+      while (quote < s_.size() && s_[quote] != '\'') ++quote;
+      if (quote == s_.size()) fail("unterminated text");
       out_.literals.insert(out_.literals.end(), s_.begin() + p_, s_.begin() + quote);
       p_ = quote + 1;
       if (p_ < s_.size() && s_[p_] == '\'') {
