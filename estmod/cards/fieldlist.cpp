@@ -31,7 +31,7 @@ void Cursor::revert() {
 Out::Out(Listing& listing, const FieldList& f) : listing_(listing), on_(listing.keeps()), cur_(f) {
   if (on_ && f.layout().used) {
     layout_ = &f.layout();
-    std::memcpy(line_, layout_->text, static_cast<size_t>(layout_->text_size));
+    if (layout_->text_size > 0) std::memcpy(line_, layout_->text, static_cast<size_t>(layout_->text_size));
   }
 }
 

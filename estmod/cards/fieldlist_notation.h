@@ -20,11 +20,7 @@ namespace estmod {
 inline constexpr int kLineColumns = 512;
 
 namespace notation {
-template <size_t N>
-struct Text;
-template <Text S>
-struct Compiled;
-struct Parsed;
+struct Access;
 }  // namespace notation
 
 // A parsed field list: a view of its items, its literal characters and its
@@ -101,9 +97,7 @@ class FieldList {
   Layout layout_;
 
   friend class Cursor;
-  friend struct notation::Parsed;
-  template <notation::Text S>
-  friend struct notation::Compiled;
+  friend struct notation::Access;
 };
 
 // Position in a field list while one statement is processed.
@@ -216,21 +210,30 @@ const FieldList::Node& Cursor::next_data(Handler& h) {
 
 namespace notation {
 
+// The one way to make a view of a list's parts: for the parser's results and
+// the compiler's arrays.
+struct Access {
+  static constexpr FieldList view(const FieldList::Parts& p) { return FieldList(p); }
+  using Parts = FieldList::Parts;
+};
+
 // What parsing a list gives, in storage that grows as it goes; the compiler
-// copies it into constant arrays of the sizes it turned out to have.
+// copies it into constant arrays of the sizes it turned out to have. (Text is
+// kept in vectors: not every compiler can yet take the standard library's
+// strings in a constant expression.)
 struct Parsed {
   std::vector<FieldList::Node> nodes;
-  std::string literals;
+  std::vector<char> literals;
   int revert_at = 0;
   bool data_after_revert = false;
   std::vector<FieldList::Layout::Slot> slots;
-  std::string line;  // the layout's blanks and literals
+  std::vector<char> line;  // the layout's blanks and literals
   int end = -1;
   bool used = false;
 
   // A view of the list as parsed so far, valid while this is unchanged.
   constexpr FieldList view(const char* text) const {
-    return FieldList(FieldList::Parts{text, nodes.data(), static_cast<int>(nodes.size()), literals.data(), revert_at,
+    return Access::view(Access::Parts{text, nodes.data(), static_cast<int>(nodes.size()), literals.data(), revert_at,
                                       data_after_revert,
                                       {slots.data(), static_cast<int>(slots.size()), end, line.data(),
                                        static_cast<int>(line.size()), used}});
@@ -289,12 +292,15 @@ class Parser {
   constexpr void literal() {
     const size_t at = out_.literals.size();
     for (;;) {
-      const size_t quote = s_.find('\'', p_);
-      if (quote == std::string_view::npos) fail("unterminated text");
-      out_.literals.append(s_.substr(p_, quote - p_));
+      // A loop rather than find(): the sanitizers' checks of the library's
+      // search are not constant expressions.
+      size_t quote = p_;
+      while (quote < s_.size() && s_[quote] != '\'') ++quote;
+      if (quote == s_.size()) fail("unterminated text");
+      out_.literals.insert(out_.literals.end(), s_.begin() + p_, s_.begin() + quote);
       p_ = quote + 1;
       if (p_ < s_.size() && s_[p_] == '\'') {
-        out_.literals += '\'';
+        out_.literals.push_back('\'');
         ++p_;
         continue;
       }
@@ -434,7 +440,7 @@ constexpr void lay_out(Parsed& p) {
   }
   p.end = previous_end;
   p.used = !slots.empty() || p.end >= 0;
-  p.line.assign(r.text, static_cast<size_t>(r.extent));
+  p.line.assign(r.text, r.text + r.extent);
   p.slots = std::move(slots);
 }
 
@@ -501,11 +507,11 @@ struct Compiled {
     s.used = p.used;
     return s;
   }();
-  static constexpr FieldList list{FieldList::Parts{
+  static constexpr FieldList list = Access::view(Access::Parts{
       S.chars, storage.nodes.at, static_cast<int>(sizes.nodes), storage.literals.at, storage.revert_at,
       storage.data_after_revert,
       {storage.slots.at, static_cast<int>(sizes.slots), storage.end, storage.line.at, static_cast<int>(sizes.line),
-       storage.used}}};
+       storage.used}});
 };
 
 }  // namespace notation
