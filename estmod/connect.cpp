@@ -426,13 +426,25 @@ bool put_in_place(Replacements& files, std::span<std::pair<const OutputFile*, bo
     if (keep.size() <= file->temporary) keep.resize(file->temporary + 1);
     keep[file->temporary] = whole;
   }
-  const std::vector<int> errors = files.commit(keep);
   bool all = true;
+  // A file whose data could not be synced is not whole: it is not put in place.
+  const std::vector<int> unsynced = files.sync(keep);
   for (auto& [file, whole] : outputs) {
-    if (!file->replaces || file->temporary >= errors.size() || errors[file->temporary] == 0) continue;
+    if (!file->replaces || file->temporary >= unsynced.size() || unsynced[file->temporary] == 0) continue;
     whole = false;
-    err += std::string("estmod: ") + file->what + " " + quoted(file->name) + " could not be put in place: " +
-           std::strerror(errors[file->temporary]) + "\n";
+    keep[file->temporary] = false;
+    err += not_written(file->what, file->name, unsynced[file->temporary]);
+    all = false;
+  }
+  const std::vector<Replacements::Placed> placed = files.commit(keep);
+  for (auto& [file, whole] : outputs) {
+    if (!file->replaces || file->temporary >= placed.size() || placed[file->temporary].error == 0) continue;
+    const Replacements::Placed& p = placed[file->temporary];
+    // Renamed, its directory not synced: in place, but not sure to stay after a power cut.
+    whole = p.renamed;
+    err += std::string("estmod: ") + file->what + " " + quoted(file->name) +
+           (p.renamed ? " was put in place, but its directory could not be synced: " : " could not be put in place: ") +
+           std::strerror(p.error) + "\n";
     all = false;
   }
   return all;
