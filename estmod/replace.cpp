@@ -93,16 +93,23 @@ std::vector<int> Replacements::sync(const std::vector<bool>& keep) {
 }
 
 std::vector<Replacements::Placed> Replacements::commit(const std::vector<bool>& keep) {
+  // Everything allocated before the first rename: nothing can fail between
+  // the renames and the syncs of their directories.
   std::vector<Placed> placed;
-  std::vector<std::string> targets;
+  std::vector<std::string> dirs;
+  std::vector<int> synced;  // per temporary: the errno of its directory's sync, -1 not yet synced
   {
     std::lock_guard<std::mutex> hold(mutex_);
     placed.resize(files_.size());
-    targets.reserve(files_.size());
+    synced.assign(files_.size(), -1);
+    dirs.reserve(files_.size());
+    for (const Temporary& t : files_) {
+      const size_t slash = t.target.find_last_of('/');
+      dirs.push_back(slash == std::string::npos ? "." : slash == 0 ? "/" : t.target.substr(0, slash));
+    }
     settled_ = true;
     for (size_t i = 0; i < files_.size(); ++i) {
-      Temporary& t = files_[i];
-      targets.push_back(t.target);
+      const Temporary& t = files_[i];
       ::close(t.fd);
       if (i < keep.size() && keep[i]) {
         placed[i].renamed = std::rename(t.path.c_str(), t.target.c_str()) == 0;
@@ -114,18 +121,12 @@ std::vector<Replacements::Placed> Replacements::commit(const std::vector<bool>& 
     files_.clear();
   }
   // Each directory once, after all its renames.
-  std::vector<std::pair<std::string, int>> synced;
   for (size_t i = 0; i < placed.size(); ++i) {
     if (!placed[i].renamed) continue;
-    const size_t slash = targets[i].find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : targets[i].substr(0, slash);
-    auto done = synced.begin();
-    while (done != synced.end() && done->first != dir) ++done;
-    if (done == synced.end()) {
-      synced.emplace_back(dir, sync_directory(dir));
-      done = synced.end() - 1;
-    }
-    placed[i].error = done->second;
+    for (size_t j = 0; j < i && synced[i] < 0; ++j)
+      if (synced[j] >= 0 && dirs[j] == dirs[i]) synced[i] = synced[j];
+    if (synced[i] < 0) synced[i] = sync_directory(dirs[i]);
+    placed[i].error = synced[i];
   }
   return placed;
 }
