@@ -149,6 +149,12 @@ struct Opened {
   int unreadable = 0;        // errno when it could be opened for writing only
 };
 
+// The one diagnostic of a name that cannot be opened or made; false.
+bool cannot_open(const Opened& o, int e, std::string& err) {
+  cannot(err, std::string("open or create ") + o.what, o.name, e);
+  return false;
+}
+
 // Every descriptor opened so far, the deck first, closed unless the run goes ahead.
 class Opening {
  public:
@@ -218,10 +224,7 @@ bool hold_existing(Opened& o, struct stat& st) {
 // only by a file of its own kind. False, with the diagnostic in err.
 bool replace_existing(Opened& o, const OutputKind& kind, Replacements& files, std::string& err) {
   struct stat st {};
-  if (fstat(o.held, &st) != 0) {
-    cannot(err, std::string("open or create ") + kind.what, o.name, errno);
-    return false;
-  }
+  if (fstat(o.held, &st) != 0) return cannot_open(o, errno, err);
   if (st.st_size > 0) {
     int e = 0;
     if (!of_kind(o, kind, e)) {
@@ -247,58 +250,74 @@ mode_t new_file_mode() {
   return 0666 & ~mask;
 }
 
-// Opens one output as it is to be written; false, with the diagnostic in err.
-bool open_output(Opened& o, const OutputKind& kind, Replacements& files, const bool closed[3], std::string& err) {
-  const std::string& name = o.name;
-  const int own = kind.name == &Options::explain && name == "-" ? STDOUT_FILENO : own_descriptor(name);
-  // The one diagnostic of a name that cannot be opened or made; false.
-  auto cannot_open = [&](int e) {
-    cannot(err, std::string("open or create ") + o.what, name, e);
+// A descriptor of the program's own ("/dev/stdout", "/dev/fd/N", "-" for the
+// map), taken as it stands: it must be open, and open for writing. st is what
+// it is. False, with the diagnostic in err.
+bool open_own_descriptor(Opened& o, int own, const bool closed[3], struct stat& st, std::string& err) {
+  const char* const standard[] = {"standard input", "standard output", "standard error"};
+  const std::string where = own < 3 ? standard[own] : quoted(o.name);
+  if (own < 3 && closed[own]) {
+    err += "estmod: cannot write " + std::string(o.what) + " to " + where + ": it is closed\n";
     return false;
-  };
+  }
+  o.fd = fcntl(own, F_DUPFD_CLOEXEC, 3);
+  const int mode = o.fd >= 0 ? fcntl(o.fd, F_GETFL) & O_ACCMODE : -1;
+  if (o.fd < 0 || fstat(o.fd, &st) != 0 || mode == O_RDONLY) {
+    err += "estmod: cannot write " + std::string(o.what) + " to " + where + ": " +
+           std::strerror(o.fd < 0 || mode != O_RDONLY ? errno : EBADF) + "\n";
+    return false;
+  }
+  return true;
+}
+
+// A name where no file is yet: the temporary made where the name (or the
+// link it is) leads, renamed to it when the run ends. False, with the
+// diagnostic in err.
+bool open_new_file(Opened& o, Replacements& files, std::string& err) {
+  const std::string target = final_target(o.name);
+  if (target.ends_with('/')) errno = EISDIR;  // a directory's name: no file can be made there
+  o.target = target.empty() || target.ends_with('/') ? "" : full_path(target);
+  if (o.target.empty()) return cannot_open(o, errno, err);
+  o.fd = files.create(o.target, new_file_mode(), o.temporary);
+  if (o.fd < 0) return cannot_open(o, errno, err);
+  o.replaces = o.exclusive = o.regular = true;
+  return true;
+}
+
+// A pipe, FIFO, socket or character device by its name, written through.
+// Opened without waiting: a FIFO that nobody reads refuses the run at once.
+// False, with the diagnostic in err.
+bool open_device(Opened& o, const struct stat& st, std::string& err) {
+  o.fd = ::open(o.name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (o.fd < 0) {
+    if (errno != ENXIO || !S_ISFIFO(st.st_mode)) return cannot_open(o, errno, err);
+    err += "estmod: cannot write " + std::string(o.what) + " " + quoted(o.name) +
+           ": it is a FIFO that no program is reading\n";
+    return false;
+  }
+  fcntl(o.fd, F_SETFL, fcntl(o.fd, F_GETFL) & ~O_NONBLOCK);
+  return true;
+}
+
+// Opens one output as it is to be written, by what its name stands for;
+// false, with the diagnostic in err. An output opened carries the identity of
+// what it is, so that no two outputs, and no output and the deck, are one.
+bool open_output(Opened& o, const OutputKind& kind, Replacements& files, const bool closed[3], std::string& err) {
+  const int own = kind.name == &Options::explain && o.name == "-" ? STDOUT_FILENO : own_descriptor(o.name);
   struct stat st {};
   if (own >= 0) {
-    const char* const standard[] = {"standard input", "standard output", "standard error"};
-    const std::string where = own < 3 ? standard[own] : quoted(name);
-    if (own < 3 && closed[own]) {
-      err += "estmod: cannot write " + std::string(o.what) + " to " + where + ": it is closed\n";
-      return false;
-    }
-    o.fd = fcntl(own, F_DUPFD_CLOEXEC, 3);
-    const int mode = o.fd >= 0 ? fcntl(o.fd, F_GETFL) & O_ACCMODE : -1;
-    if (o.fd < 0 || fstat(o.fd, &st) != 0 || mode == O_RDONLY) {
-      err += "estmod: cannot write " + std::string(o.what) + " to " + where + ": " +
-             std::strerror(o.fd < 0 || mode != O_RDONLY ? errno : EBADF) + "\n";
-      return false;
-    }
-  } else if (stat(name.c_str(), &st) != 0) {
-    if (errno != ENOENT) return cannot_open(errno);
-    // A new file, made where the name (or the link it is) leads.
-    const std::string target = final_target(name);
-    if (target.ends_with('/')) errno = EISDIR;  // a directory's name: no file can be made there
-    o.target = target.empty() || target.ends_with('/') ? "" : full_path(target);
-    if (o.target.empty()) return cannot_open(errno);
-    o.fd = files.create(o.target, new_file_mode(), o.temporary);
-    if (o.fd < 0) return cannot_open(errno);
-    o.replaces = o.exclusive = o.regular = true;
-    return true;
+    if (!open_own_descriptor(o, own, closed, st, err)) return false;
+  } else if (stat(o.name.c_str(), &st) != 0) {
+    return errno == ENOENT ? open_new_file(o, files, err) : cannot_open(o, errno, err);
   } else if (S_ISDIR(st.st_mode)) {
-    return cannot_open(EISDIR);
+    return cannot_open(o, EISDIR, err);
   } else if (S_ISREG(st.st_mode)) {
-    if (!hold_existing(o, st)) return cannot_open(errno);
-  } else if (!S_ISBLK(st.st_mode)) {
-    // Opened without waiting: a FIFO that nobody reads refuses the run at once.
-    o.fd = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (o.fd < 0) {
-      if (errno != ENXIO || !S_ISFIFO(st.st_mode)) return cannot_open(errno);
-      err += "estmod: cannot write " + std::string(o.what) + " " + quoted(name) +
-             ": it is a FIFO that no program is reading\n";
-      return false;
-    }
-    fcntl(o.fd, F_SETFL, fcntl(o.fd, F_GETFL) & ~O_NONBLOCK);
+    if (!hold_existing(o, st)) return cannot_open(o, errno, err);
+  } else if (!S_ISBLK(st.st_mode) && !open_device(o, st, err)) {
+    return false;
   }
   if (S_ISBLK(st.st_mode)) {
-    err += "estmod: " + std::string(o.what) + " " + quoted(name) +
+    err += "estmod: " + std::string(o.what) + " " + quoted(o.name) +
            " is a block device; the program writes no device but a character device\n";
     return false;
   }
@@ -433,13 +452,25 @@ bool put_in_place(Replacements& files, std::span<std::pair<const OutputFile*, bo
     if (keep.size() <= file->temporary) keep.resize(file->temporary + 1);
     keep[file->temporary] = whole;
   }
-  const std::vector<int> errors = files.commit(keep);
   bool all = true;
+  // A file whose data could not be synced is not whole: it is not put in place.
+  const std::vector<int> unsynced = files.sync(keep);
   for (auto& [file, whole] : outputs) {
-    if (!file->replaces || file->temporary >= errors.size() || errors[file->temporary] == 0) continue;
+    if (!file->replaces || file->temporary >= unsynced.size() || unsynced[file->temporary] == 0) continue;
     whole = false;
-    err += std::string("estmod: ") + file->what + " " + quoted(file->name) + " could not be put in place: " +
-           std::strerror(errors[file->temporary]) + "\n";
+    keep[file->temporary] = false;
+    err += not_written(file->what, file->name, unsynced[file->temporary]);
+    all = false;
+  }
+  const std::vector<Replacements::Placed> placed = files.commit(keep);
+  for (auto& [file, whole] : outputs) {
+    if (!file->replaces || file->temporary >= placed.size() || placed[file->temporary].error == 0) continue;
+    const Replacements::Placed& p = placed[file->temporary];
+    // Renamed, its directory not synced: in place, but not sure to stay after a power cut.
+    whole = p.renamed;
+    err += std::string("estmod: ") + file->what + " " + quoted(file->name) +
+           (p.renamed ? " was put in place, but its directory could not be synced: " : " could not be put in place: ") +
+           std::strerror(p.error) + "\n";
     all = false;
   }
   return all;

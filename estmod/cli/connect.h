@@ -76,11 +76,12 @@ std::optional<Connection> connect_files(const Options& options, std::span<const 
                                         std::span<const InputFile> inputs = {});
 
 // When the run has ended: the temporary of each output written whole is
-// renamed over its file, the others are removed, their files left as they
-// were. Each pair is an output and whether it was written whole. A rename
-// that fails is that output's failure (a diagnostic appended to err). Returns
-// false when any did.
-// A pair whose rename fails is set to false.
+// synced and renamed over its file, then its directory synced; the others
+// are removed, their files left as they were. Each pair is an output and
+// whether it was written whole. A sync of its data or a rename that fails is
+// that output's failure, its file left as it was, and its pair set to false;
+// a directory that could not be synced is reported for the output renamed
+// there. Each with a diagnostic appended to err; returns false when any.
 bool put_in_place(Replacements& files, std::span<std::pair<const OutputFile*, bool>> outputs, std::string& err);
 
 }  // namespace estmod

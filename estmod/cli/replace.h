@@ -1,7 +1,10 @@
 // The new files that replace the outputs: each made beside the file it
 // replaces and renamed over it when the run ends, or removed, so that a file
-// never holds part of a run. The list is shared with the thread that waits
-// for signals, so every change to it is made under one mutex.
+// never holds part of a run, and made durable as atomic replacement needs: the
+// new file synced before its rename, its directory after it, so that after a
+// power cut the name holds the old file or the whole new one. The list is
+// shared with the thread that waits for signals, so every change to it is
+// made under one mutex.
 #pragma once
 
 #include <sys/stat.h>
@@ -30,11 +33,21 @@ class Replacements {
   // root, or a group the process belongs to), so that whoever could read or
   // run the file before still can.
   int create(const std::string& target, const struct stat& replaced, size_t& id);
-  // Once the run has ended: each temporary whose keep[id] is true renamed
-  // over its target, every other one removed. The errno of each rename that
-  // failed (its temporary removed too), 0 for the others. Once, and after it
+  // Once the run has ended and the temporaries are written and closed, before
+  // commit(): the data of each temporary whose keep[id] is true written to
+  // the device (fsync). The errno of each that failed, a write failure of its
+  // output, 0 for the others. A signal may end the program meanwhile.
+  std::vector<int> sync(const std::vector<bool>& keep);
+  // What became of one temporary at commit().
+  struct Placed {
+    int error = 0;         // errno of its rename, or once renamed, of syncing its directory
+    bool renamed = false;
+  };
+  // Each temporary whose keep[id] is true renamed over its target, every
+  // other one removed; then each directory a temporary was renamed in is
+  // synced, so that the rename is on the device too. Once, and after it
   // abandon() finds nothing to do.
-  std::vector<int> commit(const std::vector<bool>& keep);
+  std::vector<Placed> commit(const std::vector<bool>& keep);
   // Removes every temporary not yet committed (safe from another thread).
   // True when commit() had not begun: no output was replaced.
   bool abandon();
@@ -44,6 +57,7 @@ class Replacements {
   struct Temporary {
     std::string path;
     std::string target;
+    int fd = -1;  // a descriptor of its own on the file, for the sync once the writer has closed it
   };
   std::mutex mutex_;
   std::vector<Temporary> files_;

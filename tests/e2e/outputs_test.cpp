@@ -195,6 +195,99 @@ TEST(Replacement, ConcurrentRunsOntoTheSameOutputsAllSucceed) {
   EXPECT_EQ(failed, 0);
 }
 
+// The binary run in dir under strace, which records its syncs and renames
+// and may make one of its syncs fail (inject: strace's "when" of the fsync to
+// fail with EIO, 0 for none), its standard output into a pipe to `to` (a
+// shell command): its exit status, its error stream, and the calls in order as
+// "fsync .o.lst" (a new file, named without its suffix), "fsync ." (the
+// directory) and "rename o.lst". Nothing when strace cannot run.
+struct Traced {
+  int status = -1;
+  std::string err;
+  std::vector<std::string> calls;
+};
+std::optional<Traced> traced(const std::string& dir, const std::string& args, int inject = 0,
+                             const std::string& to = "cat >/dev/null") {
+  if (*ESTMOD_RUNNER != '\0' || std::system("strace -qq -o /dev/null true 2>/dev/null") != 0) return std::nullopt;
+  const std::string fail = inject > 0 ? " -e inject=fsync:error=EIO:when=" + std::to_string(inject) : "";
+  // LeakSanitizer cannot stop a traced process to look for leaks.
+  Traced t;
+  shell(dir, "{ ASAN_OPTIONS=detect_leaks=0 strace -f -y -qq -o trace -e trace=fsync,rename" + fail + " '" +
+                 ESTMOD_BINARY + "' " + args + " 2>err; echo $? >status; } | " + to);
+  t.status = std::atoi(read_file(dir + "/status").c_str());
+  t.err = read_file(dir + "/err");
+  const std::string trace = read_file(dir + "/trace");
+  for (size_t p = 0; p < trace.size();) {
+    const size_t e = trace.find('\n', p);
+    const std::string line = trace.substr(p, e - p);
+    p = e == std::string::npos ? trace.size() : e + 1;
+    const size_t call = line.find_first_not_of("0123456789 ");
+    if (call == std::string::npos) continue;
+    const std::string name = line.substr(call, line.find('(', call) - call);
+    // The path of the descriptor synced, or the name a new file is renamed to.
+    const size_t from = name == "fsync" ? line.find('<') + 1 : line.find(", \"") + 3;
+    std::string path = line.substr(from, line.find_first_of(">\"", from) - from);
+    if (path == dir) path = "/.";
+    path = path.substr(path.rfind('/') + 1);
+    if (name == "fsync" && path.starts_with(".") && path.size() > 1) path = path.substr(0, path.rfind('.'));
+    t.calls.push_back(name + " " + path);
+  }
+  return t;
+}
+
+// Each new file is synced before it is renamed over the file it replaces,
+// every one before the first rename, and the directory once after the
+// renames, so that after a power cut each name holds the old file or the
+// whole new one. What is written through (a pipe, the null device) is never
+// synced.
+TEST(Replacement, EachNewFileIsSyncedBeforeItsRenameAndTheDirectoryAfter) {
+  const std::string dir = temp_dir();
+  write_file(dir + "/tidal.dat", read_file(kExamples + "tidal.dat"));
+  write_file(dir + "/o.lst", read_file(kExamples + "nitrogen.lst"));
+  const std::optional<Traced> files = traced(dir, "--csv o.csv tidal.dat o.lst");
+  if (!files) GTEST_SKIP() << "strace cannot run here";
+  EXPECT_EQ(files->status, 0) << files->err;
+  const std::vector<std::string> in_order = {"fsync .o.lst", "fsync .o.csv", "rename o.lst", "rename o.csv", "fsync ."};
+  EXPECT_EQ(files->calls, in_order);
+  EXPECT_EQ(read_file(dir + "/o.lst"), read_file(kExamples + "tidal.lst"));
+  const std::optional<Traced> through = traced(dir, "--csv /dev/null tidal.dat /dev/stdout", 0, "cat >piped.lst");
+  ASSERT_TRUE(through);
+  EXPECT_EQ(through->status, 0) << through->err;
+  EXPECT_TRUE(through->calls.empty()) << through->calls.front();
+  EXPECT_EQ(read_file(dir + "/piped.lst"), read_file(kExamples + "tidal.lst"));
+}
+
+// A sync that fails: of the new file's data, a failure to write that output
+// (status 2, its file left as it was, no temporary left); of the directory
+// after the rename, the output is in place and the diagnostic says that it
+// may not survive a power cut.
+TEST(Replacement, ASyncThatFailsIsTheFailureOfItsOutput) {
+  const std::string dir = temp_dir();
+  write_file(dir + "/tidal.dat", read_file(kExamples + "tidal.dat"));
+  struct Case {
+    int fsync;  // which fsync fails: 1 the new listing's, 2 the directory's
+    std::string err;
+    std::string listing;  // what o.lst holds after the run
+  };
+  const Case cases[] = {
+      {1, "estmod: the listing (unit 6) \"o.lst\" could not be written: Input/output error\n", "nitrogen.lst"},
+      {2,
+       "estmod: the listing (unit 6) \"o.lst\" was put in place, but its directory could not be synced: "
+       "Input/output error\n",
+       "tidal.lst"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fsync);
+    write_file(dir + "/o.lst", read_file(kExamples + "nitrogen.lst"));
+    const std::optional<Traced> t = traced(dir, "tidal.dat o.lst", c.fsync);
+    if (!t) GTEST_SKIP() << "strace cannot run here";
+    EXPECT_EQ(t->status, 2);
+    EXPECT_EQ(t->err, c.err);
+    EXPECT_EQ(read_file(dir + "/o.lst"), read_file(kExamples + c.listing));
+    EXPECT_TRUE(temporaries(dir).empty());
+  }
+}
+
 // A long listing's file has its blocks reserved ahead of the writes: what it
 // holds is what the same run writes through a pipe, and no reserved block is
 // left past its end (the reservation of the 8.5 MB listing reaches 16 MiB).
