@@ -121,10 +121,7 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
     std::fputs(err.c_str(), stderr);
     return estmod::kExitFiles;
   }
-  if (options->help || options->version) {
-    std::fputs((options->help ? estmod::usage_text() : estmod::version_text()).c_str(), stdout);
-    return std::fflush(stdout) == 0 ? estmod::kExitNormal : estmod::kExitFiles;
-  }
+  if (options->help || options->version) return estmod::show_help_or_version(*options);
   // Opening a deck or a survey that is no regular file, or asking for a name, may wait.
   if (options->files.size() < 2 || !regular_file(options->files[0]) ||
       (!options->observed.empty() && !regular_file(options->observed)))
