@@ -190,6 +190,10 @@ bool of_kind(const std::string& name, const struct stat& was, const OutputKind& 
   return own && e == 0;
 }
 
+// Bytes of an existing file whose kind test takes long enough to be felt
+// (some milliseconds): reading 1.7 GB takes seconds.
+constexpr off_t kLongKindTest = off_t{8} << 20;
+
 // The file mode of a new file: what the process's mask leaves of 0666.
 mode_t new_file_mode() {
   const mode_t mask = ::umask(0);
@@ -273,7 +277,8 @@ bool open_output(Opened& o, const OutputKind& kind, Replacements& files, const b
 }  // namespace
 
 std::optional<Connection> connect_files(const Options& options, std::span<const OutputKind> kinds,
-                                        Replacements& files, std::string& err, std::span<const InputFile> inputs) {
+                                        Replacements& files, std::string& err, std::span<const InputFile> inputs,
+                                        const std::function<void()>& before_long_read) {
   const std::vector<std::string>& args = options.files;
   if (args.size() > 2) {
     err += "estmod: " + std::to_string(args.size()) +
@@ -375,6 +380,7 @@ std::optional<Connection> connect_files(const Options& options, std::span<const 
       return refuse();
     }
     if (st.st_size > 0) {
+      if (st.st_size > kLongKindTest && before_long_read) before_long_read();
       int e = 0;
       if (!of_kind(o.target, st, kind, e)) {
         if (e != 0)

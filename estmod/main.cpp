@@ -137,7 +137,8 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
     }
     if (survey->regular()) inputs.push_back({"the survey", options->observed, survey->device(), survey->inode()});
   }
-  std::optional<Connection> c = estmod::connect_files(*options, kOutputKinds, files, err, inputs);
+  std::optional<Connection> c =
+      estmod::connect_files(*options, kOutputKinds, files, err, inputs, [&interruption] { interruption.watch(); });
   if (!c) {
     std::fputs(err.c_str(), stderr);
     return estmod::kExitFiles;
