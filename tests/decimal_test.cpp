@@ -1,7 +1,7 @@
 // Exact decimals of stored floats and the Iw, Fw.d and Ew.d writers: digits
 // from the exact stored value, ties to even, the optional leading zero, no
 // sign on a value that rounds to zero, asterisks, Infinity and NaN.
-#include "estmod/decimal.h"
+#include "estmod/cards/decimal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Field lists: the notation, the shapes of listing lines (groups, repeat
 // counts, reversion, slashes, trailing blank columns), the rules for reading
 // one field, and whole card reads with their stops.
-#include "estmod/fieldlist.h"
+#include "estmod/cards/fieldlist.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "estmod/program.h"
+#include "estmod/model/program.h"
 #include "tests/support/deck_fixture.h"
 
 namespace estmod {
@@ -52,7 +52,7 @@ std::vector<Value> integers(int from, int to) {
 }
 
 std::string listing_of(const char* list, const std::vector<Value>& values) {
-  const FieldList f(list);
+  const RuntimeFieldList f(list);
   return call_with_deck("", [&](Program& p) {
            Out o(p.listing(), f);
            for (const Value& x : values) {
@@ -68,9 +68,54 @@ std::string listing_of(const char* list, const std::vector<Value>& values) {
 TEST(FieldListNotation, MalformedListsAreProgrammingErrors) {
   for (const char* text : {"I3", "(I3", "(I3))", "(I3)X", "(Z3)", "(I)", "(F10)", "(0I3)", "(0(I3))", "(2/)",
                            "('abc)", "('')", "(((((((((I3)))))))))"})
-    EXPECT_THROW(FieldList{text}, std::logic_error) << text;
+    EXPECT_THROW(RuntimeFieldList{text}, std::logic_error) << text;
   for (const char* text : {"(I3)", " ( I3 , 2X ) ", "(i3,f6.2,e13.5,a4)", "((((((((I3))))))))", "('IT''S')"})
-    EXPECT_NO_THROW(FieldList{text}) << text;
+    EXPECT_NO_THROW(RuntimeFieldList{text}) << text;
+}
+
+// What the compiler keeps of a list is what the parser gives at run time:
+// every item, every literal character and the first line's layout.
+void expect_same(const FieldList& compiled, const char* text) {
+  const RuntimeFieldList parsed(text);
+  EXPECT_STREQ(compiled.text(), text);
+  EXPECT_EQ(compiled.revert_at(), parsed.revert_at()) << text;
+  ASSERT_EQ(compiled.nodes().size(), parsed.nodes().size()) << text;
+  for (size_t i = 0; i < parsed.nodes().size(); ++i) {
+    const FieldList::Node &a = compiled.nodes()[i], &b = parsed.nodes()[i];
+    EXPECT_TRUE(a.kind == b.kind && a.w == b.w && a.d == b.d && a.repeat == b.repeat && a.lead == b.lead &&
+                a.jump == b.jump)
+        << text << ", item " << i;
+    EXPECT_EQ(compiled.literal(a), parsed.literal(b)) << text << ", item " << i;
+  }
+  const FieldList::Layout &x = compiled.layout(), &y = parsed.layout();
+  EXPECT_EQ(x.used, y.used) << text;
+  EXPECT_EQ(x.end, y.end) << text;
+  EXPECT_EQ(std::string_view(x.text, static_cast<size_t>(x.text_size)),
+            std::string_view(y.text, static_cast<size_t>(y.text_size)))
+      << text;
+  ASSERT_EQ(x.slot_count, y.slot_count) << text;
+  for (int k = 0; k < y.slot_count; ++k)
+    EXPECT_TRUE(x.slots[k].kind == y.slots[k].kind && x.slots[k].w == y.slots[k].w && x.slots[k].d == y.slots[k].d &&
+                x.slots[k].column == y.slots[k].column && x.slots[k].end == y.slots[k].end)
+        << text << ", slot " << k;
+}
+
+TEST(FieldListNotation, CompiledListsHoldWhatTheParserGives) {
+#define SAME(text) expect_same(field_list<text>, text)
+  SAME("(I3,1X,9E13.5/(4X,9E13.5))");
+  SAME("('1SEGMENT',5X,'CL  BOUNDARY CONDITION(MG/L) '/(I4,19X,F10.2))");
+  SAME("(6(I4,' -',I4,2X,F7.0,2X))");
+  SAME("(/4X,9I13/)");
+  SAME("('IT''S',2X,A4,'''')");
+  SAME("(70I2)");  // more values than a layout takes
+  SAME("(3(3F6.0,I3))");
+#undef SAME
+  // The layout of a listing line, as the compiler worked it out: the blanks
+  // and literals before each value, and where the line ends after each.
+  constexpr const FieldList& line = field_list<"(' BOD LOAD =',F10.0,' POUNDS/DAY FOR SECTION ',I3)">;
+  static_assert(line.layout().slot_count == 2 && line.layout().slots[0].column == 11 &&
+                line.layout().slots[1].column == 45 && line.layout().end_after(0) == 11 &&
+                line.layout().end_after(1) == 45 && line.layout().end_after(2) == 48);
 }
 
 struct LineCase {
@@ -186,7 +231,7 @@ TEST(ListingLines, TheFirstLineLaidOutOnceHandsOverToTheWalkMidLine) {
   for (const LineCase& c : cases) EXPECT_EQ(listing_of(c.list, c.values), crlf(c.lines)) << c.list;
 
   // A run of reals given at once crosses the end of the line the same way.
-  const FieldList f("(3X,5F6.1)");
+  constexpr const FieldList& f = field_list<"(3X,5F6.1)">;
   const float v[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
   const std::string at_once = call_with_deck("", [&](Program& p) {
                                 Out o(p.listing(), f);
@@ -319,7 +364,7 @@ const Purpose kTestCards{"the test's cards"};
 
 std::vector<Value> read_cards(const char* list, const std::string& deck, std::vector<Value> dest,
                               testing::Capture* capture = nullptr) {
-  const FieldList f(list);
+  const RuntimeFieldList f(list);
   auto c = call_with_deck(deck, [&](Program& p) {
     In in(p.source(), f, kTestCards);
     int n = 0;
@@ -430,7 +475,8 @@ TEST(CardReading, FieldsColumnsAndCards) {
 }
 
 TEST(CardReading, EveryReadStartsOnANewCard) {
-  static const FieldList three("(I3)"), eight("(8F10.0)");
+  constexpr const FieldList& three = field_list<"(I3)">;
+  constexpr const FieldList& eight = field_list<"(8F10.0)">;
   int32_t a = 0, b = 0, c = 0, d = 0;
   float x[5] = {};
   auto got = call_with_deck(
@@ -508,7 +554,7 @@ TEST(CardReading, StopsKeepWhatWasReadAndNameCardAndColumns) {
 // Destinations are taken one at a time: the value for H(100) is stored before
 // the access to H(101) stops the run.
 TEST(CardReading, TableBoundStopAtTheFirstEntryBeyondTheTable) {
-  static const FieldList depths("(8F10.0)");
+  constexpr const FieldList& depths = field_list<"(8F10.0)">;
   std::vector<std::string> deck;
   for (int card = 0; card < 13; ++card) {
     std::string c;

@@ -1,7 +1,7 @@
 // Deck and listing: where cards begin and end, and what a listing file holds
 // after a run, whatever it held before.
-#include "estmod/fieldlist.h"
-#include "estmod/files.h"
+#include "estmod/cards/fieldlist.h"
+#include "estmod/cards/files.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -14,7 +14,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "estmod/stop.h"
+#include "estmod/cards/stop.h"
 #include "tests/support/deck_fixture.h"
 
 namespace estmod {
@@ -334,7 +334,7 @@ TEST(Listing, KeepingNothingHoldsNoLineAndNoByte) {
   char* p = none.reserve(4);
   std::memcpy(p, "ab\r\n", 4);
   none.commit(4, 1);
-  const FieldList f("(I3,F8.2)");
+  constexpr const FieldList& f = field_list<"(I3,F8.2)">;
   Out o(none, f);
   o << int32_t{7} << 1.5f;
   o.done();

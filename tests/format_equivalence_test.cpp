@@ -10,7 +10,7 @@
 //
 // Under the sanitizers every set is thinned (ESTMOD_EQUIVALENCE_DIVISOR
 // overrides the factor: 1 tries every value listed above).
-#include "estmod/decimal.h"
+#include "estmod/cards/decimal.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +24,8 @@
 #include <thread>
 #include <vector>
 
-#include "estmod/fieldlist.h"
-#include "estmod/program.h"
+#include "estmod/cards/fieldlist.h"
+#include "estmod/model/program.h"
 #include "tests/support/deck_fixture.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -397,7 +397,7 @@ TEST(FormatEquivalence, OutValuesWritesWhatOneValueAtATimeWrites) {
       {"(I3/(8F10.2))", 20, {}},                  {"(I3,F9.2,F9.3,3(F12.5,2X))", 17, {}},
   };
   for (const Case& c : cases) {
-    const FieldList f(c.list);
+    const RuntimeFieldList f(c.list);
     auto one_by_one = testing::call_with_deck("", [&](Program& p) {
       Out o(p.listing(), f);
       o << int32_t{42};
@@ -418,7 +418,7 @@ TEST(FormatEquivalence, OutValuesWritesWhatOneValueAtATimeWrites) {
     EXPECT_EQ(in_runs.listing, one_by_one.listing) << c.list << " with " << c.n << " values";
   }
   // A real for an integer field is the same programming error either way.
-  const FieldList ints("(I3,2I4)");
+  constexpr const FieldList& ints = field_list<"(I3,2I4)">;
   auto real_for_integer = [&](Program& p) {
     Out o(p.listing(), ints);
     o << int32_t{1};

@@ -1,6 +1,6 @@
 // The command line into Options: every option in both spellings, the file
 // names in order, "--", and the errors that leave nothing parsed.
-#include "estmod/options.h"
+#include "estmod/cli/options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Table bounds: every index outside the extent stops the run with the
 // subscript diagnostic naming the table, the position, the value and the bound.
-#include "estmod/table.h"
+#include "estmod/cards/table.h"
 
 #include <memory>
 
 #include <gtest/gtest.h>
 
-#include "estmod/state.h"
-#include "estmod/stop.h"
+#include "estmod/model/state.h"
+#include "estmod/cards/stop.h"
 
 namespace estmod {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "estmod/report/results.h"
+#include "estmod/results.h"
 
 namespace estmod::analysis {
 

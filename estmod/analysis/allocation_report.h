@@ -7,7 +7,7 @@
 
 #include "estmod/analysis/allocation.h"
 #include "estmod/analysis/loadcards.h"
-#include "estmod/lines.h"
+#include "estmod/cards/lines.h"
 
 namespace estmod::analysis {
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "estmod/analysis/survey.h"
-#include "estmod/shown.h"
+#include "estmod/cards/shown.h"
 
 namespace estmod::analysis {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "estmod/fieldlist.h"
-#include "estmod/label.h"
+#include "estmod/cards/fieldlist.h"
+#include "estmod/cards/label.h"
 
 namespace estmod::analysis {
 namespace {

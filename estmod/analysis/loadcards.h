@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "estmod/readtrace.h"
+#include "estmod/cards/readtrace.h"
 
 namespace estmod::analysis {
 

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <limits>
 
-#include "estmod/shown.h"
+#include "estmod/cards/shown.h"
 
 namespace estmod::analysis {
 namespace {

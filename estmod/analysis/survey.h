@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "estmod/report/observed.h"
-#include "estmod/report/results.h"
+#include "estmod/results.h"
 
 namespace estmod::analysis {
 

@@ -1,6 +1,6 @@
 // The names the outputs give the runs' results, one place for all of them.
 #include "estmod/report/observed.h"
-#include "estmod/report/results.h"
+#include "estmod/results.h"
 
 namespace estmod::report {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "estmod/report/results.h"
+#include "estmod/results.h"
 
 namespace estmod::report {
 

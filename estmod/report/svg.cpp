@@ -20,7 +20,7 @@ const std::string_view kSvgHead =
 
 namespace {
 
-// The page: 900 pixels wide, panels stacked below the heading.
+// The page, panels stacked below the heading.
 constexpr double kWidth = 900;
 constexpr double kHeading = 84;
 constexpr double kPlotLeft = 84;
@@ -486,28 +486,125 @@ void standard_line(Writer& w, const Frame& f, float standard, const std::vector<
          std::string("class=\"standard-label\" font-size=\"12\" fill=\"") + kStandard + "\" text-anchor=\"end\"");
 }
 
-void table_panel(Writer& w, double top, const Picture::Panel& p, const Picture::Allocated& x,
-                 const std::vector<ObservedQuantity>& observed) {
-  std::vector<double> oxygen, saturation, both;
-  for (const OxygenRow& r : p.rows) {
-    oxygen.push_back(r.oxygen);
-    saturation.push_back(r.saturation);
-  }
-  both = oxygen;
-  both.insert(both.end(), saturation.begin(), saturation.end());
-  const std::vector<double> after = after_of(x, p);
-  both.insert(both.end(), after.begin(), after.end());
-  if (x.standard) both.push_back(*x.standard);
-  // Observed dissolved oxygen as it is; an observed deficit below the saturation, as the table's deficit is.
-  const ObservedQuantity* observed_oxygen = observed_on_table(observed, Observable::DissolvedOxygen, p.run);
-  const ObservedQuantity* observed_deficit = observed_on_table(observed, Observable::Deficit, p.run);
-  const auto below_saturation = [&saturation](int section, double deficit) {
+// What a table's panel draws: the table's two profiles, the allocation's
+// profile for the same table (empty without one) and the survey held
+// against the run (null without one).
+struct TableData {
+  std::vector<double> oxygen, saturation, after;
+  const ObservedQuantity* observed_oxygen = nullptr;
+  const ObservedQuantity* observed_deficit = nullptr;
+
+  // An observed deficit is drawn below the saturation, as the table's deficit is.
+  double below_saturation(int section, double deficit) const {
     const size_t i = static_cast<size_t>(section) - 1;
     return i < saturation.size() ? saturation[i] - deficit : std::nan("");
-  };
-  observed_range(both, observed_oxygen, as_observed);
-  observed_range(both, observed_deficit, below_saturation);
-  Frame f{top + kPlotTop, top + kPlotTop + kTablePlot, static_cast<int>(p.rows.size()), value_axis(both)};
+  }
+};
+
+TableData table_data(const Picture::Panel& p, const Picture::Allocated& allocated,
+                     const std::vector<ObservedQuantity>& observed) {
+  TableData t;
+  for (const OxygenRow& r : p.rows) {
+    t.oxygen.push_back(r.oxygen);
+    t.saturation.push_back(r.saturation);
+  }
+  t.after = after_of(allocated, p);
+  t.observed_oxygen = observed_on_table(observed, Observable::DissolvedOxygen, p.run);
+  t.observed_deficit = observed_on_table(observed, Observable::Deficit, p.run);
+  return t;
+}
+
+// The axis takes in every value drawn: both profiles, the allocation's, the
+// standard and the survey's extremes.
+ValueAxis table_axis(const TableData& t, const Picture::Allocated& allocated) {
+  std::vector<double> all = t.oxygen;
+  all.insert(all.end(), t.saturation.begin(), t.saturation.end());
+  all.insert(all.end(), t.after.begin(), t.after.end());
+  if (allocated.standard) all.push_back(*allocated.standard);
+  observed_range(all, t.observed_oxygen, as_observed);
+  observed_range(all, t.observed_deficit, [&t](int s, double v) { return t.below_saturation(s, v); });
+  return value_axis(all);
+}
+
+void table_legend(Writer& w, const Frame& f, double top, const Picture::Panel& p, const TableData& t,
+                  const Picture::Allocated& allocated) {
+  Legend legend(w, top + 40);
+  legend.line(kOxygen, "Dissolved oxygen", false, true);
+  legend.line(kSaturation, "Saturation", true);
+  legend.fill(kDeficitFill, p.kind == TableKind::Combined ? "Total deficit" : "Deficit");
+  legend.ring(kMinimum, "Minimum DO");
+  if (!t.after.empty()) legend.line(kAfter, allocated.after_name.c_str(), false, true);
+  // The survey's entries after the others; where they would run past the
+  // page (an allocation's line takes the room), on the row of the axis title,
+  // ending at the plot's right edge.
+  const char* const kObservedName = "observed";
+  const char* const kObservedDeficitName = "observed deficit";
+  const double need = (t.observed_oxygen != nullptr ? Legend::width(kObservedName) : 0) +
+                      (t.observed_deficit != nullptr ? Legend::width(kObservedDeficitName) : 0) - 22;
+  Legend survey_legend =
+      legend.x() + need <= kWidth - kMargin ? legend : Legend(w, f.bottom + 35, kPlotRight - need);
+  if (t.observed_oxygen != nullptr) survey_legend.observed(kObserved, kObservedName, false);
+  if (t.observed_deficit != nullptr) survey_legend.observed(kObservedDeficit, kObservedDeficitName, true);
+}
+
+// The deficit: the band between saturation and dissolved oxygen, one
+// quadrilateral for each pair of neighbouring sections that are finite.
+void deficit_band(Writer& w, const Frame& f, const TableData& t) {
+  std::string d;
+  for (size_t i = 0; i + 1 < t.oxygen.size(); ++i) {
+    const auto finite = [&](size_t k) { return std::isfinite(t.oxygen[k]) && std::isfinite(t.saturation[k]); };
+    if (!finite(i) || !finite(i + 1)) continue;
+    const int a = static_cast<int>(i) + 1, b = a + 1;
+    if (!d.empty()) d += ' ';
+    put_polygon(d, {{f.x(a), f.y(t.saturation[i])}, {f.x(b), f.y(t.saturation[i + 1])},
+                    {f.x(b), f.y(t.oxygen[i + 1])}, {f.x(a), f.y(t.oxygen[i])}});
+  }
+  if (!d.empty()) w.out += "<path class=\"deficit\" d=\"" + d + "\" fill=\"" + kDeficitFill + "\" stroke=\"none\"/>\n";
+}
+
+// The saturation as a dashed line. A saturation with no finite neighbour (or
+// a single section) would draw nothing as a line: a short level mark shows it.
+void saturation_line(Writer& w, const Frame& f, const std::vector<double>& saturation) {
+  std::string d = line_path(f, saturation);
+  const double half = std::min(12.0, (kPlotRight - kPlotLeft) / f.sections / 3);
+  for (size_t i = 0; i < saturation.size(); ++i) {
+    const bool finite_before = i > 0 && std::isfinite(saturation[i - 1]);
+    const bool finite_after = i + 1 < saturation.size() && std::isfinite(saturation[i + 1]);
+    if (!std::isfinite(saturation[i]) || finite_before || finite_after) continue;
+    const double cx = f.x(static_cast<int>(i) + 1), cy = f.y(saturation[i]);
+    d += d.empty() ? "M" : " M";
+    put_point(d, cx - half, cy);
+    d += " L";
+    put_point(d, cx + half, cy);
+  }
+  if (!d.empty())
+    w.out += "<path class=\"saturation\" d=\"" + d + "\" fill=\"none\" stroke=\"" + kSaturation +
+             "\" stroke-width=\"1.8\" stroke-dasharray=\"6 4\"/>\n";
+}
+
+// The minimum dissolved oxygen ringed and labelled, at its first section if it recurs.
+void minimum_mark(Writer& w, const Frame& f, const std::vector<double>& oxygen) {
+  int at = -1;
+  for (size_t i = 0; i < oxygen.size(); ++i)
+    if (std::isfinite(oxygen[i]) && (at < 0 || oxygen[i] < oxygen[static_cast<size_t>(at)])) at = static_cast<int>(i);
+  if (at < 0) return;
+  const int section = at + 1;
+  const double cx = f.x(section), cy = f.y(oxygen[static_cast<size_t>(at)]);
+  w.circle(cx, cy, 7, std::string("class=\"minimum\" fill=\"none\" stroke=\"") + kMinimum + "\" stroke-width=\"2\"");
+  const std::string label =
+      "Minimum " + value_label(oxygen[static_cast<size_t>(at)]) + " mg/L at section " + std::to_string(section);
+  const bool below = cy + 22 < f.bottom - 4;
+  const bool left = cx > kPlotRight - 230;
+  w.text(left ? cx - 11 : cx + 11, below ? cy + 22 : cy - 12, label,
+         std::string("class=\"minimum-label\" font-size=\"12\" font-weight=\"bold\" fill=\"") + kMinimum + "\"" +
+             (left ? " text-anchor=\"end\"" : ""));
+}
+
+void table_panel(Writer& w, double top, const Picture::Panel& p, const Picture::Allocated& allocated,
+                 const std::vector<ObservedQuantity>& observed) {
+  const TableData t = table_data(p, allocated, observed);
+  const Frame f{top + kPlotTop, top + kPlotTop + kTablePlot, static_cast<int>(p.rows.size()),
+                table_axis(t, allocated)};
   const std::string run = std::to_string(p.run);
   w.out += "<g class=\"panel table\" id=\"table-" + run + "\">\n";
   panel_title(w, top,
@@ -519,78 +616,18 @@ void table_panel(Writer& w, double top, const Picture::Panel& p, const Picture::
     w.out += "</g>\n";
     return;
   }
-  Legend legend(w, top + 40);
-  legend.line(kOxygen, "Dissolved oxygen", false, true);
-  legend.line(kSaturation, "Saturation", true);
-  legend.fill(kDeficitFill, p.kind == TableKind::Combined ? "Total deficit" : "Deficit");
-  legend.ring(kMinimum, "Minimum DO");
-  if (!after.empty()) legend.line(kAfter, x.after_name.c_str(), false, true);
-  // The survey's entries after the others; where they would run past the
-  // page (an allocation's line takes the room), on the row of the axis title,
-  // ending at the plot's right edge.
-  const char* const kObservedName = "observed";
-  const char* const kObservedDeficitName = "observed deficit";
-  const double need = (observed_oxygen != nullptr ? Legend::width(kObservedName) : 0) +
-                      (observed_deficit != nullptr ? Legend::width(kObservedDeficitName) : 0) - 22;
-  Legend survey_legend = legend.x() + need <= kWidth - kMargin ? legend
-                                                                : Legend(w, f.bottom + 35, kPlotRight - need);
-  if (observed_oxygen != nullptr) survey_legend.observed(kObserved, kObservedName, false);
-  if (observed_deficit != nullptr) survey_legend.observed(kObservedDeficit, kObservedDeficitName, true);
+  table_legend(w, f, top, p, t, allocated);
   axes(w, f, "Dissolved oxygen (mg/L)");
-
-  // The deficit: the band between saturation and dissolved oxygen, one
-  // quadrilateral for each pair of neighbouring sections that are finite.
-  std::string d;
-  for (size_t i = 0; i + 1 < p.rows.size(); ++i) {
-    const auto finite = [&](size_t k) { return std::isfinite(oxygen[k]) && std::isfinite(saturation[k]); };
-    if (!finite(i) || !finite(i + 1)) continue;
-    const int a = static_cast<int>(i) + 1, b = a + 1;
-    if (!d.empty()) d += ' ';
-    put_polygon(d, {{f.x(a), f.y(saturation[i])}, {f.x(b), f.y(saturation[i + 1])}, {f.x(b), f.y(oxygen[i + 1])},
-                    {f.x(a), f.y(oxygen[i])}});
-  }
-  if (!d.empty()) w.out += "<path class=\"deficit\" d=\"" + d + "\" fill=\"" + kDeficitFill + "\" stroke=\"none\"/>\n";
-
-  std::string sat = line_path(f, saturation);
-  // A saturation with no finite neighbour (or a single section) would draw
-  // nothing as a line: a short level mark shows it.
-  const double half = std::min(12.0, (kPlotRight - kPlotLeft) / f.sections / 3);
-  for (size_t i = 0; i < saturation.size(); ++i) {
-    const bool before = i > 0 && std::isfinite(saturation[i - 1]);
-    const bool after = i + 1 < saturation.size() && std::isfinite(saturation[i + 1]);
-    if (!std::isfinite(saturation[i]) || before || after) continue;
-    const double x = f.x(static_cast<int>(i) + 1), y = f.y(saturation[i]);
-    sat += sat.empty() ? "M" : " M";
-    put_point(sat, x - half, y);
-    sat += " L";
-    put_point(sat, x + half, y);
-  }
-  if (!sat.empty())
-    w.out += "<path class=\"saturation\" d=\"" + sat + "\" fill=\"none\" stroke=\"" + kSaturation +
-             "\" stroke-width=\"1.8\" stroke-dasharray=\"6 4\"/>\n";
-  series(w, f, oxygen, kOxygen, "oxygen");
-  if (!after.empty()) series(w, f, after, kAfter, "oxygen-after");
-  if (x.standard) standard_line(w, f, *x.standard, oxygen);
-
-  // The minimum dissolved oxygen, at its first section if it recurs.
-  int at = -1;
-  for (size_t i = 0; i < oxygen.size(); ++i)
-    if (std::isfinite(oxygen[i]) && (at < 0 || oxygen[i] < oxygen[static_cast<size_t>(at)])) at = static_cast<int>(i);
-  if (at >= 0) {
-    const int section = at + 1;
-    const double cx = f.x(section), cy = f.y(oxygen[static_cast<size_t>(at)]);
-    w.circle(cx, cy, 7, std::string("class=\"minimum\" fill=\"none\" stroke=\"") + kMinimum + "\" stroke-width=\"2\"");
-    const std::string label = "Minimum " + value_label(oxygen[static_cast<size_t>(at)]) + " mg/L at section " +
-                              std::to_string(section);
-    const bool below = cy + 22 < f.bottom - 4;
-    const bool left = cx > kPlotRight - 230;
-    w.text(left ? cx - 11 : cx + 11, below ? cy + 22 : cy - 12, label,
-           std::string("class=\"minimum-label\" font-size=\"12\" font-weight=\"bold\" fill=\"") + kMinimum + "\"" +
-               (left ? " text-anchor=\"end\"" : ""));
-  }
-  observed_series(w, f, observed_deficit, kObservedDeficit, true, below_saturation, observed_oxygen);
-  observed_series(w, f, observed_oxygen, kObserved, false, as_observed);
-  finite_note(w, f, {{"dissolved oxygen", not_finite(oxygen)}, {"saturation", not_finite(saturation)}});
+  deficit_band(w, f, t);
+  saturation_line(w, f, t.saturation);
+  series(w, f, t.oxygen, kOxygen, "oxygen");
+  if (!t.after.empty()) series(w, f, t.after, kAfter, "oxygen-after");
+  if (allocated.standard) standard_line(w, f, *allocated.standard, t.oxygen);
+  minimum_mark(w, f, t.oxygen);
+  observed_series(w, f, t.observed_deficit, kObservedDeficit, true,
+                  [&t](int s, double v) { return t.below_saturation(s, v); }, t.observed_oxygen);
+  observed_series(w, f, t.observed_oxygen, kObserved, false, as_observed);
+  finite_note(w, f, {{"dissolved oxygen", not_finite(t.oxygen)}, {"saturation", not_finite(t.saturation)}});
   w.out += "</g>\n";
 }
 
@@ -645,6 +682,35 @@ std::string trimmed(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return std::string(s);
+}
+
+// The deck's title, the line under it and the rule across the page.
+void heading(Writer& w, const std::optional<NetworkRecord>& network, int runs, double height) {
+  w.out += kSvgHead;
+  w.out += " (SVG 1.1) -->\n";
+  static_assert(kWidth == static_cast<int>(kWidth), "the page is a whole number of pixels wide");
+  const std::string width = std::to_string(static_cast<int>(kWidth)), h = num(height);
+  w.out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + width + "\" height=\"" + h +
+           "\" viewBox=\"0 0 " + width + " " + h + "\" font-family=\"Helvetica, Arial, sans-serif\">\n";
+  const std::string title = network ? trimmed(network->title) : std::string();
+  const std::string shown = title.empty() ? std::string() : xml_text(title, 60);
+  w.out += "<title>" + (shown.empty() ? std::string("estmod results") : shown) + "</title>\n";
+  w.rect(0, 0, kWidth, height, "fill=\"#ffffff\"");
+
+  // The widest bold capital is about one font size wide.
+  if (!shown.empty())
+    w.text(kMargin, 36, shown,
+           "class=\"deck-title\" font-size=\"" + fitted(20, 1.0, shown_chars(shown)) +
+               "\" font-weight=\"bold\" fill=\"#1a1a1a\"");
+  else
+    w.text(kMargin, 36, network ? "(deck without a title)" : "(the deck stopped before its system card was read)",
+           "class=\"deck-title\" font-size=\"20\" font-style=\"italic\" fill=\"#666\"");
+  std::string sub = "Steady-state results by section";
+  if (network && network->whole)
+    sub += ", " + std::to_string(network->sections) + (network->sections == 1 ? " section" : " sections");
+  sub += ", " + std::to_string(runs) + (runs == 1 ? " run" : " runs");
+  w.text(kMargin, 58, sub + " (estmod)", "font-size=\"13\" fill=\"#555\"");
+  w.line(kMargin, 70, kWidth - kMargin, 70, "stroke=\"#cccccc\" stroke-width=\"1\"");
 }
 
 }  // namespace
@@ -702,62 +768,43 @@ std::vector<const Picture::Panel*> Picture::drawn() const {
   return d;
 }
 
-std::string Picture::document() const {
-  const std::vector<const Panel*> panels = drawn();
-  std::vector<std::string> notes;  // the lines after the panels
-  std::vector<bool> note_is_stop;
-  if (runs_ == 0) notes.push_back("No run ended: there are no results to draw."), note_is_stop.push_back(false);
+std::vector<Picture::Note> Picture::notes(const std::vector<const Panel*>& panels) const {
+  std::vector<Note> notes;
+  if (runs_ == 0) notes.push_back({"No run ended: there are no results to draw.", false});
   if (panels_ > kEveryPanel) {
     const int tables_drawn = static_cast<int>(last_tables_.size());
-    notes.push_back(std::to_string(runs_) + " runs gave " + std::to_string(panels_) + " panels; drawn: the last run of each constituent and the last " +
-                    std::to_string(tables_drawn) + " of " + std::to_string(tables_) +
-                    " tables. The listing holds every run.");
-    note_is_stop.push_back(false);
+    notes.push_back({std::to_string(runs_) + " runs gave " + std::to_string(panels_) +
+                         " panels; drawn: the last run of each constituent and the last " +
+                         std::to_string(tables_drawn) + " of " + std::to_string(tables_) +
+                         " tables. The listing holds every run.",
+                     false});
   }
-  for (const std::string& line : observed_not_drawn(panels, observed_)) notes.push_back(line), note_is_stop.push_back(false);
+  for (std::string& line : observed_not_drawn(panels, observed_)) notes.push_back({std::move(line), false});
   if (stop_) {
     const int runs = stop_->runs_ended, cards = stop_->cards_read;
-    std::string line = "The deck stopped after " + std::to_string(runs) + (runs == 1 ? " run" : " runs") +
-                       " and " + std::to_string(cards) + (cards == 1 ? " card" : " cards");
+    std::string line = "The deck stopped after " + std::to_string(runs) + (runs == 1 ? " run" : " runs") + " and " +
+                       std::to_string(cards) + (cards == 1 ? " card" : " cards");
     // A network that cannot be computed is explained in the listing; the
     // others carry the diagnostic's severity and words.
     const bool explained = stop_->listing_explains;
     line += explained ? ": its network cannot be computed; the listing says why."
                       : ": severe (" + std::to_string(stop_->status) + ")";
     for (const std::string& text : {line, explained ? std::string() : stop_->message, stop_->where})
-      if (!text.empty()) notes.push_back(xml_text(text, kLineChars)), note_is_stop.push_back(true);
+      if (!text.empty()) notes.push_back({xml_text(text, kLineChars), true});
   }
+  return notes;
+}
+
+std::string Picture::document() const {
+  const std::vector<const Panel*> panels = drawn();
+  const std::vector<Note> lines = notes(panels);
   double notes_top = kHeading;
   for (const Panel* p : panels) notes_top += panel_height(*p);
-  const double height = notes_top + kNoteLine * static_cast<double>(notes.size()) + kMargin;
+  const double height = notes_top + kNoteLine * static_cast<double>(lines.size()) + kMargin;
 
   Writer w;
   w.out.reserve(4096 + panels.size() * 12000);
-  w.out += kSvgHead;
-  w.out += " (SVG 1.1) -->\n";
-  const std::string h = num(height);
-  w.out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"900\" height=\"" + h +
-           "\" viewBox=\"0 0 900 " + h + "\" font-family=\"Helvetica, Arial, sans-serif\">\n";
-  const std::string title = network_ ? trimmed(network_->title) : std::string();
-  const std::string shown = title.empty() ? std::string() : xml_text(title, 60);
-  w.out += "<title>" + (shown.empty() ? std::string("estmod results") : shown) + "</title>\n";
-  w.rect(0, 0, kWidth, height, "fill=\"#ffffff\"");
-
-  // The widest bold capital is about one font size wide.
-  if (!shown.empty())
-    w.text(kMargin, 36, shown,
-           "class=\"deck-title\" font-size=\"" + fitted(20, 1.0, shown_chars(shown)) +
-               "\" font-weight=\"bold\" fill=\"#1a1a1a\"");
-  else
-    w.text(kMargin, 36, network_ ? "(deck without a title)" : "(the deck stopped before its system card was read)",
-           "class=\"deck-title\" font-size=\"20\" font-style=\"italic\" fill=\"#666\"");
-  std::string sub = "Steady-state results by section";
-  if (network_ && network_->whole)
-    sub += ", " + std::to_string(network_->sections) + (network_->sections == 1 ? " section" : " sections");
-  sub += ", " + std::to_string(runs_) + (runs_ == 1 ? " run" : " runs");
-  w.text(kMargin, 58, sub + " (estmod)", "font-size=\"13\" fill=\"#555\"");
-  w.line(kMargin, 70, kWidth - kMargin, 70, "stroke=\"#cccccc\" stroke-width=\"1\"");
-
+  heading(w, network_, runs_, height);
   double top = kHeading;
   for (const Panel* p : panels) {
     if (p->is_table)
@@ -766,12 +813,13 @@ std::string Picture::document() const {
       results_panel(w, top, *p, observed_);
     top += panel_height(*p);
   }
-  for (size_t i = 0; i < notes.size(); ++i) {
-    const std::string size = "font-size=\"" + fitted(12, 0.95, shown_chars(notes[i])) + "\"";
-    w.text(kMargin, notes_top + kNoteLine * static_cast<double>(i) + 14, notes[i],
-           note_is_stop[i] ? "class=\"stop\" " + size + " fill=\"" + kStopColour + "\"" +
-                                 (i == 0 || !note_is_stop[i - 1] ? " font-weight=\"bold\"" : "")
-                           : "class=\"note\" " + size + " fill=\"#555\"");
+  // The stop's lines in its colour, the first of them bold.
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string size = "font-size=\"" + fitted(12, 0.95, shown_chars(lines[i].text)) + "\"";
+    w.text(kMargin, notes_top + kNoteLine * static_cast<double>(i) + 14, lines[i].text,
+           lines[i].stop ? "class=\"stop\" " + size + " fill=\"" + kStopColour + "\"" +
+                               (i == 0 || !lines[i - 1].stop ? " font-weight=\"bold\"" : "")
+                         : "class=\"note\" " + size + " fill=\"#555\"");
   }
   w.out += "</svg>\n";
   return std::move(w.out);

@@ -13,7 +13,7 @@
 
 #include "estmod/report/outfile.h"
 #include "estmod/report/output.h"
-#include "estmod/report/results.h"
+#include "estmod/results.h"
 
 namespace estmod::report {
 
@@ -62,8 +62,14 @@ class Picture {
   };
 
  private:
+  // A line under the panels: a note of what was left out, or a line of a stop.
+  struct Note {
+    std::string text;  // XML text
+    bool stop = false;
+  };
   void add(Panel p);
   std::vector<const Panel*> drawn() const;
+  std::vector<Note> notes(const std::vector<const Panel*>& panels) const;
 
   std::optional<NetworkRecord> network_;
   std::optional<StopRecord> stop_;

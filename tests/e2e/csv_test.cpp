@@ -14,8 +14,8 @@
 #include <map>
 #include <sstream>
 
-#include "estmod/fieldlist.h"
-#include "estmod/files.h"
+#include "estmod/cards/fieldlist.h"
+#include "estmod/cards/files.h"
 #include "tests/support/csv_rows.h"
 #include "tests/support/deck_fixture.h"
 
@@ -34,8 +34,8 @@ std::string field_line(const FieldList& f, const Values&... values) {
 
 bool starts(const std::string& line, std::string_view head) { return line.compare(0, head.size(), head) == 0; }
 
-const FieldList kResult("(3X,I4,3X,F14.3)");
-const FieldList kOxygenLine("(10X,I3,5(4X,F9.2))");
+constexpr const FieldList& kResult = field_list<"(3X,I4,3X,F14.3)">;
+constexpr const FieldList& kOxygenLine = field_list<"(10X,I3,5(4X,F9.2))">;
 constexpr std::string_view kResultHeads[] = {"1 SECTION     CHLORIDES(MG/L)", "1 SECTION        BOD(MG/L)",
                                              "1 SECTION      DEFICIT(MG/L)"};
 // The line before a table's first row, and how far after it the rows start.

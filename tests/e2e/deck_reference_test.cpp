@@ -9,9 +9,9 @@
 #include <map>
 #include <sstream>
 
-#include "estmod/fieldlist.h"
-#include "estmod/plausibility.h"
-#include "estmod/program.h"
+#include "estmod/cards/fieldlist.h"
+#include "estmod/checks/plausibility.h"
+#include "estmod/model/program.h"
 #include "tests/support/deck_fixture.h"
 
 namespace estmod::testing {
@@ -133,7 +133,7 @@ TEST(DeckReference, EveryExampleCardIsReadByItsFieldList) {
   for (const Block& b : blocks_of_reference()) {
     if (b.info.rfind("card ", 0) != 0) continue;
     const std::string list = b.info.substr(5, b.info.rfind(')') - 4);
-    const FieldList f(list);
+    const RuntimeFieldList f(list);
     const std::string types = field_types(list);
     ASSERT_FALSE(types.empty()) << list;
     ASSERT_FALSE(b.cards.empty()) << list;
@@ -175,6 +175,17 @@ TEST(DeckReference, TheRangesOfThePlausibilityWarningsAreTheOnesItStates) {
   EXPECT_EQ(stated.size(), used) << "the reference states a range the warnings do not use";
 }
 
+// The error stream without the warning of a dissolved oxygen below zero: a
+// load or a temperature at its bound may well leave the estuary anoxic.
+std::string without_anoxia(const std::string& err) {
+  std::string kept;
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(": the dissolved-oxygen table gives dissolved oxygen below zero in ") == std::string::npos)
+      kept += line + "\n";
+  return kept;
+}
+
 // Through the binary: a field of a right deck set to its stated bound gives no
 // warning, and set beyond it a warning that names the range.
 TEST(DeckReference, AValueAtItsStatedBoundPassesAndOneBeyondItIsWarnedAbout) {
@@ -214,11 +225,12 @@ TEST(DeckReference, AValueAtItsStatedBoundPassesAndOneBeyondItIsWarnedAbout) {
     const StatedRange& r = it->second;
     const ProcessResult at = with(f, r.high);
     EXPECT_EQ(at.status, 0);
-    EXPECT_EQ(at.err, "");
+    EXPECT_EQ(without_anoxia(at.err), "");
     const ProcessResult beyond = with(f, 2 * r.high);
     EXPECT_EQ(beyond.status, 0);
-    EXPECT_NE(beyond.err.find(std::string("the plausible range of ") + f.quantity), std::string::npos) << beyond.err;
-    EXPECT_EQ(std::count(beyond.err.begin(), beyond.err.end(), '\n'), 1) << beyond.err;
+    const std::string plausibility = without_anoxia(beyond.err);
+    EXPECT_NE(plausibility.find(std::string("the plausible range of ") + f.quantity), std::string::npos) << beyond.err;
+    EXPECT_EQ(std::count(plausibility.begin(), plausibility.end(), '\n'), 1) << beyond.err;
   }
 }
 

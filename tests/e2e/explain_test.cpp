@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "tests/mutation/outcome.h"
+#include "tests/variants/outcome.h"
 #include "tests/support/corpus.h"
 #include "tests/support/deck_fixture.h"
 
@@ -304,7 +304,7 @@ std::vector<std::string> decks_in(const std::string& dir) {
 std::vector<std::string> every_deck() {
   std::vector<std::string> all;
   for (const std::string& d : corpus_decks()) all.push_back(d);
-  for (const std::string& d : decks_in(ESTMOD_TESTDATA "/regress")) all.push_back(d);
+  for (const std::string& d : decks_in(ESTMOD_TESTDATA "/findings")) all.push_back(d);
   return all;
 }
 

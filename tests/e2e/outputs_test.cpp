@@ -96,6 +96,47 @@ TEST(Replacement, KeepsTheModeAndTheLinkAndLeavesNoTemporary) {
   EXPECT_TRUE(temporaries(dir).empty());
 }
 
+// A replaced file keeps its owner and group where the process may give them
+// (as root: a listing of another user's stays that user's, readable to them),
+// and never takes a setuid or setgid bit onto the replacement: as root, a
+// setuid file of nobody's would otherwise become a setuid file of root's.
+TEST(Replacement, KeepsTheOwnerAndGroupButNeverASetuidOrSetgidBit) {
+  constexpr uid_t kNobody = 65534;
+  constexpr gid_t kNogroup = 65534;
+  const bool root = geteuid() == 0;
+  struct Case {
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+    mode_t after;
+    bool needs_root;
+  };
+  const Case cases[] = {
+      {kNobody, kNogroup, 04751, 0751, true},
+      {kNobody, kNogroup, 0600, 0600, true},
+      {geteuid(), kNogroup, 02640, 0640, true},
+      {geteuid(), getegid(), 06755, 0755, false},
+  };
+  const std::string dir = temp_dir();
+  for (const Case& c : cases) {
+    if (c.needs_root && !root) continue;
+    SCOPED_TRACE("owner " + std::to_string(c.uid) + ":" + std::to_string(c.gid) + " mode " + std::to_string(c.mode));
+    const std::string listing = dir + "/out.lst";
+    write_file(listing, read_file(kExamples + "nitrogen.lst"));
+    ASSERT_EQ(chown(listing.c_str(), c.uid, c.gid), 0);
+    ASSERT_EQ(chmod(listing.c_str(), c.mode), 0);
+    const ProcessResult p = run_binary({kExamples + "tidal.dat", listing});
+    EXPECT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(read_file(listing), read_file(kExamples + "tidal.lst"));
+    struct stat st {};
+    ASSERT_EQ(stat(listing.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, c.uid);
+    EXPECT_EQ(st.st_gid, c.gid);
+    EXPECT_EQ(st.st_mode & 07777, c.after);
+    EXPECT_TRUE(temporaries(dir).empty());
+  }
+}
+
 // Two runs onto one listing name at once: the file is one of the two listings, whole.
 TEST(Replacement, TwoRunsOnOneListingLeaveOneWholeListing) {
   const std::string dir = temp_dir();
@@ -112,6 +153,46 @@ TEST(Replacement, TwoRunsOnOneListingLeaveOneWholeListing) {
     EXPECT_TRUE(out == long_listing || out == read_file(kExamples + "tidal.lst")) << out.size() << " bytes";
     EXPECT_TRUE(temporaries(dir).empty());
   }
+}
+
+// Runs at once onto the same listing and CSV file, each a new file renamed
+// over the name while the others check what the name holds: a file replaced
+// under a run is an ordinary event. Every run ends normally with nothing on
+// its error stream (no read of a file gone stale, no two outputs taken for
+// one file through an inode freed and made again), and after each round both
+// files are whole, each the output of one of the two decks run.
+TEST(Replacement, ConcurrentRunsOntoTheSameOutputsAllSucceed) {
+  const std::string dir = temp_dir();
+  const std::string decks[] = {kExamples + "tidal.dat", kExamples + "nitrogen.dat"};
+  std::vector<std::string> listings, csvs;
+  for (const std::string& deck : decks) {
+    ASSERT_EQ(run_binary({"--csv", dir + "/o.csv", deck, dir + "/o.lst"}).status, 0);
+    listings.push_back(read_file(dir + "/o.lst"));
+    csvs.push_back(read_file(dir + "/o.csv"));
+  }
+  constexpr int kAtOnce = 20;
+  constexpr int kRounds = 40;
+  int failed = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<pid_t> runs;
+    for (int i = 0; i < kAtOnce; ++i)
+      runs.push_back(start({"--quiet", "--csv", dir + "/o.csv", decks[i % 2], dir + "/o.lst"}, -1, -1,
+                           dir + "/err" + std::to_string(i)));
+    for (int i = 0; i < kAtOnce; ++i) {
+      const int status = finish(runs[static_cast<size_t>(i)]);
+      const std::string err = read_file(dir + "/err" + std::to_string(i));
+      if (status == 0 && err.empty()) continue;
+      ++failed;
+      ADD_FAILURE() << "round " << round << ", run " << i << ": status " << status << "\n" << err;
+    }
+    const std::string listing = read_file(dir + "/o.lst");
+    const std::string csv = read_file(dir + "/o.csv");
+    EXPECT_TRUE(listing == listings[0] || listing == listings[1]) << "round " << round << ": " << listing.size();
+    EXPECT_TRUE(csv == csvs[0] || csv == csvs[1]) << "round " << round << ": " << csv.size();
+    EXPECT_TRUE(temporaries(dir).empty());
+    if (failed > 5) break;  // the cause is plain by then
+  }
+  EXPECT_EQ(failed, 0);
 }
 
 // A long listing's file has its blocks reserved ahead of the writes: what it

@@ -1,4 +1,4 @@
-// --observed through the binary: a survey held against the runs, its two
+// --observed through the binary: a survey held against the runs, its three
 // tables in the CSV file read back by Python's csv module, the summary on a
 // terminal, the warnings, and every kind of bad survey file refused with
 // status 2 before any file is written.
@@ -161,10 +161,42 @@ TEST(Survey, StatisticsWorkedByHand) {
     SCOPED_TRACE(o.quantity);
     EXPECT_EQ(find(rows, "observed", o.quantity, o.section)->value, o.value);
   }
+  // Residuals, section by section: the model's value as its own rows give it (the BOD of run 2,
+  // the dissolved oxygen of the table after run 3), the observed mean, and model minus mean.
+  const struct {
+    int section;
+    const char* quantity;
+    const char* model_table;
+    double residual;
+    int run;
+  } residuals[] = {
+      {1, "BOD", "results", -0.125, 2}, {2, "BOD", "results", 0.116, 2}, {4, "BOD", "results", 0.071, 2},
+      {1, "dissolved oxygen", "dissolved oxygen", -0.12, 3}, {4, "dissolved oxygen", "dissolved oxygen", 0.10, 3},
+  };
+  int residual_rows = 0;
+  for (const Row& r : rows) residual_rows += r.table == "residuals";
+  EXPECT_EQ(residual_rows, 3 * 5);
+  for (const auto& e : residuals) {
+    SCOPED_TRACE(std::string(e.quantity) + " in section " + std::to_string(e.section));
+    const Row* model = find(rows, "residuals", std::string(e.quantity) + " model", e.section);
+    const Row* mean = find(rows, "residuals", std::string(e.quantity) + " observed mean", e.section);
+    const Row* residual = find(rows, "residuals", std::string(e.quantity) + " residual", e.section);
+    for (const Row* r : {model, mean, residual}) {
+      EXPECT_EQ(r->run, e.run);
+      EXPECT_EQ(r->unit, "mg/L");
+    }
+    EXPECT_EQ(model->text, find(rows, e.model_table, e.quantity, e.section)->text);
+    EXPECT_EQ(mean->value, find(rows, "observed", e.quantity, e.section)->value);
+    EXPECT_NEAR(residual->value, e.residual, e.run == 2 ? 0.0006 : 0.0051);
+    EXPECT_NEAR(residual->value, double(model->value) - double(mean->value), 1e-6);
+  }
   // Sections without observations have no rows; no quantity the survey lacks has a fit.
   for (const Row& r : rows) {
-    if (r.table == "observed") {
+    if (r.table == "observed" || r.table == "residuals") {
       EXPECT_TRUE(r.section == 1 || r.section == 2 || r.section == 4) << r.section;
+    }
+    if (r.table == "residuals") {
+      EXPECT_TRUE(r.quantity.starts_with("BOD ") || r.quantity.starts_with("dissolved oxygen ")) << r.quantity;
     }
     if (r.table == "fit") {
       EXPECT_TRUE(r.quantity.starts_with("BOD ") || r.quantity.starts_with("dissolved oxygen ")) << r.quantity;
@@ -306,6 +338,7 @@ TEST(Survey, AResultsFileWithTheSurveysTablesIsReplacedByTheNextRun) {
     const ProcessResult p = run_binary({"--observed", dir + "/s.csv", "--csv", dir + "/r.csv", deck, dir + "/l.lst"});
     EXPECT_EQ(p.status, 0) << p.err;
     EXPECT_NE(read_file(dir + "/r.csv").find(",fit,,"), std::string::npos);
+    EXPECT_NE(read_file(dir + "/r.csv").find(",residuals,1,BOD residual,mg/L,"), std::string::npos);
   }
   EXPECT_NE(read_file(dir + "/r.csv").find("\r\n,observed,3,nitrogenous BOD,mg/L,0.4\r\n"), std::string::npos);
 }

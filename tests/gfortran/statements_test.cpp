@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <random>
 
-#include "estmod/fieldlist.h"
-#include "estmod/program.h"
+#include "estmod/cards/fieldlist.h"
+#include "estmod/model/program.h"
 #include "tests/gfortran/peer.h"
 #include "tests/support/deck_fixture.h"
 
@@ -102,7 +102,7 @@ TEST(GfortranStatements, ListingLinesAgree) {
       requests += request_head('L', pattern, n) + s.list + "\n";
       for (const Item& x : values)
         requests += x.type == 'I' ? "I " + std::to_string(x.i) + "\n" : "R " + peer::hex(x.r) + "\n";
-      const FieldList list(s.list);
+      const RuntimeFieldList list(s.list);
       const auto out = testing::call_with_deck("", [&](Program& p) {
         Out o(p.listing(), list);
         for (const Item& x : values) x.type == 'I' ? o << x.i : o << x.r;
@@ -217,7 +217,7 @@ TEST(GfortranStatements, CardsReadAlike) {
 
       std::vector<Item> items;
       for (char t : types) items.push_back(item(t));
-      const FieldList list(r.list);
+      const RuntimeFieldList list(r.list);
       const auto got = testing::call_with_deck(text, [&](Program& p) {
         static constexpr Label kItem{"", "item {1} of the statement", "", ""};
         In in(p.source(), list, {"the statement's cards"});

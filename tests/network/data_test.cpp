@@ -10,7 +10,7 @@
 
 #include "tests/support/case_name.h"
 #include "tests/support/program_fixture.h"
-#include "estmod/stop.h"
+#include "estmod/cards/stop.h"
 #include "tests/support/deck_fixture.h"
 
 namespace estmod {

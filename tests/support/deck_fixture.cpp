@@ -12,8 +12,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "estmod/files.h"
-#include "estmod/program.h"
+#include "estmod/cards/files.h"
+#include "estmod/model/program.h"
 
 namespace estmod::testing {
 

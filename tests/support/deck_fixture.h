@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "estmod/stop.h"
+#include "estmod/cards/stop.h"
 
 namespace estmod {
 class Program;
