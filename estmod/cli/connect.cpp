@@ -83,7 +83,8 @@ std::optional<std::string> file_name(const std::vector<std::string>& args, size_
   return ask(unit, err);
 }
 
-void cannot(std::string& err, const std::string& what, const std::string& name, int e) {
+// The diagnostic of a step on a file that failed: "estmod: cannot WHAT "NAME": the reason".
+void say_cannot(std::string& err, const std::string& what, const std::string& name, int e) {
   err += "estmod: cannot " + what + " " + quoted(name) + ": " + std::strerror(e) + "\n";
 }
 
@@ -149,12 +150,6 @@ struct Opened {
   int unreadable = 0;        // errno when it could be opened for writing only
 };
 
-// The one diagnostic of a name that cannot be opened or made; false.
-bool cannot_open(const Opened& o, int e, std::string& err) {
-  cannot(err, std::string("open or create ") + o.what, o.name, e);
-  return false;
-}
-
 // Every descriptor opened so far, the deck first, closed unless the run goes ahead.
 class Opening {
  public:
@@ -196,6 +191,10 @@ bool of_kind(const Opened& o, const OutputKind& kind, int& e) {
   return own && e == 0;
 }
 
+// Bytes of an existing file whose kind test takes long enough to be felt
+// (some milliseconds): reading 1.7 GB takes seconds.
+constexpr off_t kLongKindTest = off_t{8} << 20;
+
 // An existing regular file, held open from here to the end of the checks, so
 // that its identity and what it holds are those of one file even when another
 // run renames its own over the name meanwhile (an ordinary event), and no
@@ -220,29 +219,6 @@ bool hold_existing(Opened& o, struct stat& st) {
   return true;
 }
 
-// The temporary that replaces an existing regular file, which is replaced
-// only by a file of its own kind. False, with the diagnostic in err.
-bool replace_existing(Opened& o, const OutputKind& kind, Replacements& files, std::string& err) {
-  struct stat st {};
-  if (fstat(o.held, &st) != 0) return cannot_open(o, errno, err);
-  if (st.st_size > 0) {
-    int e = 0;
-    if (!of_kind(o, kind, e)) {
-      if (e != 0)
-        cannot(err, std::string("read ") + kind.what + " to see what it holds", o.name, e);
-      else
-        err += "estmod: " + quoted(o.name) + " exists and is not " + kind.kind + "; nothing was written\n";
-      return false;
-    }
-  }
-  o.fd = files.create(o.target, st, o.temporary);
-  if (o.fd < 0) {
-    cannot(err, std::string("create a new file beside ") + kind.what, o.name, errno);
-    return false;
-  }
-  return true;
-}
-
 // The file mode of a new file: what the process's mask leaves of 0666.
 mode_t new_file_mode() {
   const mode_t mask = ::umask(0);
@@ -250,74 +226,58 @@ mode_t new_file_mode() {
   return 0666 & ~mask;
 }
 
-// A descriptor of the program's own ("/dev/stdout", "/dev/fd/N", "-" for the
-// map), taken as it stands: it must be open, and open for writing. st is what
-// it is. False, with the diagnostic in err.
-bool open_own_descriptor(Opened& o, int own, const bool closed[3], struct stat& st, std::string& err) {
-  const char* const standard[] = {"standard input", "standard output", "standard error"};
-  const std::string where = own < 3 ? standard[own] : quoted(o.name);
-  if (own < 3 && closed[own]) {
-    err += "estmod: cannot write " + std::string(o.what) + " to " + where + ": it is closed\n";
-    return false;
-  }
-  o.fd = fcntl(own, F_DUPFD_CLOEXEC, 3);
-  const int mode = o.fd >= 0 ? fcntl(o.fd, F_GETFL) & O_ACCMODE : -1;
-  if (o.fd < 0 || fstat(o.fd, &st) != 0 || mode == O_RDONLY) {
-    err += "estmod: cannot write " + std::string(o.what) + " to " + where + ": " +
-           std::strerror(o.fd < 0 || mode != O_RDONLY ? errno : EBADF) + "\n";
-    return false;
-  }
-  return true;
-}
-
-// A name where no file is yet: the temporary made where the name (or the
-// link it is) leads, renamed to it when the run ends. False, with the
-// diagnostic in err.
-bool open_new_file(Opened& o, Replacements& files, std::string& err) {
-  const std::string target = final_target(o.name);
-  if (target.ends_with('/')) errno = EISDIR;  // a directory's name: no file can be made there
-  o.target = target.empty() || target.ends_with('/') ? "" : full_path(target);
-  if (o.target.empty()) return cannot_open(o, errno, err);
-  o.fd = files.create(o.target, new_file_mode(), o.temporary);
-  if (o.fd < 0) return cannot_open(o, errno, err);
-  o.replaces = o.exclusive = o.regular = true;
-  return true;
-}
-
-// A pipe, FIFO, socket or character device by its name, written through.
-// Opened without waiting: a FIFO that nobody reads refuses the run at once.
-// False, with the diagnostic in err.
-bool open_device(Opened& o, const struct stat& st, std::string& err) {
-  o.fd = ::open(o.name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (o.fd < 0) {
-    if (errno != ENXIO || !S_ISFIFO(st.st_mode)) return cannot_open(o, errno, err);
-    err += "estmod: cannot write " + std::string(o.what) + " " + quoted(o.name) +
-           ": it is a FIFO that no program is reading\n";
-    return false;
-  }
-  fcntl(o.fd, F_SETFL, fcntl(o.fd, F_GETFL) & ~O_NONBLOCK);
-  return true;
-}
-
-// Opens one output as it is to be written, by what its name stands for;
-// false, with the diagnostic in err. An output opened carries the identity of
-// what it is, so that no two outputs, and no output and the deck, are one.
+// Opens one output as it is to be written; false, with the diagnostic in err.
 bool open_output(Opened& o, const OutputKind& kind, Replacements& files, const bool closed[3], std::string& err) {
-  const int own = kind.name == &Options::explain && o.name == "-" ? STDOUT_FILENO : own_descriptor(o.name);
+  const std::string& name = o.name;
+  const int own = kind.name == &Options::explain && name == "-" ? STDOUT_FILENO : own_descriptor(name);
+  // The one diagnostic of a name that cannot be opened or made; false.
+  auto cannot_open = [&](int e) {
+    say_cannot(err, std::string("open or create ") + o.what, name, e);
+    return false;
+  };
   struct stat st {};
   if (own >= 0) {
-    if (!open_own_descriptor(o, own, closed, st, err)) return false;
-  } else if (stat(o.name.c_str(), &st) != 0) {
-    return errno == ENOENT ? open_new_file(o, files, err) : cannot_open(o, errno, err);
+    const char* const standard[] = {"standard input", "standard output", "standard error"};
+    const std::string where = own < 3 ? standard[own] : quoted(name);
+    if (own < 3 && closed[own]) {
+      err += "estmod: cannot write " + std::string(o.what) + " to " + where + ": it is closed\n";
+      return false;
+    }
+    o.fd = fcntl(own, F_DUPFD_CLOEXEC, 3);
+    const int mode = o.fd >= 0 ? fcntl(o.fd, F_GETFL) & O_ACCMODE : -1;
+    if (o.fd < 0 || fstat(o.fd, &st) != 0 || mode == O_RDONLY) {
+      err += "estmod: cannot write " + std::string(o.what) + " to " + where + ": " +
+             std::strerror(o.fd < 0 || mode != O_RDONLY ? errno : EBADF) + "\n";
+      return false;
+    }
+  } else if (stat(name.c_str(), &st) != 0) {
+    if (errno != ENOENT) return cannot_open(errno);
+    // A new file, made where the name (or the link it is) leads.
+    const std::string target = final_target(name);
+    if (target.ends_with('/')) errno = EISDIR;  // a directory's name: no file can be made there
+    o.target = target.empty() || target.ends_with('/') ? "" : full_path(target);
+    if (o.target.empty()) return cannot_open(errno);
+    o.fd = files.create(o.target, new_file_mode(), o.temporary);
+    if (o.fd < 0) return cannot_open(errno);
+    o.replaces = o.exclusive = o.regular = true;
+    return true;
   } else if (S_ISDIR(st.st_mode)) {
-    return cannot_open(o, EISDIR, err);
+    return cannot_open(EISDIR);
   } else if (S_ISREG(st.st_mode)) {
-    if (!hold_existing(o, st)) return cannot_open(o, errno, err);
-  } else if (!S_ISBLK(st.st_mode) && !open_device(o, st, err)) {
-    return false;
+    if (!hold_existing(o, st)) return cannot_open(errno);
+  } else if (!S_ISBLK(st.st_mode)) {
+    // Opened without waiting: a FIFO that nobody reads refuses the run at once.
+    o.fd = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (o.fd < 0) {
+      if (errno != ENXIO || !S_ISFIFO(st.st_mode)) return cannot_open(errno);
+      err += "estmod: cannot write " + std::string(o.what) + " " + quoted(name) +
+             ": it is a FIFO that no program is reading\n";
+      return false;
+    }
+    fcntl(o.fd, F_SETFL, fcntl(o.fd, F_GETFL) & ~O_NONBLOCK);
   }
   if (S_ISBLK(st.st_mode)) {
-    err += "estmod: " + std::string(o.what) + " " + quoted(o.name) +
+    err += "estmod: " + std::string(o.what) + " " + quoted(name) +
            " is a block device; the program writes no device but a character device\n";
     return false;
   }
@@ -329,119 +289,205 @@ bool open_output(Opened& o, const OutputKind& kind, Replacements& files, const b
   return true;
 }
 
-}  // namespace
-
-std::optional<Connection> connect_files(const Options& options, std::span<const OutputKind> kinds,
-                                        Replacements& files, std::string& err, std::span<const InputFile> inputs) {
-  const std::vector<std::string>& args = options.files;
-  if (args.size() > 2) {
-    err += "estmod: " + std::to_string(args.size()) +
-           " file names given; at most two, the deck and the listing; try 'estmod --help'\n";
-    return std::nullopt;
-  }
-  // A standard descriptor the program was started without is taken by
-  // /dev/null, so that no file opened here becomes "standard output".
-  bool closed[3] = {};
+// A standard descriptor the program was started without is taken by
+// /dev/null, so that no file opened here becomes "standard output". Which
+// were closed.
+void fill_closed_standard_descriptors(bool closed[3]) {
   for (int fd = 0; fd < 3; ++fd) {
+    closed[fd] = false;
     if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
     closed[fd] = true;
     const int null = ::open("/dev/null", O_RDWR);
     if (null >= 0 && null != fd) ::close(null);
   }
-  size_t next = 0;
-  Connection c;
+}
 
-  std::optional<std::string> deck_name = file_name(args, next, 5, err);
-  if (!deck_name) return std::nullopt;
+// The deck as the file-name rule names it, with its identity, so that no
+// output can be it.
+struct OpenedDeck {
+  std::string name;  // as given
+  std::string path;  // its full path, for diagnostics
+  struct stat st {};
+};
+
+// One connection of the files of a run, step by step; each step appends its
+// diagnostic to err and returns false when it fails.
+class Connecting {
+ public:
+  Connecting(const Options& options, Replacements& files, std::string& err, std::span<const InputFile> inputs,
+             const std::function<void()>& before_long_read)
+      : options_(options), files_(files), err_(err), inputs_(inputs), before_long_read_(before_long_read) {
+    fill_closed_standard_descriptors(closed_);
+  }
+
+  bool open_deck();
+  bool open_outputs(std::span<const OutputKind> kinds);
+  bool write_starts(Connection& c);
+  Opening& opening() { return opening_; }
+  const OpenedDeck& deck() const { return deck_; }
+
+ private:
+  bool is_another_file(const Opened& o);
+  bool make_replacement(Opened& o, const OutputKind& kind);
+
+  const Options& options_;
+  Replacements& files_;
+  std::string& err_;
+  std::span<const InputFile> inputs_;
+  const std::function<void()>& before_long_read_;
+  bool closed_[3];
+  size_t next_ = 0;  // the next file argument
+  Opening opening_;
+  OpenedDeck deck_;
+  std::vector<const OutputKind*> asked_;  // the kinds of opening_.files(), in order
+};
+
+// Opened for reading, never created: a deck that is not there is a mistyped name.
+bool Connecting::open_deck() {
+  std::optional<std::string> name = file_name(options_.files, next_, 5, err_);
+  if (!name) return false;
+  deck_.name = *name;
   // A standard descriptor the program was started without is no deck, though /dev/null now stands there.
-  if (const int own = own_descriptor(*deck_name); own >= 0 && own < 3 && closed[own]) {
-    cannot(err, "open the deck (unit 5)", *deck_name, EBADF);
-    return std::nullopt;
+  if (const int own = own_descriptor(deck_.name); own >= 0 && own < 3 && closed_[own]) {
+    say_cannot(err_, "open the deck (unit 5)", deck_.name, EBADF);
+    return false;
   }
-  // Never created: a deck that is not there is a mistyped name.
-  int deck_fd = ::open(deck_name->c_str(), O_RDONLY | O_CLOEXEC);
-  if (deck_fd < 0) {
-    cannot(err, "open the deck (unit 5)", *deck_name, errno);
-    return std::nullopt;
+  opening_.deck = ::open(deck_.name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (opening_.deck < 0) {
+    say_cannot(err_, "open the deck (unit 5)", deck_.name, errno);
+    return false;
   }
-  Opening opening;
-  opening.deck = deck_fd;
   // Without the deck's identity no output could be told from the deck.
-  struct stat deck_stat {};
-  if (fstat(deck_fd, &deck_stat) != 0 || S_ISDIR(deck_stat.st_mode)) {
-    const int e = S_ISDIR(deck_stat.st_mode) ? EISDIR : errno;
-    cannot(err, e == EISDIR ? "open the deck (unit 5)" : "read the deck (unit 5)", *deck_name, e);
-    return std::nullopt;
+  if (fstat(opening_.deck, &deck_.st) != 0 || S_ISDIR(deck_.st.st_mode)) {
+    const int e = S_ISDIR(deck_.st.st_mode) ? EISDIR : errno;
+    say_cannot(err_, e == EISDIR ? "open the deck (unit 5)" : "read the deck (unit 5)", deck_.name, e);
+    return false;
   }
   char full[PATH_MAX];
-  c.deck_path = realpath(deck_name->c_str(), full) != nullptr ? std::string(full) : *deck_name;
+  deck_.path = realpath(deck_.name.c_str(), full) != nullptr ? std::string(full) : deck_.name;
+  return true;
+}
 
-  auto refuse = [&files] {
-    files.abandon();
-    return std::nullopt;
-  };
-  std::vector<const OutputKind*> asked;
+// Every output of kinds asked for, the listing named by the file-name rule,
+// opened and checked in turn.
+bool Connecting::open_outputs(std::span<const OutputKind> kinds) {
   for (const OutputKind& kind : kinds) {
     std::string name;
     if (kind.name == nullptr) {
-      std::optional<std::string> listing_name = file_name(args, next, 6, err);
-      if (!listing_name) return refuse();
+      std::optional<std::string> listing_name = file_name(options_.files, next_, 6, err_);
+      if (!listing_name) return false;
       name = *listing_name;
     } else {
-      name = options.*kind.name;
+      name = options_.*kind.name;
       if (name.empty()) continue;
     }
-    asked.push_back(&kind);
-    opening.files().emplace_back();
-    Opened& o = opening.files().back();
+    asked_.push_back(&kind);
+    opening_.files().emplace_back();
+    Opened& o = opening_.files().back();
     o.name = name;
     o.what = kind.what;
-    if (!open_output(o, kind, files, closed, err)) return refuse();
-    // Writing the first line would destroy the deck, whatever names lead to it;
-    // on the deck's own pipe or FIFO the run would read back what it writes.
-    const bool is_deck = (o.dev != 0 || o.ino != 0) && o.dev == deck_stat.st_dev && o.ino == deck_stat.st_ino;
-    if (is_deck && o.regular) {
-      err += std::string("estmod: ") + kind.what + " " + quoted(name) + " is the deck (unit 5) " +
-             quoted(*deck_name) + " itself; nothing was written and the deck is left as it was\n";
-      return refuse();
-    }
-    if (is_deck && o.pipe) {
-      err += std::string("estmod: ") + kind.what + " " + quoted(name) + " is the pipe of the deck (unit 5) " +
-             quoted(*deck_name) + "; the run would read what it writes; nothing was written\n";
-      return refuse();
-    }
-    // Nor an input read before: the survey.
-    for (const InputFile& in : inputs) {
-      if (!o.regular || (o.dev == 0 && o.ino == 0) || in.dev != o.dev || in.ino != o.ino) continue;
-      err += std::string("estmod: ") + kind.what + " " + quoted(name) + " is " + in.what + " " + quoted(in.name) +
-             " itself; nothing was written\n";
-      return refuse();
-    }
-    for (const Opened& other : opening.files()) {
-      if (&other == &o || !other.exclusive || !o.exclusive) continue;
-      const bool same_path = !o.target.empty() && o.target == other.target;
-      const bool same_file = (o.dev != 0 || o.ino != 0) && other.dev == o.dev && other.ino == o.ino;
-      if (!same_path && !same_file) continue;
-      err += std::string("estmod: ") + kind.what + " " + quoted(name) + " is " + other.what + " " +
-             quoted(other.name) + " itself; nothing was written\n";
-      return refuse();
-    }
-    // An existing regular file by its name: replaced only by its own kind.
-    if (o.held >= 0 && !replace_existing(o, kind, files, err)) return refuse();
+    if (!open_output(o, kind, files_, closed_, err_) || is_another_file(o)) return false;
+    if (o.held >= 0 && !make_replacement(o, kind)) return false;
   }
+  return true;
+}
 
-  // Every check has passed: each output's start is written.
-  for (size_t i = 0; i < asked.size(); ++i) {
-    const OutputKind& kind = *asked[i];
-    const Opened& o = opening.files()[i];
+// Whether an output is a file the run reads or another output: the deck
+// (its file, or its pipe or FIFO, which the run would read back), the
+// survey, or an output opened before it (the same file, pipe or terminal).
+bool Connecting::is_another_file(const Opened& o) {
+  const bool known = o.dev != 0 || o.ino != 0;
+  const std::string named = std::string("estmod: ") + o.what + " " + quoted(o.name);
+  // Writing the first line would destroy the deck, whatever names lead to it.
+  const bool is_deck = known && o.dev == deck_.st.st_dev && o.ino == deck_.st.st_ino;
+  if (is_deck && o.regular) {
+    err_ += named + " is the deck (unit 5) " + quoted(deck_.name) +
+            " itself; nothing was written and the deck is left as it was\n";
+    return true;
+  }
+  if (is_deck && o.pipe) {
+    err_ += named + " is the pipe of the deck (unit 5) " + quoted(deck_.name) +
+            "; the run would read what it writes; nothing was written\n";
+    return true;
+  }
+  for (const InputFile& in : inputs_) {
+    if (!o.regular || !known || in.dev != o.dev || in.ino != o.ino) continue;
+    err_ += named + " is " + in.what + " " + quoted(in.name) + " itself; nothing was written\n";
+    return true;
+  }
+  for (const Opened& other : opening_.files()) {
+    if (&other == &o || !other.exclusive || !o.exclusive) continue;
+    const bool same_path = !o.target.empty() && o.target == other.target;
+    const bool same_file = known && other.dev == o.dev && other.ino == o.ino;
+    if (!same_path && !same_file) continue;
+    err_ += named + " is " + other.what + " " + quoted(other.name) + " itself; nothing was written\n";
+    return true;
+  }
+  return false;
+}
+
+// An existing regular file by its name, held open, is replaced only by its
+// own kind: once it has passed the kind test, its temporary is made beside it.
+bool Connecting::make_replacement(Opened& o, const OutputKind& kind) {
+  struct stat st {};
+  if (fstat(o.held, &st) != 0) {
+    say_cannot(err_, std::string("open or create ") + kind.what, o.name, errno);
+    return false;
+  }
+  if (st.st_size > 0) {
+    if (st.st_size > kLongKindTest && before_long_read_) before_long_read_();
+    int e = 0;
+    if (!of_kind(o, kind, e)) {
+      if (e != 0)
+        say_cannot(err_, std::string("read ") + kind.what + " to see what it holds", o.name, e);
+      else
+        err_ += "estmod: " + quoted(o.name) + " exists and is not " + kind.kind + "; nothing was written\n";
+      return false;
+    }
+  }
+  o.fd = files_.create(o.target, st, o.temporary);
+  if (o.fd < 0) {
+    say_cannot(err_, std::string("create a new file beside ") + kind.what, o.name, errno);
+    return false;
+  }
+  return true;
+}
+
+// Once every check has passed: each output's start is written, and the
+// outputs are the connection's.
+bool Connecting::write_starts(Connection& c) {
+  for (size_t i = 0; i < asked_.size(); ++i) {
+    const OutputKind& kind = *asked_[i];
+    const Opened& o = opening_.files()[i];
     if (!kind.start.empty() && !write_all(o.fd, std::string(kind.start))) {
-      cannot(err, std::string("write ") + o.what, o.name, errno);
-      return refuse();
+      say_cannot(err_, std::string("write ") + o.what, o.name, errno);
+      return false;
     }
     c.*kind.file = OutputFile{o.name, o.what, o.fd, o.replaces, o.temporary};
   }
-  opening.keep();
-  c.deck_fd = deck_fd;
+  return true;
+}
+
+}  // namespace
+
+std::optional<Connection> connect_files(const Options& options, std::span<const OutputKind> kinds,
+                                        Replacements& files, std::string& err, std::span<const InputFile> inputs,
+                                        const std::function<void()>& before_long_read) {
+  if (options.files.size() > 2) {
+    err += "estmod: " + std::to_string(options.files.size()) +
+           " file names given; at most two, the deck and the listing; try 'estmod --help'\n";
+    return std::nullopt;
+  }
+  Connecting connecting(options, files, err, inputs, before_long_read);
+  if (!connecting.open_deck()) return std::nullopt;
+  Connection c;
+  if (!connecting.open_outputs(kinds) || !connecting.write_starts(c)) {
+    files.abandon();  // no temporary is left
+    return std::nullopt;
+  }
+  c.deck_fd = connecting.opening().deck;
+  c.deck_path = connecting.deck().path;
+  connecting.opening().keep();
   return c;
 }
 

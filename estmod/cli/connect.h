@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -71,9 +72,12 @@ struct InputFile {
 // returns nothing, after appending a diagnostic to err, with every file left
 // as it was and no temporary left. Otherwise each output's start is written
 // and the connection returned; the temporaries are among files.
+// before_long_read is called before the kind test reads a long existing
+// file, so that a signal need not wait for the read to end.
 std::optional<Connection> connect_files(const Options& options, std::span<const OutputKind> kinds,
                                         Replacements& files, std::string& err,
-                                        std::span<const InputFile> inputs = {});
+                                        std::span<const InputFile> inputs = {},
+                                        const std::function<void()>& before_long_read = {});
 
 // When the run has ended: the temporary of each output written whole is
 // synced and renamed over its file, then its directory synced; the others

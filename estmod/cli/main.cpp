@@ -117,12 +117,6 @@ int refused(const std::string& err) {
   return estmod::kExitFiles;
 }
 
-// --help or --version: the text on standard output, no file touched.
-int answer(const Options& options) {
-  std::fputs((options.help ? estmod::usage_text() : estmod::version_text()).c_str(), stdout);
-  return std::fflush(stdout) == 0 ? estmod::kExitNormal : estmod::kExitFiles;
-}
-
 // Opening a deck or a survey that is no regular file, or asking for a name, may wait.
 bool inputs_may_wait(const Options& options) {
   return options.files.size() < 2 || !regular_file(options.files[0]) ||
@@ -299,13 +293,13 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
   std::vector<std::string> args(argv + 1, argv + argc);
   std::optional<Options> options = estmod::parse_options(args, err);
   if (!options) return refused(err);
-  if (options->help || options->version) return answer(*options);
+  if (options->help || options->version) return estmod::show_help_or_version(*options);
   if (inputs_may_wait(*options)) interruption.watch();
   // The survey is read whole before any file is touched: a bad one leaves every file as it was.
   std::unique_ptr<estmod::analysis::Survey> survey;
   std::vector<estmod::InputFile> inputs;
   if (!options->observed.empty() && !read_survey(*options, survey, inputs, err)) return refused(err);
-  std::optional<Connection> c = estmod::connect_files(*options, kOutputKinds, files, err, inputs);
+  std::optional<Connection> c = estmod::connect_files(*options, kOutputKinds, files, err, inputs, [&interruption] { interruption.watch(); });
   if (!c) return refused(err);
   if (run_may_wait(*c)) interruption.watch();
 

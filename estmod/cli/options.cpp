@@ -2,11 +2,17 @@
 // every other argument is a file name for the file-name rule, blank or not.
 #include "estmod/cli/options.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "estmod/version.h"
+#include "estmod/cards/fdio.h"
+#include "estmod/cards/diagnostic_text.h"
+#include "estmod/cards/stop.h"
 
 namespace estmod {
 namespace {
@@ -25,8 +31,10 @@ constexpr FileOption kFileOptions[] = {
     {"--observed", &Options::observed},
 };
 
-// A concentration in mg/L: a finite number of 0 or more, the whole argument.
-std::optional<float> level_value(const std::string& text) {
+// A concentration in mg/L: a finite number of 0 or more, the whole argument
+// but the blanks around it.
+std::optional<float> level_value(const std::string& value) {
+  const std::string text = trim_blanks(value);
   if (text.empty() || text.find_first_of(" \t\r") != std::string::npos) return std::nullopt;
   char* end = nullptr;
   const float v = std::strtof(text.c_str(), &end);
@@ -83,8 +91,8 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
       }
       const std::optional<float> v = level_value(*value);
       if (!v)
-        return fail(err, "option '" + std::string(name) + "' needs a finite number of 0 or more (mg/L), not '" +
-                             *value + "'");
+        return fail(err, "option '" + std::string(name) + "' needs a finite number of 0 or more (mg/L), not " +
+                             quoted_text(*value));
       if (name == "--standard") {
         o.standard = v;
       } else {
@@ -97,7 +105,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     if (name == "-h" || name == "--help") flag = &o.help;
     else if (name == "--version") flag = &o.version;
     else if (name == "--quiet") flag = &o.quiet;
-    if (flag == nullptr) return fail(err, "unknown option '" + std::string(name) + "'");
+    if (flag == nullptr) return fail(err, "unknown option " + quoted_text(name));
     if (value) return fail(err, "option '" + std::string(name) + "' takes no value");
     *flag = true;
   }
@@ -148,9 +156,20 @@ std::string usage_text() {
          " 64  a field that is not a number\n"
          "152  an index beyond a table (diagnostic 408)\n"
          " 70  a fault of the program itself\n"
-         "129  interrupted by SIGHUP (130 SIGINT, 143 SIGTERM); no output file replaced\n";
+         "128+N ended by signal N (129 SIGHUP, 130 SIGINT, 143 SIGTERM, 152 SIGXCPU);\n"
+         "     no output file replaced\n";
 }
 
 std::string version_text() { return "estmod " ESTMOD_VERSION_STRING "\n"; }
+
+int show_help_or_version(const Options& options) {
+  const std::string text = options.help ? usage_text() : version_text();
+  const int e = write_all(STDOUT_FILENO, text.data(), text.size());
+  if (e == 0) return kExitNormal;
+  const std::string said = std::string("estmod: the ") + (options.help ? "usage text" : "version") +
+                           " could not be written to standard output: " + std::strerror(e) + "\n";
+  write_all(STDERR_FILENO, said.data(), said.size());
+  return kExitFiles;
+}
 
 }  // namespace estmod

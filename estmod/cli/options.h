@@ -33,5 +33,8 @@ std::string trim_blanks(const std::string& s);
 
 std::string usage_text();
 std::string version_text();
+// Writes the usage text (--help) or the version to standard output: status
+// 0, or 2 with a diagnostic on the error stream when it cannot be written.
+int show_help_or_version(const Options& options);
 
 }  // namespace estmod

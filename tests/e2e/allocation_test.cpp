@@ -108,7 +108,8 @@ TEST(Allocation, BadValuesAreRefusedBeforeAnyFileIsOpened) {
       {{"--standard", ""}, "not ''"},
       {{"--standard=5x"}, "not '5x'"},
       {{"--standard", "5", "--margin", "-0.5", "--allocate", report}, "not '-0.5'"},
-      {{"--standard", "5", "--margin", " 1"}, "not ' 1'"},
+      {{"--standard", "5", "--margin", "1\n"}, "not '1\\x0A'"},
+      {{"--standard", "5 0"}, "not '5 0'"},
       {{"--standard", "5", "--allocate="}, "option '--allocate' needs a file name"},
       {{"--standard", "5", "--allocate"}, "option '--allocate' needs a file name", true},
       {{"--standard"}, "option '--standard' needs a value in mg/L", true},
@@ -125,6 +126,17 @@ TEST(Allocation, BadValuesAreRefusedBeforeAnyFileIsOpened) {
   }
   // 0 is a standard, and the margin may be given without an allocation.
   EXPECT_EQ(run_binary({"--standard", "0", "--margin", "0", kNitrogen, listing}).status, 0);
+  // Blanks around a value are removed, as around a file name: the same allocation.
+  ASSERT_EQ(run_binary({"--standard", "5", "--margin", "0.5", "--allocate", report, kNitrogen, listing}).status, 0);
+  const std::string plain = read_file(report);
+  for (const auto& [standard, margin] : {std::pair{"5 ", " 0.5"}, std::pair{"\t5\t", "0.5\r"}}) {
+    SCOPED_TRACE(standard);
+    std::filesystem::remove(report);
+    const ProcessResult p =
+        run_binary({"--standard", standard, std::string("--margin=") + margin, "--allocate", report, kNitrogen, listing});
+    EXPECT_EQ(p.status, 0) << p.err;
+    EXPECT_TRUE(read_file(report) == plain);
+  }
 }
 
 // The two-section deck with its deficit run made `deficit_runs` times (each

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "tests/support/deck_fixture.h"
+#include "tests/support/processes.h"
 
 namespace estmod::testing {
 namespace {
@@ -74,6 +76,19 @@ TEST_F(HelpAndVersion, PrintAndExitZeroWithoutOpeningOrCreatingAnyFile) {
   }
 }
 
+// Standard output that takes nothing (a full device): status 2 and a line
+// on the error stream saying what could not be written.
+TEST_F(HelpAndVersion, ATextThatCannotBeWrittenIsSaidSo) {
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    EXPECT_EQ(shell(dir_, std::string("E ") + option + " >/dev/full 2>err; echo $? >status"), 0);
+    EXPECT_EQ(read_file(dir_ + "/status"), "2\n");
+    EXPECT_EQ(read_file(dir_ + "/err"), std::string("estmod: the ") +
+                                            (option == std::string("--help") ? "usage text" : "version") +
+                                            " could not be written to standard output: No space left on device\n");
+  }
+}
+
 TEST_F(HelpAndVersion, UsageNamesTheFilesEveryOptionAndEveryStatus) {
   const ProcessResult p = run_binary({"--help"});
   for (const char* part : {"DECK", "LISTING", "-h, --help", "--version", "--csv FILE", "--svg FILE",
@@ -103,6 +118,11 @@ TEST_F(BadOptions, AreRefusedWithOneLineBeforeAnyFileIsOpenedOrCreated) {
       {{"--csv=", "deck.dat", "out.lst"}, "estmod: option '--csv' needs a file name; try 'estmod --help'\n"},
       {{"--svg", " ", "deck.dat", "out.lst"}, "estmod: option '--svg' needs a file name; try 'estmod --help'\n"},
       {{"deck.dat", "out.lst", "--explain"}, "estmod: option '--explain' needs a file name; try 'estmod --help'\n"},
+      // What the user typed is shown escaped: no line end or escape sequence reaches the terminal.
+      {{"--standard", "5\nestmod: wrote the listing ok.lst\x1b[2J", "deck.dat", "out.lst"},
+       "estmod: option '--standard' needs a finite number of 0 or more (mg/L), not '5\\x0Aestmod: wrote the listing "
+       "ok.lst\\x1B[2J'; try 'estmod --help'\n"},
+      {{"--x\nestmod: wrote", "deck.dat", "out.lst"}, "estmod: unknown option '--x\\x0Aestmod: wrote'; try 'estmod --help'\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

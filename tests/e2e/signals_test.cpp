@@ -195,6 +195,52 @@ TEST(Signal, ASignalIgnoredFromTheStartStaysIgnored) {
   }
 }
 
+// The bytes the process has read so far, from /proc; -1 once it has gone.
+long long bytes_read(pid_t pid) {
+  const std::string io = read_file("/proc/" + std::to_string(pid) + "/io");
+  const size_t at = io.find("rchar: ");
+  return at == std::string::npos ? -1 : std::stoll(io.substr(at + 7));
+}
+
+// A signal while an existing listing of 1 GiB is read whole to see what it
+// holds (a file that turns out not to be a listing at its last line): the
+// run ends at once, by the signal, instead of finishing the read and ending
+// as refused. The file is sparse: a page of it in every 64 KiB is written.
+TEST(Signal, ASignalDuringTheKindTestOfALongFileEndsTheRun) {
+  const std::string dir = temp_dir();
+  const std::string old = dir + "/old.lst";
+  {
+    const std::string listing = read_file(kExamples + "tidal.lst");
+    size_t first_page = 0;
+    for (int line = 0; line < 7; ++line) first_page = listing.find("\r\n", first_page) + 2;
+    const int fd = open(old.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, listing.data(), first_page), static_cast<ssize_t>(first_page));
+    constexpr off_t kSize = off_t{1} << 30, kLine = off_t{1} << 16;
+    for (off_t end = kLine; end < kSize; end += kLine) ASSERT_EQ(pwrite(fd, "\r\n", 2, end - 2), 2);
+    ASSERT_EQ(pwrite(fd, "\n", 1, kSize - 1), 1);
+    close(fd);
+  }
+  const ProcessResult refused = run_binary({kExamples + "tidal.dat", old});
+  ASSERT_EQ(refused.status, 2) << refused.err;
+  ASSERT_EQ(refused.err, "estmod: \"" + old + "\" exists and is not a listing; nothing was written\n");
+  for (const int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    const pid_t pid = start({kExamples + "tidal.dat", old}, -1, -1, dir + "/err");
+    // Once the kind test has read a MiB of the file.
+    long long read = 0;
+    for (int i = 0; i < 50000 && (read = bytes_read(pid)) >= 0 && read < (1 << 20); ++i)
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    ASSERT_GE(read, 1 << 20) << "the run ended before the signal";
+    kill(pid, sig);
+    EXPECT_EQ(wait_at_most(pid, 200, std::chrono::milliseconds(50)), 128 + sig);
+    EXPECT_TRUE(read_file(dir + "/err").ends_with("; no output file was replaced: each is left as it was\n"))
+        << read_file(dir + "/err");
+    EXPECT_TRUE(temporaries(dir).empty());
+  }
+  std::filesystem::remove(old);
+}
+
 // Real limits set as `ulimit` sets them. Past the file-size limit the write
 // fails (EFBIG) instead of ending the process: the listing is named as not
 // written, status 2, the file before it kept. Past the processor-time limit
