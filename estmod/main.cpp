@@ -163,7 +163,7 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
     owned.push_back(std::move(o));
     beside.emplace_back(&c->svg, svg);
   }
-  if (svg && options->standard) svg->standard(*options->standard);
+  if (svg && options->standard) svg->standard(*options->standard, options->margin);
   // The map is fed by the read trace as well as by the driver.
   estmod::report::DeckMap* map = nullptr;
   if (c->explain.fd >= 0) {

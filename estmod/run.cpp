@@ -200,6 +200,8 @@ void main_sequence(Program& p, const char*& active, int& runs_ended, const Outpu
     if (!outputs.empty() || told.survey != nullptr) {
       record.results.run = run;
       record.results.loaded = loaded_sections(p);
+      for (const DeckCheck::LoadWords& words : check.run().words)
+        record.results.load_names.push_back({words.section, words.text});
       if (record.table) record.table->run = run;
       record.meaningless = !meaningless.empty();
       for (report::Output* o : outputs) o->run_ended(record);

@@ -10,6 +10,7 @@
 #include <initializer_list>
 
 #include "estmod/report/axes.h"
+#include "estmod/report/placement.h"
 #include "estmod/report/xmltext.h"
 
 namespace estmod::report {
@@ -41,7 +42,9 @@ const char* const kDeficitFill = "#d5e4f4";
 const char* const kMinimum = "#c62828";
 const char* const kStopColour = "#8a1c1c";
 const char* const kAfter = "#e07800";
+const char* const kAfterText = "#b35c00";  // the allocation's minimum: its orange, dark enough to read
 const char* const kStandard = "#b0004a";
+const char* const kTarget = "#d6336c";
 
 struct Series {
   const char* name;
@@ -202,45 +205,40 @@ struct Frame {
   double y(double v) const { return to_pixel(v, axis, bottom, top); }
 };
 
-// The legend row of a panel: a swatch and a name for each item.
-class Legend {
- public:
-  Legend(Writer& w, double y, double x = kPlotLeft) : w_(w), y_(y), x_(x) {}
-  // How far an item of this name takes the row.
-  static double width(const char* name) { return 28 + 7.0 * static_cast<double>(std::strlen(name)) + 22; }
-  double x() const { return x_; }
-  void line(const char* colour, const char* name, bool dashed = false, bool points = false) {
-    w_.line(x_, y_ - 4, x_ + 22, y_ - 4,
-            std::string("stroke=\"") + colour + "\" stroke-width=\"2\"" +
-                (dashed ? " stroke-dasharray=\"6 4\"" : ""));
-    if (points) w_.circle(x_ + 11, y_ - 4, 3, std::string("fill=\"") + colour + "\"");
-    label(name);
-  }
-  void fill(const char* colour, const char* name) {
-    w_.rect(x_, y_ - 10, 22, 12, std::string("fill=\"") + colour + "\"");
-    label(name);
-  }
-  void ring(const char* colour, const char* name) {
-    w_.circle(x_ + 11, y_ - 4, 6, std::string("fill=\"none\" stroke=\"") + colour + "\" stroke-width=\"2\"");
-    label(name);
-  }
-  void load(const char* name) {
-    w_.out += "<path d=\"";
-    put_polygon(w_.out, {{x_ + 6, y_ + 1}, {x_ + 16, y_ + 1}, {x_ + 11, y_ - 8}});
-    w_.out += std::string("\" fill=\"") + kLoad + "\"/>\n";
-    label(name);
-  }
-  void observed(const char* colour, const char* name, bool diamond);
-
- private:
-  void label(const char* name) {
-    w_.text(x_ + 28, y_, name, "font-size=\"12\" fill=\"#333\"");
-    x_ += 28 + 7.0 * static_cast<double>(std::strlen(name)) + 22;
-  }
-  Writer& w_;
-  double y_;
-  double x_ = kPlotLeft;
+// A legend entry: a swatch and a name.
+enum class Swatch {
+  Line, DashedLine, LineWithPoints, TargetLine, Fill, Ring, Load, Observed, ObservedDeficit, Below, BelowTarget
 };
+
+struct Entry {
+  Swatch swatch;
+  const char* colour;
+  std::string name;  // plain text
+};
+
+constexpr double kLegendRow = 18;  // from one row of a legend to the next
+
+// How far an entry takes its row.
+double entry_width(const Entry& e) { return 28 + 7.0 * static_cast<double>(e.name.size()) + 22; }
+
+// The entries in rows from the plot's left edge, an entry that would run
+// past the page's margin starting the next row: at(entry, x, row) for each.
+// Returns the number of rows.
+template <typename At>
+int lay_out(const std::vector<Entry>& entries, At at) {
+  double x = kPlotLeft;
+  int row = 0;
+  for (const Entry& e : entries) {
+    if (x > kPlotLeft && x + entry_width(e) - 22 > kWidth - kMargin) ++row, x = kPlotLeft;
+    at(e, x, row);
+    x += entry_width(e);
+  }
+  return row + 1;
+}
+
+int legend_rows(const std::vector<Entry>& entries) {
+  return lay_out(entries, [](const Entry&, double, int) {});
+}
 
 // An observation's marker at (x, y): a square, or a diamond for a deficit.
 void observed_marker(Writer& w, double x, double y, const char* colour, bool diamond) {
@@ -252,28 +250,82 @@ void observed_marker(Writer& w, double x, double y, const char* colour, bool dia
   w.out += std::string("\" fill=\"") + colour + "\" stroke=\"#ffffff\" stroke-width=\"0.8\"/>\n";
 }
 
-// A bar from y1 to y2 with short caps at its ends.
+// Half the width of the caps of an observation's bar: wider than its marker,
+// so that a range narrower than the marker still shows both ends beside it.
+constexpr double kCap = 8;
+
+// A bar from y1 to y2 with caps at its ends, drawn over the marker.
 void observed_bar(Writer& w, double x, double y1, double y2, const char* colour) {
   std::string d = "M";
-  put_point(d, x - 4, y1);
+  put_point(d, x - kCap, y1);
   d += " L";
-  put_point(d, x + 4, y1);
+  put_point(d, x + kCap, y1);
   d += " M";
   put_point(d, x, y1);
   d += " L";
   put_point(d, x, y2);
   d += " M";
-  put_point(d, x - 4, y2);
+  put_point(d, x - kCap, y2);
   d += " L";
-  put_point(d, x + 4, y2);
+  put_point(d, x + kCap, y2);
   w.out += "<path class=\"observed-range\" d=\"" + d + "\" fill=\"none\" stroke=\"" + colour +
            "\" stroke-width=\"1.6\"/>\n";
 }
 
-void Legend::observed(const char* colour, const char* name, bool diamond) {
-  observed_bar(w_, x_ + 11, y_ - 11, y_ + 3, colour);
-  observed_marker(w_, x_ + 11, y_ - 4, colour, diamond);
-  label(name);
+// The mark under a section whose dissolved oxygen is below the standard
+// (solid), or below the target only (outlined); band: the section's width.
+void below_mark(Writer& w, double x, double bottom, double band, bool solid) {
+  const double half = std::min(band * 0.4, 24.0);
+  w.rect(x - half, bottom - 7, 2 * half, 6, solid ? "" : "fill=\"#ffffff\" stroke-width=\"1.4\"");
+}
+
+void swatch(Writer& w, const Entry& e, double x, double y) {
+  const std::string paint = std::string("fill=\"") + e.colour + "\"";
+  switch (e.swatch) {
+    case Swatch::Line:
+    case Swatch::DashedLine:
+    case Swatch::LineWithPoints:
+      w.line(x, y - 4, x + 22, y - 4,
+             std::string("stroke=\"") + e.colour + "\" stroke-width=\"2\"" +
+                 (e.swatch == Swatch::DashedLine ? " stroke-dasharray=\"6 4\"" : ""));
+      if (e.swatch == Swatch::LineWithPoints) w.circle(x + 11, y - 4, 3, paint);
+      return;
+    case Swatch::TargetLine:
+      w.line(x, y - 4, x + 22, y - 4, std::string("stroke=\"") + e.colour + "\" stroke-width=\"1.6\" stroke-dasharray=\"8 3\"");
+      return;
+    case Swatch::Fill:
+      w.rect(x, y - 10, 22, 12, paint);
+      return;
+    case Swatch::Ring:
+      w.circle(x + 11, y - 4, 6, std::string("fill=\"none\" stroke=\"") + e.colour + "\" stroke-width=\"2\"");
+      return;
+    case Swatch::Load:
+      w.out += "<path d=\"";
+      put_polygon(w.out, {{x + 6, y + 1}, {x + 16, y + 1}, {x + 11, y - 8}});
+      w.out += std::string("\" fill=\"") + e.colour + "\"/>\n";
+      return;
+    case Swatch::Observed:
+    case Swatch::ObservedDeficit:
+      observed_marker(w, x + 11, y - 4, e.colour, e.swatch == Swatch::ObservedDeficit);
+      observed_bar(w, x + 11, y - 11, y + 3, e.colour);
+      return;
+    case Swatch::Below:
+    case Swatch::BelowTarget:
+      w.out += std::string("<g ") + (e.swatch == Swatch::Below ? paint : std::string("stroke=\"") + e.colour + "\"") +
+               ">\n";
+      below_mark(w, x + 11, y + 2, 22, e.swatch == Swatch::Below);
+      w.out += "</g>\n";
+      return;
+  }
+}
+
+// The legend of a panel, its first row's baseline at y.
+void legend(Writer& w, double y, const std::vector<Entry>& entries) {
+  lay_out(entries, [&](const Entry& e, double x, int row) {
+    const double at = y + kLegendRow * row;
+    swatch(w, e, x, at);
+    w.text(x + 28, at, e.name, "font-size=\"12\" fill=\"#333\"");
+  });
 }
 
 void axes(Writer& w, const Frame& f, const std::string& quantity) {
@@ -396,24 +448,90 @@ void observed_range(std::vector<double>& values, const ObservedQuantity* q, At a
   }
 }
 
-// beside: a quantity drawn on the same panel; at a section both observe, this
-// one is drawn 9 pixels to the right, so that both are seen.
+// Where an observation of section s is drawn across: at a section `beside`
+// observes too, this one 16 pixels to the right, so that both are seen.
+double observed_x(const Frame& f, int section, const ObservedQuantity* beside) {
+  bool shared = false;
+  if (beside != nullptr)
+    for (const ObservedSection& b : beside->sections) shared = shared || b.section == section;
+  return f.x(section) + (shared ? 16 : 0);
+}
+
+// Calls drawn(section's observation, x, mean, low, high) for each observation
+// of q the panel can draw, at the heights `at` gives them.
+template <typename At, typename Drawn>
+void each_observed(const Frame& f, const ObservedQuantity* q, At at, const ObservedQuantity* beside, Drawn drawn) {
+  if (q == nullptr) return;
+  for (const ObservedSection& s : q->sections) {
+    const double mean = at(s.section, s.mean), low = at(s.section, s.lowest), high = at(s.section, s.highest);
+    if (s.section > f.sections || !std::isfinite(mean) || !std::isfinite(low) || !std::isfinite(high)) continue;
+    drawn(observed_x(f, s.section, beside), f.y(mean), f.y(low), f.y(high));
+  }
+}
+
+// beside: a quantity drawn on the same panel (observed_x).
 template <typename At>
 void observed_series(Writer& w, const Frame& f, const ObservedQuantity* q, const char* colour, bool diamond, At at,
                      const ObservedQuantity* beside = nullptr) {
   if (q == nullptr) return;
   w.out += std::string("<g class=\"observed\" data-quantity=\"") + std::string(observable_name(q->quantity)) + "\">\n";
-  for (const ObservedSection& s : q->sections) {
-    const double mean = at(s.section, s.mean), low = at(s.section, s.lowest), high = at(s.section, s.highest);
-    if (s.section > f.sections || !std::isfinite(mean) || !std::isfinite(low) || !std::isfinite(high)) continue;
-    bool shared = false;
-    if (beside != nullptr)
-      for (const ObservedSection& b : beside->sections) shared = shared || b.section == s.section;
-    const double x = f.x(s.section) + (shared ? 9 : 0);
-    observed_bar(w, x, f.y(low), f.y(high), colour);
-    observed_marker(w, x, f.y(mean), colour, diamond);
-  }
+  each_observed(f, q, at, beside, [&](double x, double mean, double low, double high) {
+    observed_marker(w, x, mean, colour, diamond);
+    if (low != high) observed_bar(w, x, low, high, colour);
+  });
   w.out += "</g>\n";
+}
+
+// What labels keep clear of: the line and points of a series, the markers
+// and bars of a survey.
+void avoid_series(Placement& at, const Frame& f, const std::vector<double>& v) {
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (!std::isfinite(v[i])) continue;
+    const double x = f.x(static_cast<int>(i) + 1), y = f.y(v[i]);
+    at.avoid({x - 4, y - 4, x + 4, y + 4});
+    if (i + 1 >= v.size() || !std::isfinite(v[i + 1])) continue;
+    const double x2 = f.x(static_cast<int>(i) + 2), y2 = f.y(v[i + 1]);
+    const int steps = static_cast<int>(std::min(400.0, std::hypot(x2 - x, y2 - y) / 5)) + 1;
+    for (int k = 1; k < steps; ++k) {
+      const double u = x + (x2 - x) * k / steps, t = y + (y2 - y) * k / steps;
+      at.avoid({u - 2.5, t - 2.5, u + 2.5, t + 2.5});
+    }
+  }
+}
+
+template <typename At>
+void avoid_observed(Placement& place, const Frame& f, const ObservedQuantity* q, At at,
+                    const ObservedQuantity* beside = nullptr) {
+  each_observed(f, q, at, beside, [&](double x, double mean, double low, double high) {
+    place.avoid({x - 6, mean - 6, x + 6, mean + 6});
+    place.avoid({x - kCap, std::min(low, high) - 1, x + kCap, std::max(low, high) + 1});
+  });
+}
+
+// The characters a reader sees in XML text: a reference or a UTF-8 sequence
+// is one.
+size_t shown_chars(std::string_view xml) {
+  size_t n = 0;
+  for (size_t i = 0; i < xml.size(); ++n) {
+    if (xml[i] == '&') {
+      const size_t semi = xml.find(';', i);
+      i = semi == std::string_view::npos ? xml.size() : semi + 1;
+    } else {
+      ++i;
+      while (i < xml.size() && (static_cast<unsigned char>(xml[i]) & 0xC0) == 0x80) ++i;
+    }
+  }
+  return n;
+}
+
+// A label at the best of its places.
+void label(Writer& w, Placement& at, const std::vector<Place>& places, const std::string& xml, double size, bool bold,
+           const std::string& attrs) {
+  const Place p = at.place(places, shown_chars(xml), size, bold);
+  w.text(p.x, p.y, xml,
+         attrs + (p.anchor == Anchor::End      ? " text-anchor=\"end\""
+                  : p.anchor == Anchor::Middle ? " text-anchor=\"middle\""
+                                               : ""));
 }
 
 // The sections a load card of the run names, marked on the section axis.
@@ -430,8 +548,60 @@ void load_marks(Writer& w, const Frame& f, const std::vector<int>& loaded) {
   w.out += "</g>\n";
 }
 
+// The words of the load cards beside their marks: a discharger's name over
+// its section's triangle, rows above where names would meet. Names of one
+// section are joined.
+constexpr size_t kLoadNameChars = 28;
+
+void load_names(Writer& w, const Frame& f, Placement& at, const std::vector<LoadName>& names) {
+  std::vector<std::pair<int, std::string>> by_section;
+  for (const LoadName& n : names) {
+    if (n.section < 1 || n.section > f.sections) continue;
+    auto same = std::find_if(by_section.begin(), by_section.end(), [&](const auto& b) { return b.first == n.section; });
+    if (same == by_section.end()) by_section.emplace_back(n.section, n.text);
+    else same->second += ", " + n.text;
+  }
+  std::stable_sort(by_section.begin(), by_section.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (by_section.empty()) return;
+  for (const auto& [s, text] : by_section) {
+    const double x = f.x(s);
+    at.avoid({x - 5, f.bottom - 9, x + 5, f.bottom});
+  }
+  w.out += std::string("<g class=\"load-names\">\n");
+  for (const auto& [s, text] : by_section) {
+    const double x = f.x(s), apex = f.bottom - 9;
+    std::vector<Place> places;
+    for (int row = 0; row < 8; ++row) places.push_back({x, f.bottom - 13 - 12 * row, Anchor::Middle});
+    for (int row = 0; row < 8; ++row) {
+      places.push_back({x - 6, f.bottom - 13 - 12 * row, Anchor::Start});
+      places.push_back({x + 6, f.bottom - 13 - 12 * row, Anchor::End});
+    }
+    const std::string xml = xml_text(text, kLoadNameChars);
+    const Placed p = at.place_over(places, shown_chars(xml), 10, false, x, apex);
+    if (p.leader)
+      w.line(x, p.line.bottom - 1, x, p.line.top + 1, "class=\"load-leader\" stroke=\"#9a9a9a\" stroke-width=\"0.8\"");
+    w.text(p.at.x, p.at.y, xml,
+           std::string("class=\"load-name\" font-size=\"10\" fill=\"") + kLoad + "\"" +
+               (p.at.anchor == Anchor::End      ? " text-anchor=\"end\""
+                : p.at.anchor == Anchor::Middle ? " text-anchor=\"middle\""
+                                                : ""));
+  }
+  w.out += "</g>\n";
+}
+
 void panel_title(Writer& w, double top, const std::string& title) {
   w.text(kPlotLeft - 60, top + 20, title, "font-size=\"15\" font-weight=\"bold\" fill=\"#1a1a1a\"");
+}
+
+// The plot's top in a panel whose legend takes `rows` rows.
+double plot_top(double top, int rows) { return top + kPlotTop + kLegendRow * (rows - 1); }
+
+std::vector<Entry> results_entries(const Picture::Panel& p, const ObservedQuantity* q) {
+  const Series s = series_of(p.constituent, p.nitrogenous);
+  std::vector<Entry> e{{Swatch::LineWithPoints, s.colour, s.name}};
+  if (!p.loaded.empty()) e.push_back({Swatch::Load, kLoad, "load card"});
+  if (q != nullptr) e.push_back({Swatch::Observed, kObserved, "observed"});
+  return e;
 }
 
 void results_panel(Writer& w, double top, const Picture::Panel& p, const std::vector<ObservedQuantity>& observed) {
@@ -440,7 +610,9 @@ void results_panel(Writer& w, double top, const Picture::Panel& p, const std::ve
   const ObservedQuantity* q = observed_on(observed, p);
   std::vector<double> range = v;
   observed_range(range, q, as_observed);
-  Frame f{top + kPlotTop, top + kPlotTop + kResultsPlot, static_cast<int>(v.size()), value_axis(range)};
+  const std::vector<Entry> entries = results_entries(p, q);
+  const double plot = plot_top(top, legend_rows(entries));
+  const Frame f{plot, plot + kResultsPlot, static_cast<int>(v.size()), value_axis(range)};
   w.out += "<g class=\"panel results\" id=\"run-" + std::to_string(p.run) + "\">\n";
   panel_title(w, top, "Run " + std::to_string(p.run) + ": " + s.name + " (mg/L)");
   if (f.sections == 0) {
@@ -448,14 +620,17 @@ void results_panel(Writer& w, double top, const Picture::Panel& p, const std::ve
     w.out += "</g>\n";
     return;
   }
-  Legend legend(w, top + 40);
-  legend.line(s.colour, s.name, false, true);
-  if (!p.loaded.empty()) legend.load("load card");
-  if (q != nullptr) legend.observed(kObserved, "observed", false);
+  legend(w, top + 40, entries);
   axes(w, f, std::string(s.name) + " (mg/L)");
   load_marks(w, f, p.loaded);
   series(w, f, v, s.colour, "values");
   observed_series(w, f, q, kObserved, false, as_observed);
+  if (!p.load_names.empty()) {
+    Placement at({kPlotLeft, f.top, kPlotRight, f.bottom});
+    avoid_series(at, f, v);
+    avoid_observed(at, f, q, as_observed);
+    load_names(w, f, at, p.load_names);
+  }
   finite_note(w, f, {{"value", not_finite(v)}});
   w.out += "</g>\n";
 }
@@ -470,20 +645,11 @@ std::vector<double> after_of(const Picture::Allocated& x, const Picture::Panel& 
   return v;
 }
 
-// The standard across the plot with its value, and a mark under each section
-// whose dissolved oxygen is below it.
-void standard_line(Writer& w, const Frame& f, float standard, const std::vector<double>& oxygen) {
-  const double band = (kPlotRight - kPlotLeft) / f.sections;
-  w.out += std::string("<g class=\"below-standard\" fill=\"") + kStandard + "\">\n";
-  for (size_t i = 0; i < oxygen.size(); ++i)
-    if (oxygen[i] < standard)
-      w.rect(f.x(static_cast<int>(i) + 1) - band * 0.4, f.bottom - 7, band * 0.8, 6, "");
-  w.out += "</g>\n";
-  const double y = f.y(standard);
-  w.line(kPlotLeft, y, kPlotRight, y,
-         std::string("class=\"standard\" stroke=\"") + kStandard + "\" stroke-width=\"1.6\" stroke-dasharray=\"2 3\"");
-  w.text(kPlotRight - 4, y - 5, "Standard " + value_label(standard) + " mg/L",
-         std::string("class=\"standard-label\" font-size=\"12\" fill=\"") + kStandard + "\" text-anchor=\"end\"");
+// The target an allocation is made against: the standard plus the margin,
+// added in single precision as the allocation adds them. None without a margin.
+std::optional<float> target_of(const Picture::Allocated& x) {
+  if (!x.standard || !(x.margin > 0.0f)) return std::nullopt;
+  return *x.standard + x.margin;
 }
 
 // What a table's panel draws: the table's two profiles, the allocation's
@@ -493,6 +659,8 @@ struct TableData {
   std::vector<double> oxygen, saturation, after;
   const ObservedQuantity* observed_oxygen = nullptr;
   const ObservedQuantity* observed_deficit = nullptr;
+  bool below_standard = false;  // a section's dissolved oxygen is below the standard
+  bool below_target = false;    // ... below the target and not the standard
 
   // An observed deficit is drawn below the saturation, as the table's deficit is.
   double below_saturation(int section, double deficit) const {
@@ -511,40 +679,39 @@ TableData table_data(const Picture::Panel& p, const Picture::Allocated& allocate
   t.after = after_of(allocated, p);
   t.observed_oxygen = observed_on_table(observed, Observable::DissolvedOxygen, p.run);
   t.observed_deficit = observed_on_table(observed, Observable::Deficit, p.run);
+  const std::optional<float> target = target_of(allocated);
+  for (double v : t.oxygen) {
+    if (allocated.standard && v < *allocated.standard) t.below_standard = true;
+    else if (target && v < *target) t.below_target = true;
+  }
   return t;
 }
 
 // The axis takes in every value drawn: both profiles, the allocation's, the
-// standard and the survey's extremes.
+// standard, the target and the survey's extremes.
 ValueAxis table_axis(const TableData& t, const Picture::Allocated& allocated) {
   std::vector<double> all = t.oxygen;
   all.insert(all.end(), t.saturation.begin(), t.saturation.end());
   all.insert(all.end(), t.after.begin(), t.after.end());
   if (allocated.standard) all.push_back(*allocated.standard);
+  if (const std::optional<float> target = target_of(allocated)) all.push_back(*target);
   observed_range(all, t.observed_oxygen, as_observed);
   observed_range(all, t.observed_deficit, [&t](int s, double v) { return t.below_saturation(s, v); });
   return value_axis(all);
 }
 
-void table_legend(Writer& w, const Frame& f, double top, const Picture::Panel& p, const TableData& t,
-                  const Picture::Allocated& allocated) {
-  Legend legend(w, top + 40);
-  legend.line(kOxygen, "Dissolved oxygen", false, true);
-  legend.line(kSaturation, "Saturation", true);
-  legend.fill(kDeficitFill, p.kind == TableKind::Combined ? "Total deficit" : "Deficit");
-  legend.ring(kMinimum, "Minimum DO");
-  if (!t.after.empty()) legend.line(kAfter, allocated.after_name.c_str(), false, true);
-  // The survey's entries after the others; where they would run past the
-  // page (an allocation's line takes the room), on the row of the axis title,
-  // ending at the plot's right edge.
-  const char* const kObservedName = "observed";
-  const char* const kObservedDeficitName = "observed deficit";
-  const double need = (t.observed_oxygen != nullptr ? Legend::width(kObservedName) : 0) +
-                      (t.observed_deficit != nullptr ? Legend::width(kObservedDeficitName) : 0) - 22;
-  Legend survey_legend =
-      legend.x() + need <= kWidth - kMargin ? legend : Legend(w, f.bottom + 35, kPlotRight - need);
-  if (t.observed_oxygen != nullptr) survey_legend.observed(kObserved, kObservedName, false);
-  if (t.observed_deficit != nullptr) survey_legend.observed(kObservedDeficit, kObservedDeficitName, true);
+std::vector<Entry> table_entries(const Picture::Panel& p, const TableData& t, const Picture::Allocated& allocated) {
+  std::vector<Entry> e{{Swatch::LineWithPoints, kOxygen, "Dissolved oxygen"},
+                       {Swatch::DashedLine, kSaturation, "Saturation"},
+                       {Swatch::Fill, kDeficitFill, p.kind == TableKind::Combined ? "Total deficit" : "Deficit"},
+                       {Swatch::Ring, kMinimum, "Minimum DO"}};
+  if (!t.after.empty()) e.push_back({Swatch::LineWithPoints, kAfter, allocated.after_name});
+  if (target_of(allocated)) e.push_back({Swatch::TargetLine, kTarget, "Target (standard + margin)"});
+  if (t.below_standard) e.push_back({Swatch::Below, kStandard, "Below standard"});
+  if (t.below_target) e.push_back({Swatch::BelowTarget, kTarget, "Below target"});
+  if (t.observed_oxygen != nullptr) e.push_back({Swatch::Observed, kObserved, "observed"});
+  if (t.observed_deficit != nullptr) e.push_back({Swatch::ObservedDeficit, kObservedDeficit, "observed deficit"});
+  return e;
 }
 
 // The deficit: the band between saturation and dissolved oxygen, one
@@ -582,29 +749,90 @@ void saturation_line(Writer& w, const Frame& f, const std::vector<double>& satur
              "\" stroke-width=\"1.8\" stroke-dasharray=\"6 4\"/>\n";
 }
 
-// The minimum dissolved oxygen ringed and labelled, at its first section if it recurs.
-void minimum_mark(Writer& w, const Frame& f, const std::vector<double>& oxygen) {
-  int at = -1;
+// A mark under each section whose dissolved oxygen is below the standard,
+// and with a margin an outlined one under each below the target only.
+void below_marks(Writer& w, const Frame& f, const Picture::Allocated& allocated, const std::vector<double>& oxygen) {
+  const double band = (kPlotRight - kPlotLeft) / f.sections;
+  w.out += std::string("<g class=\"below-standard\" fill=\"") + kStandard + "\">\n";
   for (size_t i = 0; i < oxygen.size(); ++i)
-    if (std::isfinite(oxygen[i]) && (at < 0 || oxygen[i] < oxygen[static_cast<size_t>(at)])) at = static_cast<int>(i);
-  if (at < 0) return;
-  const int section = at + 1;
-  const double cx = f.x(section), cy = f.y(oxygen[static_cast<size_t>(at)]);
-  w.circle(cx, cy, 7, std::string("class=\"minimum\" fill=\"none\" stroke=\"") + kMinimum + "\" stroke-width=\"2\"");
-  const std::string label =
-      "Minimum " + value_label(oxygen[static_cast<size_t>(at)]) + " mg/L at section " + std::to_string(section);
-  const bool below = cy + 22 < f.bottom - 4;
-  const bool left = cx > kPlotRight - 230;
-  w.text(left ? cx - 11 : cx + 11, below ? cy + 22 : cy - 12, label,
-         std::string("class=\"minimum-label\" font-size=\"12\" font-weight=\"bold\" fill=\"") + kMinimum + "\"" +
-             (left ? " text-anchor=\"end\"" : ""));
+    if (oxygen[i] < *allocated.standard) below_mark(w, f.x(static_cast<int>(i) + 1), f.bottom, band, true);
+  w.out += "</g>\n";
+  const std::optional<float> target = target_of(allocated);
+  if (!target) return;
+  w.out += std::string("<g class=\"below-target\" stroke=\"") + kTarget + "\">\n";
+  for (size_t i = 0; i < oxygen.size(); ++i)
+    if (oxygen[i] >= *allocated.standard && oxygen[i] < *target)
+      below_mark(w, f.x(static_cast<int>(i) + 1), f.bottom, band, false);
+  w.out += "</g>\n";
+}
+
+// A level across the plot: the standard, or the target above it.
+void level_line(Writer& w, const Frame& f, Placement& at, float level, const char* cls, const char* colour,
+                const char* dashes) {
+  const double y = f.y(level);
+  w.line(kPlotLeft, y, kPlotRight, y,
+         std::string("class=\"") + cls + "\" stroke=\"" + colour + "\" stroke-width=\"1.6\" stroke-dasharray=\"" +
+             dashes + "\"");
+  at.avoid({kPlotLeft, y - 1.5, kPlotRight, y + 1.5});
+}
+
+// The label of a level: at the plot's right end above its line, else below
+// it, else at the left end, else along the line where it is clear.
+void level_label(Writer& w, const Frame& f, Placement& at, float level, const std::string& text, const char* cls,
+                 const char* colour) {
+  const double y = f.y(level);
+  std::vector<Place> places{{kPlotRight - 4, y - 5, Anchor::End},
+                            {kPlotRight - 4, y + 14, Anchor::End},
+                            {kPlotLeft + 4, y - 5, Anchor::Start},
+                            {kPlotLeft + 4, y + 14, Anchor::Start}};
+  for (double dy : {-5.0, 14.0})
+    for (double x = kPlotRight - 44; x > kPlotLeft + 40; x -= 40) places.push_back({x, y + dy, Anchor::End});
+  label(w, at, places, text, 12, false, std::string("class=\"") + cls + "\" font-size=\"12\" fill=\"" + colour + "\"");
+}
+
+// The lowest finite value's index, the first where it recurs; -1 for none.
+int lowest_at(const std::vector<double>& v) {
+  int at = -1;
+  for (size_t i = 0; i < v.size(); ++i)
+    if (std::isfinite(v[i]) && (at < 0 || v[i] < v[static_cast<size_t>(at)])) at = static_cast<int>(i);
+  return at;
+}
+
+// The ring round a profile's minimum.
+void minimum_ring(Writer& w, const Frame& f, Placement& at, const std::vector<double>& v, const char* cls,
+                  const char* colour) {
+  const int i = lowest_at(v);
+  if (i < 0) return;
+  const double cx = f.x(i + 1), cy = f.y(v[static_cast<size_t>(i)]);
+  w.circle(cx, cy, 7, std::string("class=\"") + cls + "\" fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"2\"");
+  at.avoid({cx - 8, cy - 8, cx + 8, cy + 8});
+}
+
+// The label of a profile's minimum: its value and section, beside its ring,
+// below it where there is room, then above, then further out.
+void minimum_label(Writer& w, const Frame& f, Placement& at, const std::vector<double>& v, const std::string& lead,
+                   const char* cls, const char* colour) {
+  const int i = lowest_at(v);
+  if (i < 0) return;
+  const double cx = f.x(i + 1), cy = f.y(v[static_cast<size_t>(i)]);
+  std::vector<Place> places;
+  for (double dy : {22.0, -12.0})
+    for (Anchor side : {Anchor::Start, Anchor::End}) places.push_back({side == Anchor::Start ? cx + 11 : cx - 11, cy + dy, side});
+  for (double step = 7; step <= 56; step += 7)
+    for (double dy : {22.0 + step, -12.0 - step})
+      for (Anchor side : {Anchor::Start, Anchor::End})
+        places.push_back({side == Anchor::Start ? cx + 11 : cx - 11, cy + dy, side});
+  label(w, at, places,
+        lead + value_label(v[static_cast<size_t>(i)]) + " mg/L at section " + std::to_string(i + 1), 12, true,
+        std::string("class=\"") + cls + "\" font-size=\"12\" font-weight=\"bold\" fill=\"" + colour + "\"");
 }
 
 void table_panel(Writer& w, double top, const Picture::Panel& p, const Picture::Allocated& allocated,
                  const std::vector<ObservedQuantity>& observed) {
   const TableData t = table_data(p, allocated, observed);
-  const Frame f{top + kPlotTop, top + kPlotTop + kTablePlot, static_cast<int>(p.rows.size()),
-                table_axis(t, allocated)};
+  const std::vector<Entry> entries = table_entries(p, t, allocated);
+  const double plot = plot_top(top, legend_rows(entries));
+  const Frame f{plot, plot + kTablePlot, static_cast<int>(p.rows.size()), table_axis(t, allocated)};
   const std::string run = std::to_string(p.run);
   w.out += "<g class=\"panel table\" id=\"table-" + run + "\">\n";
   panel_title(w, top,
@@ -616,17 +844,41 @@ void table_panel(Writer& w, double top, const Picture::Panel& p, const Picture::
     w.out += "</g>\n";
     return;
   }
-  table_legend(w, f, top, p, t, allocated);
+  legend(w, top + 40, entries);
   axes(w, f, "Dissolved oxygen (mg/L)");
   deficit_band(w, f, t);
   saturation_line(w, f, t.saturation);
   series(w, f, t.oxygen, kOxygen, "oxygen");
   if (!t.after.empty()) series(w, f, t.after, kAfter, "oxygen-after");
-  if (allocated.standard) standard_line(w, f, *allocated.standard, t.oxygen);
-  minimum_mark(w, f, t.oxygen);
-  observed_series(w, f, t.observed_deficit, kObservedDeficit, true,
-                  [&t](int s, double v) { return t.below_saturation(s, v); }, t.observed_oxygen);
+
+  // What the labels keep clear of, drawn first; the labels over all of it.
+  Placement at({kPlotLeft, f.top, kPlotRight, f.bottom});
+  avoid_series(at, f, t.oxygen);
+  avoid_series(at, f, t.saturation);
+  avoid_series(at, f, t.after);
+  const std::optional<float> target = target_of(allocated);
+  if (allocated.standard) {
+    below_marks(w, f, allocated, t.oxygen);
+    level_line(w, f, at, *allocated.standard, "standard", kStandard, "2 3");
+    if (target) level_line(w, f, at, *target, "target", kTarget, "8 3");
+  }
+  minimum_ring(w, f, at, t.oxygen, "minimum", kMinimum);
+  if (!t.after.empty()) minimum_ring(w, f, at, t.after, "minimum-after", kAfter);
+  const auto below_saturation = [&t](int s, double v) { return t.below_saturation(s, v); };
+  observed_series(w, f, t.observed_deficit, kObservedDeficit, true, below_saturation, t.observed_oxygen);
   observed_series(w, f, t.observed_oxygen, kObserved, false, as_observed);
+  avoid_observed(at, f, t.observed_deficit, below_saturation, t.observed_oxygen);
+  avoid_observed(at, f, t.observed_oxygen, as_observed);
+
+  if (target)
+    level_label(w, f, at, *target, "Target " + value_label(*target) + " mg/L", "target-label",
+                kTarget);
+  if (allocated.standard)
+    level_label(w, f, at, *allocated.standard, "Standard " + value_label(*allocated.standard) + " mg/L",
+                "standard-label", kStandard);
+  minimum_label(w, f, at, t.oxygen, "Minimum ", "minimum-label", kMinimum);
+  if (!t.after.empty())
+    minimum_label(w, f, at, t.after, allocated.after_name + ": minimum ", "minimum-after-label", kAfterText);
   finite_note(w, f, {{"dissolved oxygen", not_finite(t.oxygen)}, {"saturation", not_finite(t.saturation)}});
   w.out += "</g>\n";
 }
@@ -649,24 +901,15 @@ std::vector<std::string> observed_not_drawn(const std::vector<const Picture::Pan
   return notes;
 }
 
-double panel_height(const Picture::Panel& p) {
-  return kPlotTop + (p.is_table ? kTablePlot : kResultsPlot) + kBelowPlot;
+// The rows of the legend a panel draws.
+int panel_legend_rows(const Picture::Panel& p, const Picture::Allocated& allocated,
+                      const std::vector<ObservedQuantity>& observed) {
+  if (p.is_table) return legend_rows(table_entries(p, table_data(p, allocated, observed), allocated));
+  return legend_rows(results_entries(p, observed_on(observed, p)));
 }
 
-// The characters a reader sees in XML text: a reference or a UTF-8 sequence
-// is one.
-size_t shown_chars(std::string_view xml) {
-  size_t n = 0;
-  for (size_t i = 0; i < xml.size(); ++n) {
-    if (xml[i] == '&') {
-      const size_t semi = xml.find(';', i);
-      i = semi == std::string_view::npos ? xml.size() : semi + 1;
-    } else {
-      ++i;
-      while (i < xml.size() && (static_cast<unsigned char>(xml[i]) & 0xC0) == 0x80) ++i;
-    }
-  }
-  return n;
+double panel_height(const Picture::Panel& p, int legend_rows) {
+  return kPlotTop + kLegendRow * (legend_rows - 1) + (p.is_table ? kTablePlot : kResultsPlot) + kBelowPlot;
 }
 
 // The font size, at most `size`, at which n characters of at most `em` font
@@ -742,6 +985,7 @@ void Picture::run_ended(const RunRecord& r) {
   results.nitrogenous = r.results.nitrogenous;
   results.values = r.results.values;
   results.loaded = r.results.loaded;
+  results.load_names = r.results.load_names;
   add(std::move(results));
   if (r.table) {
     Panel table;
@@ -798,20 +1042,27 @@ std::vector<Picture::Note> Picture::notes(const std::vector<const Panel*>& panel
 std::string Picture::document() const {
   const std::vector<const Panel*> panels = drawn();
   const std::vector<Note> lines = notes(panels);
+  // Each panel's top, from the heights of those above it.
+  struct Laid {
+    const Panel* panel;
+    double top;
+  };
+  std::vector<Laid> laid;
   double notes_top = kHeading;
-  for (const Panel* p : panels) notes_top += panel_height(*p);
+  for (const Panel* p : panels) {
+    laid.push_back({p, notes_top});
+    notes_top += panel_height(*p, panel_legend_rows(*p, allocated_, observed_));
+  }
   const double height = notes_top + kNoteLine * static_cast<double>(lines.size()) + kMargin;
 
   Writer w;
   w.out.reserve(4096 + panels.size() * 12000);
   heading(w, network_, runs_, height);
-  double top = kHeading;
-  for (const Panel* p : panels) {
-    if (p->is_table)
-      table_panel(w, top, *p, allocated_, observed_);
+  for (const Laid& l : laid) {
+    if (l.panel->is_table)
+      table_panel(w, l.top, *l.panel, allocated_, observed_);
     else
-      results_panel(w, top, *p, observed_);
-    top += panel_height(*p);
+      results_panel(w, l.top, *l.panel, observed_);
   }
   // The stop's lines in its colour, the first of them bold.
   for (size_t i = 0; i < lines.size(); ++i) {
