@@ -291,7 +291,8 @@ void swatch(Writer& w, const Entry& e, double x, double y) {
       if (e.swatch == Swatch::LineWithPoints) w.circle(x + 11, y - 4, 3, paint);
       return;
     case Swatch::TargetLine:
-      w.line(x, y - 4, x + 22, y - 4, std::string("stroke=\"") + e.colour + "\" stroke-width=\"1.6\" stroke-dasharray=\"8 3\"");
+      w.line(x, y - 4, x + 22, y - 4,
+             std::string("stroke=\"") + e.colour + "\" stroke-width=\"1.6\" stroke-dasharray=\"8 3\"");
       return;
     case Swatch::Fill:
       w.rect(x, y - 10, 22, 12, paint);
@@ -524,14 +525,21 @@ size_t shown_chars(std::string_view xml) {
   return n;
 }
 
+// The attribute that anchors a text as placed; none for its start, SVG's default.
+const char* anchor_attribute(Anchor a) {
+  switch (a) {
+    case Anchor::Start: break;
+    case Anchor::Middle: return " text-anchor=\"middle\"";
+    case Anchor::End: return " text-anchor=\"end\"";
+  }
+  return "";
+}
+
 // A label at the best of its places.
 void label(Writer& w, Placement& at, const std::vector<Place>& places, const std::string& xml, double size, bool bold,
            const std::string& attrs) {
   const Place p = at.place(places, shown_chars(xml), size, bold);
-  w.text(p.x, p.y, xml,
-         attrs + (p.anchor == Anchor::End      ? " text-anchor=\"end\""
-                  : p.anchor == Anchor::Middle ? " text-anchor=\"middle\""
-                                               : ""));
+  w.text(p.x, p.y, xml, attrs + anchor_attribute(p.anchor));
 }
 
 // The sections a load card of the run names, marked on the section axis.
@@ -561,13 +569,14 @@ void load_names(Writer& w, const Frame& f, Placement& at, const std::vector<Load
     if (same == by_section.end()) by_section.emplace_back(n.section, n.text);
     else same->second += ", " + n.text;
   }
-  std::stable_sort(by_section.begin(), by_section.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(by_section.begin(), by_section.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   if (by_section.empty()) return;
   for (const auto& [s, text] : by_section) {
     const double x = f.x(s);
     at.avoid({x - 5, f.bottom - 9, x + 5, f.bottom});
   }
-  w.out += std::string("<g class=\"load-names\">\n");
+  w.out += "<g class=\"load-names\">\n";
   for (const auto& [s, text] : by_section) {
     const double x = f.x(s), apex = f.bottom - 9;
     std::vector<Place> places;
@@ -581,10 +590,7 @@ void load_names(Writer& w, const Frame& f, Placement& at, const std::vector<Load
     if (p.leader)
       w.line(x, p.line.bottom - 1, x, p.line.top + 1, "class=\"load-leader\" stroke=\"#9a9a9a\" stroke-width=\"0.8\"");
     w.text(p.at.x, p.at.y, xml,
-           std::string("class=\"load-name\" font-size=\"10\" fill=\"") + kLoad + "\"" +
-               (p.at.anchor == Anchor::End      ? " text-anchor=\"end\""
-                : p.at.anchor == Anchor::Middle ? " text-anchor=\"middle\""
-                                                : ""));
+           std::string("class=\"load-name\" font-size=\"10\" fill=\"") + kLoad + "\"" + anchor_attribute(p.at.anchor));
   }
   w.out += "</g>\n";
 }
@@ -817,14 +823,14 @@ void minimum_label(Writer& w, const Frame& f, Placement& at, const std::vector<d
   const double cx = f.x(i + 1), cy = f.y(v[static_cast<size_t>(i)]);
   std::vector<Place> places;
   for (double dy : {22.0, -12.0})
-    for (Anchor side : {Anchor::Start, Anchor::End}) places.push_back({side == Anchor::Start ? cx + 11 : cx - 11, cy + dy, side});
+    for (Anchor side : {Anchor::Start, Anchor::End})
+      places.push_back({side == Anchor::Start ? cx + 11 : cx - 11, cy + dy, side});
   for (double step = 7; step <= 56; step += 7)
     for (double dy : {22.0 + step, -12.0 - step})
       for (Anchor side : {Anchor::Start, Anchor::End})
         places.push_back({side == Anchor::Start ? cx + 11 : cx - 11, cy + dy, side});
-  label(w, at, places,
-        lead + value_label(v[static_cast<size_t>(i)]) + " mg/L at section " + std::to_string(i + 1), 12, true,
-        std::string("class=\"") + cls + "\" font-size=\"12\" font-weight=\"bold\" fill=\"" + colour + "\"");
+  label(w, at, places, lead + value_label(v[static_cast<size_t>(i)]) + " mg/L at section " + std::to_string(i + 1), 12,
+        true, std::string("class=\"") + cls + "\" font-size=\"12\" font-weight=\"bold\" fill=\"" + colour + "\"");
 }
 
 void table_panel(Writer& w, double top, const Picture::Panel& p, const Picture::Allocated& allocated,

@@ -162,8 +162,9 @@ TEST(SvgOption, ALoadCardsWordsNameItsMark) {
 
   // The same deck with its words blanked out.
   std::string blank = read_file(deck);
-  for (const char* words : {"HARBOR CITY STP", "NORTH SHORE SANITARY DISTRICT", "<R&D> \"LAB\" 'A'",
-                            "KRAFT MILL OUTFALL NO. 2", "FISH CANNERY", "ICE PLANT", "CAF\xc9 ROYAL", "AERATION BARGE"}) {
+  for (const char* words :
+       {"HARBOR CITY STP", "NORTH SHORE SANITARY DISTRICT", "<R&D> \"LAB\" 'A'", "KRAFT MILL OUTFALL NO. 2",
+        "FISH CANNERY", "ICE PLANT", "CAF\xc9 ROYAL", "AERATION BARGE"}) {
     const size_t at = blank.find(words);
     ASSERT_NE(at, std::string::npos) << words;
     blank.replace(at, std::strlen(words), std::string(std::strlen(words), ' '));
@@ -212,8 +213,10 @@ TEST(SvgOption, AMarginDrawsTheTarget) {
     EXPECT_EQ(texts_of(svg, "table-3", "standard-label"),
               std::vector<std::string>{"Standard " + c.options[1] + (c.options[1].size() == 3 ? "0" : "") + " mg/L"});
     const size_t table = svg.find("id=\"table-3\"");
-    for (const std::string& name : c.legend_has) EXPECT_NE(svg.find(">" + name + "<", table), std::string::npos) << name;
-    for (const std::string& name : c.legend_lacks) EXPECT_EQ(svg.find(">" + name + "<", table), std::string::npos) << name;
+    for (const std::string& name : c.legend_has)
+      EXPECT_NE(svg.find(">" + name + "<", table), std::string::npos) << name;
+    for (const std::string& name : c.legend_lacks)
+      EXPECT_EQ(svg.find(">" + name + "<", table), std::string::npos) << name;
     const auto marks = [&](const std::string& group) {
       const size_t at = svg.find("<g class=\"" + group + "\"", table);
       if (at == std::string::npos) return size_t{0};
