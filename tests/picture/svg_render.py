@@ -15,8 +15,13 @@ listing's load lines of that run name. Decks with a hostile title and decks
 that stop are run the same way. The survey of examples/tidal.dat, and one
 of examples/nitrogen.dat made here from its results, are drawn with their
 markers at the heights of the survey's means and their bars from the lowest
-to the highest, on the panels of the runs the CSV file says they were held
-against. Exits 77 (skipped) when chromium is absent.
+to the highest, caps showing beside the marker, on the panels of the runs the
+CSV file says they were held against. The allocation's picture draws the
+standard and the target, the marks below each and the minimum after the
+allocation; the names punched on the load cards of
+tests/data/picture/dischargers.dat label their marks. In every picture no two
+texts of a panel overlap, as Chromium lays them out. Exits 77 (skipped) when
+chromium is absent.
 """
 
 import concurrent.futures
@@ -351,7 +356,6 @@ def check_deck(binary, browser, deck, work, failures, keep):
         if lowest is None or lowest > py + 6:
             faults.append("%s table %d: the dissolved-oxygen line reaches row %s, below its minimum at row %d" %
                           (name, k + 1, lowest, py))
-    faults += overlapping_labels(browser, svg, name, work)
     return faults
 
 
@@ -486,25 +490,34 @@ def check_observed(binary, browser, deck, survey_path, work, keep, extra=()):
 
 BOXES_SCRIPT = """<script>
 const boxes = [];
-for (const t of document.querySelectorAll("svg text")) {
-  const r = t.getBoundingClientRect();
-  const panel = t.closest("g.panel");
-  boxes.push([r.left, r.top, r.right, r.bottom, t.textContent, panel ? panel.id : ""]);
+for (const svg of document.querySelectorAll("div.picture > svg")) {
+  const one = [];
+  for (const t of svg.querySelectorAll("text")) {
+    const r = t.getBoundingClientRect(), s = svg.getBoundingClientRect();
+    const panel = t.closest("g.panel");
+    one.push([r.left - s.left, r.top - s.top, r.right - s.left, r.bottom - s.top, t.textContent,
+              panel ? panel.id : ""]);
+  }
+  boxes.push(one);
 }
 document.getElementById("boxes").textContent = JSON.stringify(boxes);
 </script>"""
 
 
-def text_boxes(browser, svg_path, work):
-    """The box of every text of the picture as headless Chromium lays it out, from the page's DOM after
-    a script in an HTML page holding the picture has measured them: (left, top, right, bottom, text, panel)."""
+def text_boxes_of(browser, svg_paths, work):
+    """The box of every text of each picture as headless Chromium lays it out, from the page's DOM after
+    a script in one HTML page holding the pictures has measured them: per picture, a list of
+    (left, top, right, bottom, text, panel id)."""
+    import html
     import json
-    with open(svg_path, encoding="utf-8") as f:
-        svg = f.read()
-    svg = svg[svg.index("<svg"):]
-    page = os.path.join(work, os.path.basename(svg_path) + ".boxes.html")
-    with open(page, "w", encoding="utf-8") as f:
-        f.write('<!DOCTYPE html><html><head><meta charset="utf-8"></head><body style="margin:0">' + svg +
+    parts = []
+    for path in svg_paths:
+        with open(path, encoding="utf-8") as f:
+            svg = f.read()
+        parts.append('<div class="picture">' + svg[svg.index("<svg"):] + "</div>")
+    handle, page = tempfile.mkstemp(prefix="text-boxes-", suffix=".html", dir=work)
+    with os.fdopen(handle, "w", encoding="utf-8") as f:
+        f.write('<!DOCTYPE html><html><head><meta charset="utf-8"></head><body style="margin:0">' + "".join(parts) +
                 '<pre id="boxes"></pre>' + BOXES_SCRIPT + "</body></html>")
     profile = tempfile.mkdtemp(prefix="estmod-chromium-")
     args = [browser, "--headless", "--disable-gpu", "--disable-background-networking", "--disable-component-update",
@@ -515,18 +528,22 @@ def text_boxes(browser, svg_path, work):
         out = subprocess.run(args, capture_output=True, timeout=120, check=False).stdout.decode("utf-8")
     finally:
         shutil.rmtree(profile, ignore_errors=True)
+        os.remove(page)
     m = re.search(r'<pre id="boxes">(.*?)</pre>', out, re.S)
     if not m:
-        raise RuntimeError("no text boxes measured for " + svg_path)
-    import html
-    return [tuple(b) for b in json.loads(html.unescape(m.group(1)))]
+        raise RuntimeError("no text boxes measured for " + ", ".join(svg_paths))
+    return [[tuple(b) for b in one] for one in json.loads(html.unescape(m.group(1)))]
 
 
-def overlapping_labels(browser, svg_path, tag, work):
+def text_boxes(browser, svg_path, work):
+    return text_boxes_of(browser, [svg_path], work)[0]
+
+
+def overlaps(boxes, tag):
     """Faults for any two texts of one panel (legend, labels, names, ticks) whose laid-out boxes cover each
     other by more than 3 pixels both ways; a font's box is a little taller than its letters."""
     faults = []
-    boxes = [b for b in text_boxes(browser, svg_path, work) if b[4].strip()]
+    boxes = [b for b in boxes if b[4].strip()]
     if not boxes:
         return ["%s: no text measured" % tag]
     for i, a in enumerate(boxes):
@@ -538,6 +555,10 @@ def overlapping_labels(browser, svg_path, tag, work):
             if w > 3 and h > 3:
                 faults.append("%s: %r and %r overlap by %.0f x %.0f pixels" % (tag, a[4], b[4], w, h))
     return faults
+
+
+def overlapping_labels(browser, svg_path, tag, work):
+    return overlaps(text_boxes(browser, svg_path, work), tag)
 
 
 def hostile_title_deck(source, work, name, title):
@@ -752,6 +773,11 @@ def main():
             faults += fut.result()
     faults += allocation_picture(binary, browser, source, work, keep)
     faults += discharger_names(binary, browser, source, work, keep)
+    # The labels of every deck's picture, measured in one page.
+    pictures = [(n, os.path.join(work, n + ".svg")) for n in (os.path.splitext(os.path.basename(d))[0] for d in decks)]
+    pictures = [(n, p) for n, p in pictures if os.path.exists(p)]
+    for (name, _), boxes in zip(pictures, text_boxes_of(browser, [p for _, p in pictures], work)):
+        faults += overlaps(boxes, name)
     for d in decks:
         lst = os.path.join(work, os.path.splitext(os.path.basename(d))[0] + ".lst")
         if os.path.exists(lst) and listing_tables(open(lst, "rb").read().decode("latin-1")):
