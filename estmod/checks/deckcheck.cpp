@@ -76,6 +76,7 @@ void DeckCheck::card(const CardTaken& c) {
   read_to_ = 0;
   gaps_ = false;
   held_ = 0.0f;
+  load_section_ = 0;
 }
 
 void DeckCheck::missing(const CardTaken& c) {
@@ -180,6 +181,7 @@ void DeckCheck::list_end(const FieldTaken& f, bool load_section) {
   if (f.integer != 0) {
     if (load_section) {
       ++run_.loads;
+      load_section_ = f.integer;
     } else if (f.integer > 0) {
       if (run_.boundaries == 0 || held_ > run_.high) run_.high = held_;
       ++run_.boundaries;
@@ -249,6 +251,7 @@ void DeckCheck::check_interfaces(const State& st) {
 
 // The card at hand is done: a number in columns no field read. Columns 73-80
 // alone are where old decks punch sequence numbers: those cards are counted.
+// Words on a load card are kept for the run's record.
 void DeckCheck::close_card() {
   if (card_ == 0) return;
   const int card = card_;
@@ -273,11 +276,14 @@ void DeckCheck::close_card() {
     if (++unread_cards_ <= kCardsShown)
       warn(run_of(context_) + "card " + str(card) + ", " + columns(first, last) + " " + quoted_text(unread) +
            ": text that no field of the card reads: check that its fields start in the right columns");
-  } else if (sequence) {
-    if (sequenced_++ == 0) {
-      sequenced_first_ = card;
-      sequenced_text_ = text_.size() > 72 ? text_.substr(72, 8) : "";
-    }
+    return;
+  }
+  // Words beside a load are the discharger's name.
+  if (first > 0 && load_section_ != 0 && run_.words.size() < kLoadWordsKept)
+    run_.words.push_back({load_section_, std::string(unread)});
+  if (sequence && sequenced_++ == 0) {
+    sequenced_first_ = card;
+    sequenced_text_ = text_.size() > 72 ? text_.substr(72, 8) : "";
   }
 }
 

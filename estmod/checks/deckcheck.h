@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "estmod/checks/plausibility.h"
 #include "estmod/cards/readtrace.h"
@@ -36,11 +37,20 @@ class DeckCheck : public ReadTrace {
   // After DATA: interfaces that both sections punch and that disagree.
   void check_interfaces(const State& s);
 
+  // A load card's own words: text in columns no field reads that is not a
+  // number (a discharger's name, "HARBOR CITY STP"), as punched.
+  struct LoadWords {
+    int section = 0;  // LSEC
+    std::string text;
+  };
+  static constexpr size_t kLoadWordsKept = 100;  // of one run
+
   // What the boundary and load cards of the run at hand gave.
   struct RunCards {
     int loads = 0;       // load cards with a section
     int boundaries = 0;  // boundary entries with a section
     float high = 0.0f;   // the highest of their concentrations
+    std::vector<LoadWords> words;  // of its load cards, in deck order, up to kLoadWordsKept
   };
   void start_run() { run_ = {}; }
   const RunCards& run() const { return run_; }
@@ -94,6 +104,7 @@ class DeckCheck : public ReadTrace {
   float held_ = 0.0f;
   int held_first_ = 0, held_last_ = 0;
   Field held_field_ = Field::WLOAD;
+  int load_section_ = 0;  // the section the card at hand names, when it is a load card
 
   RunCards run_;
 };

@@ -161,7 +161,7 @@ ResultFiles open_result_files(const Connection& c, const Options& options) {
   };
   if (c.csv.fd >= 0) r.csv = add(c.csv, std::make_unique<estmod::report::CsvOutput>(c.csv.fd, c.csv.name));
   if (c.svg.fd >= 0) r.svg = add(c.svg, std::make_unique<estmod::report::SvgOutput>(c.svg.fd, c.svg.name));
-  if (r.svg && options.standard) r.svg->standard(*options.standard);
+  if (r.svg && options.standard) r.svg->standard(*options.standard, options.margin);
   if (c.explain.fd >= 0)
     r.map = add(c.explain, std::make_unique<estmod::report::DeckMap>(c.explain.fd, c.explain.name, c.deck_path));
   return r;

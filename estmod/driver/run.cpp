@@ -221,6 +221,8 @@ void main_sequence(Program& p, Active& active, int& runs_ended, const Outputs& o
     if (!outputs.empty() || progress.survey != nullptr) {
       record.results.run = run;
       record.results.loaded = loaded_sections(p);
+      for (const DeckCheck::LoadWords& words : check.run().words)
+        record.results.load_names.push_back({words.section, words.text});
       if (record.table) record.table->run = run;
       record.meaningless = !meaningless.empty();
       record.after_warning = warn.any;

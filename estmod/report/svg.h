@@ -37,14 +37,20 @@ class Picture {
   std::string document() const;
 
   // What a dissolved-oxygen standard and an allocation add to every table's
-  // panel: the standard as a labelled line, the sections below it marked, and
-  // the dissolved oxygen of the allocation's run as a second line.
+  // panel: the standard as a labelled line and the sections below it marked;
+  // with a margin, the target (standard + margin) as a second labelled line
+  // and the sections below it only marked apart; the dissolved oxygen of the
+  // allocation's run as a line of its own, its minimum labelled.
   struct Allocated {
     std::optional<float> standard;
+    float margin = 0.0f;             // mg/L
     std::vector<OxygenTable> after;  // by run and kind, as the panels
     std::string after_name;          // its name in the legend
   };
-  void standard(float mg_per_l) { allocated_.standard = mg_per_l; }
+  void standard(float mg_per_l, float margin) {
+    allocated_.standard = mg_per_l;
+    allocated_.margin = margin;
+  }
   void after(std::vector<OxygenTable> tables, std::string name) {
     allocated_.after = std::move(tables);
     allocated_.after_name = std::move(name);
@@ -58,6 +64,7 @@ class Picture {
     TableKind kind = TableKind::DissolvedOxygen;       // of a table
     std::vector<float> values;                         // a results block
     std::vector<int> loaded;                           // the sections its load cards name
+    std::vector<LoadName> load_names;                  // the words its load cards carry
     std::vector<OxygenRow> rows;                       // a table
   };
 
@@ -96,7 +103,7 @@ class SvgOutput : public Output {
   void run_ended(const RunRecord& r) override { picture_.run_ended(r); }
   void stopped(const StopRecord& r) override { picture_.stopped(r); }
   void observed(const SurveyRecord& r) override { picture_.observed(r); }
-  void standard(float mg_per_l) { picture_.standard(mg_per_l); }
+  void standard(float mg_per_l, float margin) { picture_.standard(mg_per_l, margin); }
   void after(std::vector<OxygenTable> tables, std::string name) { picture_.after(std::move(tables), std::move(name)); }
   bool finish(std::string& err) override;
   bool whole() const override { return !file_.failed(); }

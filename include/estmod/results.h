@@ -31,6 +31,13 @@ struct NetworkRecord {
   bool whole = true;  // the whole network was read
 };
 
+// The words a load card carries in columns no field reads, when they are not
+// a number: the name of its discharger ("HARBOR CITY STP"), as punched.
+struct LoadName {
+  int section = 0;   // the section the card names
+  std::string text;  // any bytes
+};
+
 // The results block of one run: the concentration of every section, mg/L.
 struct RunResults {
   int run = 0;  // 1 for the first run card
@@ -40,6 +47,7 @@ struct RunResults {
   bool nitrogenous = false;
   std::vector<float> values;  // values[I - 1] is section I
   std::vector<int> loaded;    // the sections a load card of the run names, ascending
+  std::vector<LoadName> load_names;  // of its load cards that carry words, in deck order
 };
 
 // One line of a dissolved-oxygen or combined table.

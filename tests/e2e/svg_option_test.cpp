@@ -1,8 +1,10 @@
 // --svg through the real binary: the listing is the same byte for byte, the
 // bundled pictures are what the binary draws, a stop still gives a whole
-// picture, and a picture file that cannot be written is refused.
+// picture, a load card's words name its mark, a margin draws the target, and
+// a picture file that cannot be written is refused.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "tests/support/deck_fixture.h"
@@ -120,6 +122,112 @@ TEST(SvgOption, AStoppedDeckKeepsItsTitleAndLoadsAreMarked) {
   for (const char* other : {"run-1", "run-3", "table-3"}) {
     EXPECT_NE(panel(other), "") << other;
     EXPECT_EQ(panel(other).find("loads"), std::string::npos) << other;
+  }
+}
+
+// The texts of the elements of this class inside the panel with this id, as
+// the document holds them (references unresolved).
+std::vector<std::string> texts_of(const std::string& svg, const std::string& id, const std::string& cls) {
+  std::vector<std::string> all;
+  const size_t start = svg.find("id=\"" + id + "\"");
+  if (start == std::string::npos) return all;
+  const size_t end = svg.find("<g class=\"panel", start);
+  for (size_t at = svg.find("class=\"" + cls + "\"", start); at < end; at = svg.find("class=\"" + cls + "\"", at + 1)) {
+    const size_t open = svg.find('>', at) + 1;
+    all.push_back(svg.substr(open, svg.find('<', open) - open));
+  }
+  return all;
+}
+
+// Words punched beside a load card's fields name its mark: from the cards as
+// punched, made XML text, names of one section joined. A number there (a
+// slipped value, warned of) and a sequence number in columns 73-80 name
+// nothing. The words change neither the listing nor the error stream.
+TEST(SvgOption, ALoadCardsWordsNameItsMark) {
+  const std::string dir = temp_dir();
+  const std::string deck = ESTMOD_TESTDATA "/picture/dischargers.dat";
+  const ProcessResult p = run_binary({"--svg", dir + "/p.svg", deck, dir + "/l.lst"});
+  ASSERT_EQ(p.status, 0) << p.err;
+  const std::string svg = read_file(dir + "/p.svg");
+  ASSERT_EQ(xml_fault(svg), "");
+  EXPECT_EQ(texts_of(svg, "run-2", "load-name"),
+            (std::vector<std::string>{"HARBOR CITY STP", "NORTH SHORE SANITARY DISTRIC\u2026",
+                                      "&lt;R&amp;D&gt; &quot;LAB&quot; &apos;A&apos;", "KRAFT MILL OUTFALL NO. 2",
+                                      "FISH CANNERY, ICE PLANT", "CAF\u00c9 ROYAL"}));
+  EXPECT_EQ(texts_of(svg, "run-3", "load-name"), std::vector<std::string>{"AERATION BARGE"});
+  EXPECT_EQ(texts_of(svg, "run-1", "load-name"), std::vector<std::string>{});
+  EXPECT_EQ(svg.find("999<"), std::string::npos);
+  EXPECT_EQ(svg.find("SEQ00123"), std::string::npos);
+  EXPECT_NE(p.err.find("columns 17-19 '999': text that no field of the card reads"), std::string::npos) << p.err;
+
+  // The same deck with its words blanked out.
+  std::string blank = read_file(deck);
+  for (const char* words :
+       {"HARBOR CITY STP", "NORTH SHORE SANITARY DISTRICT", "<R&D> \"LAB\" 'A'", "KRAFT MILL OUTFALL NO. 2",
+        "FISH CANNERY", "ICE PLANT", "CAF\xc9 ROYAL", "AERATION BARGE"}) {
+    const size_t at = blank.find(words);
+    ASSERT_NE(at, std::string::npos) << words;
+    blank.replace(at, std::strlen(words), std::string(std::strlen(words), ' '));
+  }
+  write_file(dir + "/blank.dat", blank);
+  const ProcessResult q = run_binary({"--svg", dir + "/q.svg", dir + "/blank.dat", dir + "/m.lst"});
+  EXPECT_EQ(q.status, p.status);
+  EXPECT_EQ(q.err, p.err);
+  EXPECT_TRUE(read_file(dir + "/m.lst") == read_file(dir + "/l.lst")) << "the listing moved";
+  EXPECT_EQ(read_file(dir + "/q.svg").find("load-name"), std::string::npos);
+}
+
+// A margin draws the target, standard + margin, as its own labelled line
+// beside the standard's, with or without an allocation; the sections below
+// the target only are marked apart. The listing does not move.
+TEST(SvgOption, AMarginDrawsTheTarget) {
+  const std::string deck = ESTMOD_SOURCE_DIR "/examples/tidal.dat";
+  const struct {
+    std::vector<std::string> options;
+    std::vector<std::string> target_labels, legend_has, legend_lacks;
+    size_t below_standard, below_target;  // marks
+  } cases[] = {
+      // The tidal table's dissolved oxygen: 6.98 6.79 6.72 6.60 6.62 6.70.
+      {{"--standard", "6.7"}, {}, {"Below standard"}, {"Target (standard + margin)", "Below target"}, 3, 0},
+      {{"--standard", "6.7", "--margin", "0"}, {}, {"Below standard"}, {"Target (standard + margin)"}, 3, 0},
+      {{"--standard", "6.7", "--margin", "0.2"},
+       {"Target 6.90 mg/L"},
+       {"Below standard", "Below target", "Target (standard + margin)"},
+       {},
+       3,
+       2},
+      {{"--standard", "6.5", "--margin", "0.25"}, {"Target 6.75 mg/L"}, {"Below target"}, {"Below standard"}, 0, 4},
+  };
+  const std::string dir = temp_dir();
+  ASSERT_EQ(run_binary({deck, dir + "/plain.lst"}).status, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options[1] + (c.options.size() > 2 ? " + " + c.options[3] : ""));
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"--svg", dir + "/p.svg", deck, dir + "/l.lst"});
+    const ProcessResult p = run_binary(args);
+    ASSERT_EQ(p.status, 0) << p.err;
+    EXPECT_TRUE(read_file(dir + "/l.lst") == read_file(dir + "/plain.lst"));
+    const std::string svg = read_file(dir + "/p.svg");
+    ASSERT_EQ(xml_fault(svg), "");
+    EXPECT_EQ(texts_of(svg, "table-3", "target-label"), c.target_labels);
+    EXPECT_EQ(texts_of(svg, "table-3", "standard-label"),
+              std::vector<std::string>{"Standard " + c.options[1] + (c.options[1].size() == 3 ? "0" : "") + " mg/L"});
+    const size_t table = svg.find("id=\"table-3\"");
+    for (const std::string& name : c.legend_has)
+      EXPECT_NE(svg.find(">" + name + "<", table), std::string::npos) << name;
+    for (const std::string& name : c.legend_lacks)
+      EXPECT_EQ(svg.find(">" + name + "<", table), std::string::npos) << name;
+    const auto marks = [&](const std::string& group) {
+      const size_t at = svg.find("<g class=\"" + group + "\"", table);
+      if (at == std::string::npos) return size_t{0};
+      const std::string g = svg.substr(at, svg.find("</g>", at) - at);
+      size_t n = 0;
+      for (size_t r = g.find("<rect"); r != std::string::npos; r = g.find("<rect", r + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(marks("below-standard"), c.below_standard);
+    EXPECT_EQ(marks("below-target"), c.below_target);
+    EXPECT_EQ(svg.find("class=\"target\"") != std::string::npos, !c.target_labels.empty());
   }
 }
 

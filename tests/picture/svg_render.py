@@ -15,8 +15,13 @@ listing's load lines of that run name. Decks with a hostile title and decks
 that stop are run the same way. The survey of examples/tidal.dat, and one
 of examples/nitrogen.dat made here from its results, are drawn with their
 markers at the heights of the survey's means and their bars from the lowest
-to the highest, on the panels of the runs the CSV file says they were held
-against. Exits 77 (skipped) when chromium is absent.
+to the highest, caps showing beside the marker, on the panels of the runs the
+CSV file says they were held against. The allocation's picture draws the
+standard and the target, the marks below each and the minimum after the
+allocation; the names punched on the load cards of
+tests/data/picture/dischargers.dat label their marks. In every picture no two
+texts of a panel overlap, as Chromium lays them out. Exits 77 (skipped) when
+chromium is absent.
 """
 
 import concurrent.futures
@@ -36,6 +41,7 @@ OBSERVED = (0x20, 0x20, 0x20)  # an observation's marker and bar
 OBSERVED_DEFICIT = (0x8E, 0x24, 0xAA)
 AFTER = (0xE0, 0x78, 0x00)  # the dissolved oxygen after an allocation
 STANDARD = (0xB0, 0x00, 0x4A)  # the standard's line and the marks of the sections below it
+TARGET = (0xD6, 0x33, 0x6C)  # the target's line and the outlines of the sections below it only
 MAGENTA = (255, 0, 255)
 MARGIN = 40  # pixels of magenta around the document when it is rendered
 
@@ -222,6 +228,19 @@ def colour_near(img, x, y, colour, reach=1):
                for u in range(x - reach, x + reach + 1))
 
 
+def blended(pixel, colour, cover=0.6):
+    """Whether the pixel is the colour laid over white at `cover` or more, every channel alike: a line of
+    1.4-1.6 pixels at a height between pixel rows covers no row whole, and the renderer blends its edges."""
+    alphas = [(255 - p) / (255 - c) for p, c in zip(pixel, colour) if c < 235]
+    return bool(alphas) and min(alphas) >= cover and max(alphas) - min(alphas) <= 0.2 and \
+        all(abs(p - 255) <= 25 for p, c in zip(pixel, colour) if c >= 235)
+
+
+def thin_line_near(img, x, y, colour, reach=1):
+    return any(near(img.pixel(u, v), colour) or blended(img.pixel(u, v), colour)
+               for v in range(y - reach, y + reach + 1) for u in range(x - reach, x + reach + 1))
+
+
 def check_loads(name, img, root, listing, faults):
     m = re.search(r"NUMBER OF SECTIONS = +(\d+)", listing)
     if not m:
@@ -372,7 +391,7 @@ def nitrogen_survey(binary, source, work):
         w.writerow(["station", "quantity", "value", "section"])
         for k, ((q, section), v) in enumerate(sorted(last.items())):
             for j in range(1 + (k + section) % 3):
-                w.writerow(["S%d" % section, q, "%.4g" % (v * (1 + 0.08 * ((k * 7 + j * 5) % 5 - 2) / 2)), section])
+                w.writerow(["S%d" % section, q, "%.4g" % (v * (1 + 0.08 * ((k * 7 + j * 3) % 5 - 2) / 2)), section])
     return deck, path
 
 
@@ -413,7 +432,7 @@ def check_observed(binary, browser, deck, survey_path, work, keep, extra=()):
     with open(svg + ".framed.svg", "w", encoding="utf-8") as f:
         f.write(framed.toxml())
     img = render(browser, svg + ".framed.svg", png, width + 2 * MARGIN, height + 2 * MARGIN)
-    faults, seen = [], 0
+    faults, seen, ranges = [], 0, 0
     W, H = width + 2 * MARGIN, height + 2 * MARGIN
     outside = [y for y in range(H) if not (
         img.span_is(y, 0, W, MAGENTA) if y < MARGIN or y >= MARGIN + height else
@@ -433,30 +452,113 @@ def check_observed(binary, browser, deck, survey_path, work, keep, extra=()):
         f = Frame(panel)
         colour = OBSERVED_DEFICIT if quantity == "deficit" else OBSERVED
         at = (lambda v: saturation[section] - v) if quantity == "deficit" else (lambda v: v)
-        x = f.x(section) + (9 if quantity == "deficit" and section in oxygen_sections else 0)
+        x = f.x(section) + (16 if quantity == "deficit" and section in oxygen_sections else 0)
         mean, low, high = sum(values) / len(values), min(values), max(values)
         px = int(round(x)) + MARGIN
         py = int(round(f.y(at(mean)))) + MARGIN
         if not colour_near(img, px, py, colour):
             faults.append("%s: no marker at the mean %.3f (pixel %d,%d)" % (where, mean, px - MARGIN, py - MARGIN))
         seen += 1
-        if len(values) < 2:
+        # The caps of the bar reach past the marker (4.5 pixels each side of its middle): 6 pixels right of
+        # the middle they show at the lowest and the highest value and nowhere between or beyond, so that a
+        # range narrower than the marker still shows. Equal values draw no bar.
+        cx = px + 6
+        if low == high:
+            if any(colour_near(img, cx, v, colour, 0) for v in range(py - 8, py + 9)):
+                faults.append("%s: a bar beside a single value %.3f (pixel %d,%d)" % (where, mean, cx - MARGIN,
+                                                                                   py - MARGIN))
             continue
-        # The caps of the bar: at the lowest and the highest, 3 pixels right of its middle, and nothing beyond.
-        for v, beyond in ((low, +1), (high, -1)):
-            y = f.y(at(v))
-            if quantity == "deficit":
-                beyond = -beyond
-            cy = int(round(y)) + MARGIN
-            if not colour_near(img, px + 3, cy, colour):
-                faults.append("%s: no bar end at %.3f (pixel %d,%d)" % (where, v, px + 3 - MARGIN, cy - MARGIN))
-            # (unless the mean's marker, 9 pixels square, reaches there)
-            if abs(cy + 4 * beyond - py) > 6 and colour_near(img, px + 3, cy + 4 * beyond, colour, 0):
-                faults.append("%s: the bar goes past %.3f (pixel %d,%d)" % (where, v, px + 3 - MARGIN,
-                                                                            cy + 4 * beyond - MARGIN))
+        ends = sorted(int(round(f.y(at(v)))) + MARGIN for v in (low, high))
+        for v in (low, high):
+            cy = int(round(f.y(at(v)))) + MARGIN
+            if not thin_line_near(img, cx, cy, colour):
+                faults.append("%s: no bar end at %.3f (pixel %d,%d)" % (where, v, cx - MARGIN, cy - MARGIN))
+        for cy in (ends[0] - 3, ends[1] + 3):
+            if colour_near(img, cx, cy, colour, 0):
+                faults.append("%s: the bar goes past its ends at pixel %d,%d" % (where, cx - MARGIN, cy - MARGIN))
+        if ends[1] - ends[0] >= 5 and colour_near(img, cx, (ends[0] + ends[1]) // 2, colour, 0):
+            faults.append("%s: the caps of the range %.3f-%.3f run together (pixel %d,%d)" %
+                          (where, low, high, cx - MARGIN, (ends[0] + ends[1]) // 2 - MARGIN))
+        ranges += 1
     if seen != len(survey):
         faults.append("%s: %d of %d markers checked" % (tag, seen, len(survey)))
+    if ranges < 3:
+        faults.append("%s: only %d ranges checked" % (tag, ranges))
+    faults += overlapping_labels(browser, svg, tag, work)
     return faults
+
+
+BOXES_SCRIPT = """<script>
+const boxes = [];
+for (const svg of document.querySelectorAll("div.picture > svg")) {
+  const one = [];
+  for (const t of svg.querySelectorAll("text")) {
+    const r = t.getBoundingClientRect(), s = svg.getBoundingClientRect();
+    const panel = t.closest("g.panel");
+    one.push([r.left - s.left, r.top - s.top, r.right - s.left, r.bottom - s.top, t.textContent,
+              panel ? panel.id : ""]);
+  }
+  boxes.push(one);
+}
+document.getElementById("boxes").textContent = JSON.stringify(boxes);
+</script>"""
+
+
+def text_boxes_of(browser, svg_paths, work):
+    """The box of every text of each picture as headless Chromium lays it out, from the page's DOM after
+    a script in one HTML page holding the pictures has measured them: per picture, a list of
+    (left, top, right, bottom, text, panel id)."""
+    import html
+    import json
+    parts = []
+    for path in svg_paths:
+        with open(path, encoding="utf-8") as f:
+            svg = f.read()
+        parts.append('<div class="picture">' + svg[svg.index("<svg"):] + "</div>")
+    handle, page = tempfile.mkstemp(prefix="text-boxes-", suffix=".html", dir=work)
+    with os.fdopen(handle, "w", encoding="utf-8") as f:
+        f.write('<!DOCTYPE html><html><head><meta charset="utf-8"></head><body style="margin:0">' + "".join(parts) +
+                '<pre id="boxes"></pre>' + BOXES_SCRIPT + "</body></html>")
+    profile = tempfile.mkdtemp(prefix="estmod-chromium-")
+    args = [browser, "--headless", "--disable-gpu", "--disable-background-networking", "--disable-component-update",
+            "--disable-sync", "--no-first-run", "--user-data-dir=" + profile, "--dump-dom", "file://" + page]
+    if os.geteuid() == 0:
+        args.insert(2, "--no-sandbox")
+    try:
+        out = subprocess.run(args, capture_output=True, timeout=120, check=False).stdout.decode("utf-8")
+    finally:
+        shutil.rmtree(profile, ignore_errors=True)
+        os.remove(page)
+    m = re.search(r'<pre id="boxes">(.*?)</pre>', out, re.S)
+    if not m:
+        raise RuntimeError("no text boxes measured for " + ", ".join(svg_paths))
+    return [[tuple(b) for b in one] for one in json.loads(html.unescape(m.group(1)))]
+
+
+def text_boxes(browser, svg_path, work):
+    return text_boxes_of(browser, [svg_path], work)[0]
+
+
+def overlaps(boxes, tag):
+    """Faults for any two texts of one panel (legend, labels, names, ticks) whose laid-out boxes cover each
+    other by more than 3 pixels both ways; a font's box is a little taller than its letters."""
+    faults = []
+    boxes = [b for b in boxes if b[4].strip()]
+    if not boxes:
+        return ["%s: no text measured" % tag]
+    for i, a in enumerate(boxes):
+        for b in boxes[i + 1:]:
+            if a[5] != b[5]:
+                continue
+            w = min(a[2], b[2]) - max(a[0], b[0])
+            h = min(a[3], b[3]) - max(a[1], b[1])
+            if w > 3 and h > 3:
+                faults.append("%s: %r and %r overlap by %.0f x %.0f pixels" % (tag, a[4], b[4], w, h))
+    return faults
+
+
+def overlapping_labels(browser, svg_path, tag, work):
+    return overlaps(text_boxes(browser, svg_path, work), tag)
 
 
 def hostile_title_deck(source, work, name, title):
@@ -481,15 +583,22 @@ def stopped_deck(source, work):
     return path
 
 
+def sig3(v):
+    """A value as the picture labels it: three significant digits, trailing zeros kept (5.40, 14.9)."""
+    import math
+    return "%.*f" % (max(0, 2 - int(math.floor(math.log10(abs(v))))), v) if v else "0.00"
+
+
 def allocation_picture(binary, browser, source, work, keep):
-    """The nitrogen example against a standard of 5.3 mg/L with a margin of 0.1:
-    in both table panels the standard is a labelled line at 5.3 by the panel's
-    axis, each section the listing shows below it is marked, and the profile
-    after the allocation is drawn in its own colour, named in the legend,
-    reaching down to the report's lowest DO at the binding section."""
+    """The nitrogen example against a standard of 5.3 mg/L with a margin of 0.3: in both table panels
+    the standard and the target (5.6) are labelled lines at their heights by the panel's axis, each
+    section the listing shows below the standard is marked solid and each below the target only
+    outlined, both kinds named in the legend; the profile after the allocation is drawn in its own
+    colour, named in the legend, reaching down to the report's lowest DO at the binding section,
+    where its minimum is ringed and labelled; no two labels overlap."""
     svg, lst, alloc, csv_path = (os.path.join(work, "allocated." + e) for e in ("svg", "lst", "alloc", "csv"))
     deck = os.path.join(source, "examples", "nitrogen.dat")
-    result = subprocess.run([binary, "--standard", "5.3", "--margin", "0.1", "--allocate", alloc, "--svg", svg,
+    result = subprocess.run([binary, "--standard", "5.3", "--margin", "0.3", "--allocate", alloc, "--svg", svg,
                              "--csv", csv_path, deck, lst], capture_output=True, timeout=120)
     if result.returncode != 0:
         return ["allocated: status %d" % result.returncode]
@@ -509,6 +618,7 @@ def allocation_picture(binary, browser, source, work, keep):
     panels = [g for g in descendants(root, "g") if "table" in classes(g)]
     if len(panels) != 2 or len(tables) != 2:
         return ["allocated: %d panels, %d tables" % (len(panels), len(tables))]
+    outlined_seen = 0
     for panel, table in zip(panels, tables):
         run = int(panel.getAttribute("id").split("-")[1])
         left, top, right, bottom, yticks, xticks = panel_frame(panel)
@@ -516,40 +626,115 @@ def allocation_picture(binary, browser, source, work, keep):
         (s0, x0), (s1, x1) = xticks[0], xticks[-1]
         to_x = lambda s: x0 + (s - s0) * (x1 - x0) / (s1 - s0)
         texts = [text_of(t) for t in descendants(panel, "text")]
-        if "DO after allocation" not in texts:
-            faults.append("allocated run %d: the legend does not name the DO after allocation" % run)
-        if "Standard 5.30 mg/L" not in texts:
-            faults.append("allocated run %d: no label 'Standard 5.30 mg/L' among %r" % (run, texts))
-        # The standard's line: its colour across the plot at the height of 5 mg/L.
-        y = int(round(to_y(5.3)))
-        columns = [u for u in range(int(left) + 2, int(right) - 2) if any(near(img.pixel(u, v), STANDARD)
-                                                                          for v in (y - 1, y, y + 1))]
-        if len(columns) < (right - left) * 0.3:
-            faults.append("allocated run %d: the standard's colour in %d columns at row %d" % (run, len(columns), y))
-        # A mark at the foot of the plot under every section below the standard, and none elsewhere.
         below = {s for s, v in table if float(v) < 5.3}
+        below_target = {s for s, v in table if 5.3 <= float(v) < 5.6}
+        for name, wanted in (("DO after allocation", True), ("Standard 5.30 mg/L", True),
+                             ("Target 5.60 mg/L", True), ("Target (standard + margin)", True),
+                             ("Below standard", bool(below)), ("Below target", bool(below_target))):
+            if (name in texts) != wanted:
+                faults.append("allocated run %d: %r %s among %r" % (run, name, "not" if wanted else "", texts))
+        # The standard's and the target's lines: their colours across the plot at their heights.
+        for level, colour in ((5.3, STANDARD), (5.6, TARGET)):
+            y = int(round(to_y(level)))
+            columns = [u for u in range(int(left) + 2, int(right) - 2)
+                       if any(near(img.pixel(u, v), colour) for v in (y - 1, y, y + 1))]
+            if len(columns) < (right - left) * 0.3:
+                faults.append("allocated run %d: the colour of the line at %.1f in %d columns at row %d" %
+                              (run, level, len(columns), y))
+        # A mark at the foot of the plot under every section below the standard (solid) or below the
+        # target only (outlined: its edge in the target's colour, white inside), and none elsewhere.
         for s, v in table:
             u = int(round(to_x(s)))
-            marked = near(img.pixel(u, int(bottom) - 4), STANDARD)
-            if marked != (s in below):
-                faults.append("allocated run %d: section %d (DO %s) marked %s" % (run, s, v, marked))
-        # The profile after: its colour reaches the lowest DO after the allocation, and no lower.
+            solid = near(img.pixel(u, int(bottom) - 4), STANDARD)
+            outlined = thin_line_near(img, u, int(bottom) - 7, TARGET) and \
+                near(img.pixel(u, int(bottom) - 4), (255, 255, 255), 30)
+            if solid != (s in below) or outlined != (s in below_target):
+                faults.append("allocated run %d: section %d (DO %s) marked solid %s, outlined %s" %
+                              (run, s, v, solid, outlined))
+            outlined_seen += outlined
+        # The profile after: its colour reaches the lowest DO after the allocation, and no lower but
+        # for the ring round its minimum.
         after = [u for u in range(int(left) + 1, int(right) - 1) for v in range(int(top), int(bottom))
                  if near(img.pixel(u, v), AFTER, 30)]
         if not after:
             faults.append("allocated run %d: no colour of the DO after allocation" % run)
+        ring = next((c for c in descendants(panel, "circle") if "minimum-after" in classes(c)), None)
+        label = [text_of(t) for t in descendants(panel, "text") if "minimum-after-label" in classes(t)]
+        if ring is None or len(label) != 1:
+            faults.append("allocated run %d: the minimum after allocation is not ringed and labelled" % run)
+            continue
+        rx, ry = float(ring.getAttribute("cx")), float(ring.getAttribute("cy"))
         if run == low_run:
             px, py = int(to_x(low_section)), int(to_y(low_after))
+            if abs(rx - to_x(low_section)) > 0.5 or abs(ry - to_y(low_after)) > 1:
+                faults.append("allocated run %d: the ring of the minimum after at %.1f,%.1f, not %d,%d" %
+                              (run, rx, ry, px, py))
+            want = "DO after allocation: minimum %s mg/L at section %d" % (sig3(low_after), low_section)
+            if label[0] != want:
+                faults.append("allocated run %d: the label %r, not %r" % (run, label[0], want))
             hit = [(u, v) for v in range(py - 2, py + 3) for u in range(px - 2, px + 3)
                    if near(img.pixel(u, v), AFTER, 60)]
             lowest = max((v for v in range(int(top), int(bottom)) for u in range(int(left) + 1, int(right) - 1)
-                          if near(img.pixel(u, v), AFTER, 30)), default=None)
+                          if near(img.pixel(u, v), AFTER, 30) and (u - rx) ** 2 + (v - ry) ** 2 > 8.5 ** 2),
+                         default=None)
             if not hit or lowest is None or lowest > py + 5:
                 faults.append("allocated run %d: the DO after allocation at section %d %.4f: hit %r, lowest row %s,"
                               " expected row %d" % (run, low_section, low_after, hit[:1], lowest, py))
     if len(below_marks := [r for g in descendants(root, "g") if "below-standard" in classes(g)
                            for r in descendants(g, "rect")]) != sum(1 for t in tables for s, v in t if float(v) < 5.3):
         faults.append("allocated: %d marks for the sections below the standard" % len(below_marks))
+    if outlined_seen == 0:
+        faults.append("allocated: no section below the target only was seen")
+    faults += overlapping_labels(browser, svg, "allocated", work)
+    return faults
+
+
+def discharger_names(binary, browser, source, work, keep):
+    """tests/data/picture/dischargers.dat: load cards that carry words beside their fields (names, one with
+    markup and a Latin-1 byte, two in one section) give those words as labels over their sections' marks,
+    a label further up joined to its mark by a leader; a number in those columns (a slipped value) and a
+    sequence number in columns 73-80 name nothing; no two labels overlap."""
+    deck = os.path.join(source, "tests", "data", "picture", "dischargers.dat")
+    svg, lst = os.path.join(work, "dischargers.svg"), os.path.join(work, "dischargers.lst")
+    result = subprocess.run([binary, "--svg", svg, deck, lst], capture_output=True, timeout=120)
+    if result.returncode != 0:
+        return ["dischargers: status %d" % result.returncode]
+    root = xml.dom.minidom.parse(svg).documentElement
+    width, height = int(float(root.getAttribute("width"))), int(round(float(root.getAttribute("height"))))
+    render(browser, svg, os.path.join(keep or work, "dischargers.png"), width, height)
+    want = {"run-2": {4: "HARBOR CITY STP", 5: "NORTH SHORE SANITARY DISTRIC\u2026", 6: "<R&D> \"LAB\" 'A'",
+                      7: "KRAFT MILL OUTFALL NO. 2", 9: "FISH CANNERY, ICE PLANT", 12: "CAF\u00c9 ROYAL"},
+            "run-3": {12: "AERATION BARGE"}}
+    boxes = {(b[5], b[4]): b for b in text_boxes(browser, svg, work)}
+    faults = []
+    for panel in descendants(root, "g"):
+        if "results" not in classes(panel) or not any("plot" in classes(r) for r in descendants(panel, "rect")):
+            continue
+        pid = panel.getAttribute("id")
+        f = Frame(panel)
+        names = [t for t in descendants(panel, "text") if "load-name" in classes(t)]
+        leaders = [l for l in descendants(panel, "line") if "load-leader" in classes(l)]
+        got = sorted(text_of(t) for t in names)
+        if got != sorted(want.get(pid, {}).values()):
+            faults.append("dischargers %s: names %r, not %r" % (pid, got, sorted(want.get(pid, {}).values())))
+            continue
+        for section, name in want.get(pid, {}).items():
+            x = f.x(section)
+            b = boxes.get((pid, name))
+            if b is None:
+                faults.append("dischargers %s: %r not measured" % (pid, name))
+                continue
+            # Over its own mark: the label's box spans the section's middle, and ends just above the mark
+            # or is joined to it by a leader at the section's middle.
+            if not b[0] <= x <= b[2]:
+                faults.append("dischargers %s: %r spans %.0f-%.0f, not section %d at %.0f" % (pid, name, b[0], b[2],
+                                                                                               section, x))
+            joined = any(abs(float(l.getAttribute("x1")) - x) < 0.01 and float(l.getAttribute("y1")) > b[3] - 3
+                         for l in leaders)
+            if b[3] < f.bottom - 13 and not joined:
+                faults.append("dischargers %s: %r is %.0f pixels above its mark with no leader" %
+                              (pid, name, f.bottom - b[3]))
+    faults += overlapping_labels(browser, svg, "dischargers", work)
     return faults
 
 
@@ -587,6 +772,12 @@ def main():
         for fut in observed:
             faults += fut.result()
     faults += allocation_picture(binary, browser, source, work, keep)
+    faults += discharger_names(binary, browser, source, work, keep)
+    # The labels of every deck's picture, measured in one page.
+    pictures = [(n, os.path.join(work, n + ".svg")) for n in (os.path.splitext(os.path.basename(d))[0] for d in decks)]
+    pictures = [(n, p) for n, p in pictures if os.path.exists(p)]
+    for (name, _), boxes in zip(pictures, text_boxes_of(browser, [p for _, p in pictures], work)):
+        faults += overlaps(boxes, name)
     for d in decks:
         lst = os.path.join(work, os.path.splitext(os.path.basename(d))[0] + ".lst")
         if os.path.exists(lst) and listing_tables(open(lst, "rb").read().decode("latin-1")):
