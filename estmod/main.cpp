@@ -205,13 +205,17 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
 
   int status;
   bool listing_whole;
+  // The allocation runs again the cards this run reads: a pipe cannot be read twice.
+  std::optional<std::string> deck_cards;
   {
     estmod::Deck deck(c->deck_fd, c->deck_path);
+    if (allocating) deck.keep_cards(estmod::analysis::kMostDeckBytes);
     estmod::Listing listing(c->listing.fd, c->listing.replaces);
     listing.watch(&interruption);
     std::optional<estmod::analysis::Holding> holding;
     if (survey) holding.emplace(*survey);
     status = estmod::execute(deck, listing, err, outputs, options->quiet, trace, nullptr, holding ? &*holding : nullptr);
+    if (allocating) deck_cards = deck.take_kept();
     listing_whole = listing.close();
     if (!listing_whole) {
       err += estmod::not_written("the listing (unit 6)", c->listing.name, listing.error());
@@ -221,9 +225,13 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
   bool report_whole = false;
   if (allocating) {
     const estmod::analysis::Standard standard{*options->standard, options->margin};
-    const estmod::analysis::Allocation a =
-        estmod::analysis::allocate_deck(c->deck_path, own_tables, status, load_cards.cards_read(),
-                                        load_cards.cards(), standard.target());
+    const estmod::analysis::Allocation a = estmod::analysis::allocate_deck(
+        deck_cards, c->deck_path, own_tables, status, load_cards.cards(), standard.target());
+    deck_cards.reset();
+    if (a.status != estmod::kExitNormal && status == estmod::kExitNormal) {
+      err += "estmod: no allocation could be made: " + a.impossible + "\n";
+      status = a.status;
+    }
     if (csv) csv->append_rows(estmod::analysis::csv_rows(a, load_cards.cards()));
     if (svg && a.impossible.empty())
       svg->after(a.after, a.common == estmod::analysis::Bound::NotReachable ? "DO with no discharger load"

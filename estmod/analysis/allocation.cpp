@@ -9,6 +9,8 @@
 #include <map>
 #include <utility>
 
+#include "estmod/stop.h"
+
 namespace estmod::analysis {
 namespace {
 
@@ -61,10 +63,12 @@ class Planner {
     ++a_.runs;
     if (!t.why.empty()) {
       a_.impossible = "a run of the deck with changed loads " + t.why;
+      a_.status = t.status;
       return false;
     }
     if (!same_shape(t.tables, a_.before)) {
       a_.impossible = "a run of the deck with changed loads printed other tables than the deck's own";
+      a_.status = kExitInternal;
       return false;
     }
     profile = flat(t.tables);

@@ -62,6 +62,8 @@ struct Alone {
 
 struct Allocation {
   std::string impossible;  // why no allocation can be made; empty when it was made
+  int status = 0;          // not 0 when the deck's run could not be repeated: the exit
+                           // status that failure gives (the run's own, once it stopped)
   int runs = 0;            // runs of the deck made for it
   float target = 0.0f;
   std::vector<report::OxygenTable> before;  // the deck as punched

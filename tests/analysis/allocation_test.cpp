@@ -163,6 +163,7 @@ TEST(Allocation, NoAllocationWithoutTablesLoadsOrAUsableRun) {
   } s;
   const Allocation a = allocate(cards({{1, 1.0f}}), {m.table({1.0f})}, 5.0f, s, kPunch);
   EXPECT_EQ(a.impossible, "a run of the deck with changed loads stopped (status 64)");
+  EXPECT_EQ(a.status, 64) << "a run that could not be repeated gives its status";
   EXPECT_TRUE(a.allowed.empty());
 }
 

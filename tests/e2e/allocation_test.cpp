@@ -3,6 +3,7 @@
 // file is opened, decks that allow no allocation, the listing untouched, the
 // standard on the terminal and the bundled example report kept current.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <sstream>
 
 #include "tests/support/console.h"
+#include "tests/support/csv_rows.h"
 #include "tests/support/deck_fixture.h"
 
 namespace estmod::testing {
@@ -176,6 +178,56 @@ TEST(Allocation, DecksThatAllowNoAllocationSayWhyWithTheRunsStatus) {
     EXPECT_NE(report.find("\nNo allocation is possible: "), std::string::npos) << report;
     EXPECT_NE(report.find(c.why), std::string::npos) << report;
     EXPECT_TRUE(allocation_rows(read_file(dir + "/r.csv")).empty());
+  }
+}
+
+// The allocation runs again the cards the deck's own run read: the deck
+// through a pipe (read once, as /dev/stdin), from a FIFO or in a file named
+// "-" is allocated as the same deck in a file, row for row.
+TEST(Allocation, ADeckOnAPipeIsAllocatedAsTheFileIs) {
+  const std::string dir = temp_dir();
+  write_file(dir + "/nitrogen.dat", read_file(kNitrogen));
+  write_file(dir + "/-", read_file(kNitrogen));
+  std::filesystem::create_directory(dir + "/fifo");
+  ASSERT_EQ(mkfifo((dir + "/fifo/nitrogen.dat").c_str(), 0600), 0);
+  // Quiet: a pipe may still be open when the end card is read, which a warning says.
+  const std::string options = "--quiet --standard 5 --margin 0.2 --allocate ";
+  auto command = [&](const std::string& way, const std::string& deck) {
+    return "E " + options + way + ".alloc --csv " + way + ".csv " + deck + " " + way + ".lst 2>" + way + ".err";
+  };
+  const struct {
+    std::string way, command, deck_line;
+  } ways[] = {
+      {"pipe", "cat nitrogen.dat | " + command("pipe", "/dev/stdin"), "deck: stdin"},
+      {"fifo", "cat nitrogen.dat >fifo/nitrogen.dat & " + command("fifo", "fifo/nitrogen.dat") + "; s=$?; wait; exit $s",
+       "deck: nitrogen.dat"},
+      {"dash", command("dash", "-"), "deck: -"},
+  };
+  ASSERT_EQ(shell(dir, command("file", "nitrogen.dat")), 0) << read_file(dir + "/file.err");
+  const std::string file_report = read_file(dir + "/file.alloc");
+  ASSERT_NE(file_report.find("\nEqual-percent removal\n"), std::string::npos) << file_report;
+  const std::vector<Row> file_rows = read_back(dir + "/file.csv");
+  ASSERT_GT(std::count_if(file_rows.begin(), file_rows.end(), [](const Row& r) { return r.table == "allocation"; }),
+            10);
+  const std::string deck_line = "deck: nitrogen.dat\n";
+  const size_t after = file_report.find(deck_line);
+  ASSERT_NE(after, std::string::npos);
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.command);
+    EXPECT_EQ(shell(dir, w.command), 0) << read_file(dir + "/" + w.way + ".err");
+    EXPECT_EQ(read_file(dir + "/" + w.way + ".err"), read_file(dir + "/file.err"));
+    const std::string report = read_file(dir + "/" + w.way + ".alloc");
+    std::string want = file_report;
+    want.replace(after, deck_line.size(), w.deck_line + "\n");
+    EXPECT_EQ(report, want);
+    const std::vector<Row> rows = read_back(dir + "/" + w.way + ".csv");
+    ASSERT_EQ(rows.size(), file_rows.size());
+    for (size_t k = 0; k < rows.size(); ++k)
+      EXPECT_EQ(std::tie(rows[k].run, rows[k].table, rows[k].section, rows[k].quantity, rows[k].text),
+                std::tie(file_rows[k].run, file_rows[k].table, file_rows[k].section, file_rows[k].quantity,
+                         file_rows[k].text))
+          << "row " << k;
+    EXPECT_TRUE(read_file(dir + "/" + w.way + ".lst") == read_file(dir + "/file.lst"));
   }
 }
 
