@@ -2,7 +2,8 @@
 // removal of every discharger's load, each discharger's capacity alone and the
 // loading capacity. The deck is linear in its loads, so a few runs give the
 // response of every section to each discharger; that only chooses the loads,
-// and every dissolved oxygen reported comes from a run with those loads.
+// and every dissolved oxygen reported comes from a run with those loads. A
+// load is allowed only when that run meets the target.
 #pragma once
 
 #include <cstddef>
