@@ -287,6 +287,65 @@ TEST(Allocation, TheTerminalSummaryCountsTheSectionsBelowTheStandard) {
             "estmod: allocation: " + std::string(found) + "\r\n");
 }
 
+// A target above the saturation of sections cannot be met there with any
+// load: the report lists those sections with their saturation, the very
+// figures of the results file, and the terminal summary says so. A target out
+// of reach below every saturation says nothing of it.
+TEST(Allocation, ATargetAboveTheSaturationNamesTheSectionsAndTheirSaturation) {
+  const std::string dir = temp_dir();
+  const struct {
+    std::string deck;
+    const char* standard;
+    size_t sections;
+    const char* summary;
+  } cases[] = {
+      {kNitrogen, "8", 16,
+       "the target is not reachable: it is above the dissolved-oxygen saturation of 16 sections of 2 tables "
+       "(6.9201 to 7.8682 mg/L)"},
+      {ESTMOD_SOURCE_DIR "/examples/tidal.dat", "7.5", 1,
+       "the target is not reachable: it is above the dissolved-oxygen saturation of 1 section of the "
+       "dissolved-oxygen table after run 3 (7.2895 mg/L)"},
+      {kNitrogen, "6.5", 0, "the target is not reachable even with no discharger load"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.deck + " at " + c.standard);
+    const ProcessResult p = run_binary(
+        {"--standard", c.standard, "--allocate", dir + "/s.alloc", "--csv", dir + "/s.csv", c.deck, dir + "/s.lst"});
+    ASSERT_EQ(p.status, 0) << p.err;
+    const std::string report = read_file(dir + "/s.alloc");
+    const float target = std::stof(c.standard);
+    // The report's rows "run table section saturation" against the results file's saturation below the target.
+    std::vector<std::string> want;
+    for (const Row& r : read_back(dir + "/s.csv"))
+      if (r.quantity == "saturation" && r.value < target) {
+        char line[96];
+        std::snprintf(line, sizeof line, "  %6d  %-16s%9d%12.4f\n", r.run, r.table.c_str(), r.section, r.value);
+        want.push_back(line);
+      }
+    EXPECT_EQ(want.size(), c.sections);
+    const std::string head = "     run  table             section  saturation\n";
+    const size_t at = report.find(head);
+    if (c.sections == 0) {
+      EXPECT_EQ(at, std::string::npos) << report;
+      EXPECT_EQ(report.find("saturation of"), std::string::npos) << report;
+    } else {
+      ASSERT_NE(at, std::string::npos) << report;
+      std::string rows;
+      for (const std::string& line : want) rows += line;
+      EXPECT_EQ(report.substr(at + head.size(), rows.size()), rows);
+      EXPECT_NE(report.find("  the target is above the dissolved-oxygen saturation of " +
+                            std::string(c.summary).substr(std::string(c.summary).find("of ") + 3) +
+                            ",\n  which even with no discharger load stay below it\n" + head),
+                std::string::npos)
+          << report;
+    }
+    Console console({"--standard", c.standard, "--allocate", dir + "/t.alloc", c.deck, dir + "/t.lst"}, true);
+    EXPECT_EQ(console.finish().status, 0);
+    EXPECT_NE(console.screen().find("estmod: allocation: " + std::string(c.summary) + "\r\n"), std::string::npos)
+        << console.screen();
+  }
+}
+
 // examples/nitrogen.alloc is the report the README works through, as the program writes it today.
 TEST(Allocation, TheNitrogenReportIsCurrent) {
   const std::string dir = temp_dir();
