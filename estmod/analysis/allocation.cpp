@@ -57,14 +57,14 @@ size_t lowest_entry(const std::vector<double>& profile) {
 // the target: less by the linear estimate of the step (estimate, when it is a
 // positive number), by twice the step before at least, and by as much more as
 // it takes for the cards to read other loads than at `at` (same(x): they read
-// the same at x). Never below 0. step is kept from one call to the next.
+// the same at x). Never below `floor`. step is kept from one call to the next.
 template <class Same>
-double step_down(double at, double estimate, double& step, const Same& same) {
+double step_down(double at, double floor, double estimate, double& step, const Same& same) {
   step = std::max(2.0 * step, estimate > 0.0 && estimate < kInfinity ? estimate : 0.0);
   if (!(step > 0.0)) step = std::max(at * kLeast, std::numeric_limits<double>::min());
   for (;; step *= 2.0) {
-    const double next = std::max(0.0, at - step);
-    if (next == 0.0 || !same(next)) return next;
+    const double next = std::max(floor, at - step);
+    if (next == floor || !same(next)) return next;
   }
 }
 
@@ -83,6 +83,7 @@ class Planner {
       : d_(d), target_(target), runs_(runs), punch_(punch), a_(a) {
     for (const Discharger& x : d) deck_.push_back(x.load);
     A_ = flat(a.before);
+    meets_as_punched_ = A_[lowest_entry(A_)] >= target_;
   }
 
   // One run; false, with the reason kept, when it gave no usable tables.
@@ -139,16 +140,18 @@ class Planner {
     for (size_t e = 0; e < Z.size(); ++e)
       if (bound[e] <= factor + kTie * (factor > 1.0 ? factor : 1.0)) a_.binding.push_back(place_of(a_.before, e));
     // The factor steps down until the run at the punched loads meets the
-    // target; with no discharger load it does, so the steps end.
+    // target; with no discharger load it does, so the steps end. Loads that
+    // meet it as punched step down no further than to themselves first.
     std::vector<double> after;
-    double step = 0.0;
+    double step = 0.0, floor = meets_as_punched_ ? std::min(1.0, factor) : 0.0;
     for (;;) {
       a_.factor = factor;
       a_.allowed = punched(factor);
       if (!trial(a_.allowed, after, &a_.after)) return false;
       const size_t e = lowest_entry(after);
       if (after[e] >= target_ || factor == 0.0) break;
-      factor = step_down(factor, (target_ - after[e]) / (Z[e] - A_[e]), step,
+      if (factor == floor) floor = 0.0;
+      factor = step_down(factor, floor, (target_ - after[e]) / (Z[e] - A_[e]), step,
                          [&](double f) { return punched(f) == a_.allowed; });
     }
     a_.loading_capacity = 0.0;
@@ -214,14 +217,15 @@ class Planner {
     if (fails || upper < lower || upper < 0.0) return none(c, at_zero);
     // The load steps down until the run with the card at its punched load
     // meets the target, as the equal-percent factor does.
-    double candidate = upper, step = 0.0;
+    double candidate = upper, step = 0.0, floor = meets_as_punched_ ? std::min(load, upper) : 0.0;
     for (;;) {
       loads[c] = punch_(c, candidate);
       if (!trial(loads, profile, &tables)) return false;
       const size_t e = lowest_entry(profile);
       if (profile[e] >= target_) break;
       if (loads[c] == 0.0f) return none(c, at_zero);
-      candidate = step_down(candidate, (target_ - profile[e]) / -u[e], step,
+      if (candidate == floor) floor = 0.0;
+      candidate = step_down(candidate, floor, (target_ - profile[e]) / -u[e], step,
                             [&](double l) { return punch_(c, l) == loads[c]; });
     }
     out.load = loads[c];
@@ -261,6 +265,7 @@ class Planner {
   Allocation& a_;
   std::vector<float> deck_;
   std::vector<double> A_;
+  bool meets_as_punched_ = false;  // the deck's own run meets the target
 };
 
 }  // namespace
@@ -282,7 +287,7 @@ Allocation allocate(const std::vector<Discharger>& dischargers, const Tables& be
   Allocation a;
   a.target = target;
   a.before = before;
-  if (before.empty()) {
+  if (flat(before).empty()) {  // no table, or tables of no section
     a.impossible = "the deck prints no dissolved-oxygen or combined table";
     return a;
   }
