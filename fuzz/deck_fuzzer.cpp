@@ -48,7 +48,7 @@ constexpr const char* kPath = "/fuzz/deck.dat";
 constexpr double kWorkBudget = 4.0e7;  // about half a second
 
 bool within_budget(std::string_view deck) {
-  const auto cards = estmod::robust::split_cards(deck);
+  const auto cards = estmod::Deck::split_cards(deck);
   if (cards.empty()) return true;
   std::string_view first = cards[0];
   std::string_view field = first.size() > 40 ? first.substr(40, 3) : std::string_view();
@@ -70,7 +70,7 @@ struct Outcome {
 // The map's last line counts the cards read and never read: together every
 // card of the deck.
 bool map_counts_every_card(const std::string& text, const std::string& map) {
-  const size_t cards = estmod::robust::split_cards(text).size();
+  const size_t cards = estmod::Deck::split_cards(text).size();
   const size_t last = map.rfind('\n', map.size() - 2);
   if (map.empty() || map.back() != '\n' || last == std::string::npos) return false;
   long read = -1, unread = -1;

@@ -14,7 +14,7 @@
 namespace estmod {
 namespace {
 
-using report::Constituent;
+using Constituent;
 
 TEST(Catalogue, EveryEntryAgreesWithTheRangeAndTheRoleOfItsQuantity) {
   std::set<std::string> names;

@@ -1,13 +1,17 @@
 // The allocation's arithmetic over the runs it asks for: the deck with no
 // discharger load, the deck with each section's cards of a run changed, and
-// the runs that prove the loads it chose. Candidates are worked in double
-// from the tables the runs printed; the model's own arithmetic stays in the runs.
+// the runs that prove the loads it chose, stepped down until they do.
+// Candidates are worked in double from the tables the runs printed; the
+// model's own arithmetic stays in the runs.
 #include "estmod/analysis/allocation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <utility>
+
+#include "estmod/cards/stop.h"
 
 namespace estmod::analysis {
 namespace {
@@ -23,6 +27,9 @@ constexpr float kProbeLoad = 1000.0f;
 constexpr size_t kMostDischargers = 500;
 // Bounds this close to the least one are binding as well (rounding of the tables).
 constexpr double kTie = 1e-6;
+// The first step down from a load whose run misses the target, as a fraction
+// of it, where the tables give no response to estimate the step from.
+constexpr double kLeast = 1e-7;
 
 std::vector<double> flat(const Tables& tables) {
   std::vector<double> v;
@@ -36,6 +43,29 @@ bool same_shape(const Tables& a, const Tables& b) {
   for (size_t k = 0; k < a.size(); ++k)
     if (a[k].rows.size() != b[k].rows.size() || a[k].run != b[k].run) return false;
   return true;
+}
+
+// The entry of the flat profile with the lowest DO (the first where it recurs).
+size_t lowest_entry(const std::vector<double>& profile) {
+  size_t low = 0;
+  for (size_t e = 1; e < profile.size(); ++e)
+    if (profile[e] < profile[low]) low = e;
+  return low;
+}
+
+// The next candidate below `at`, a factor or a load whose proving run missed
+// the target: less by the linear estimate of the step (estimate, when it is a
+// positive number), by twice the step before at least, and by as much more as
+// it takes for the cards to read other loads than at `at` (same(x): they read
+// the same at x). Never below `floor`. step is kept from one call to the next.
+template <class Same>
+double step_down(double at, double floor, double estimate, double& step, const Same& same) {
+  step = std::max(2.0 * step, estimate > 0.0 && estimate < kInfinity ? estimate : 0.0);
+  if (!(step > 0.0)) step = std::max(at * kLeast, std::numeric_limits<double>::min());
+  for (;; step *= 2.0) {
+    const double next = std::max(floor, at - step);
+    if (next == floor || !same(next)) return next;
+  }
 }
 
 // The table and section of entry e of the flat profile.
@@ -53,6 +83,7 @@ class Planner {
       : d_(d), target_(target), runs_(runs), punch_(punch), a_(a) {
     for (const Discharger& x : d) deck_.push_back(x.load);
     A_ = flat(a.before);
+    meets_as_punched_ = A_[lowest_entry(A_)] >= target_;
   }
 
   // One run; false, with the reason kept, when it gave no usable tables.
@@ -61,10 +92,12 @@ class Planner {
     ++a_.runs;
     if (!t.why.empty()) {
       a_.impossible = "a run of the deck with changed loads " + t.why;
+      a_.status = t.status;
       return false;
     }
     if (!same_shape(t.tables, a_.before)) {
       a_.impossible = "a run of the deck with changed loads printed other tables than the deck's own";
+      a_.status = kExitInternal;
       return false;
     }
     profile = flat(t.tables);
@@ -104,14 +137,25 @@ class Planner {
       a_.lowest_after = lowest(a_.after);
       return true;
     }
-    a_.factor = factor;
     for (size_t e = 0; e < Z.size(); ++e)
       if (bound[e] <= factor + kTie * (factor > 1.0 ? factor : 1.0)) a_.binding.push_back(place_of(a_.before, e));
-    for (size_t c = 0; c < n; ++c) a_.allowed.push_back(punch_(c, static_cast<double>(deck_[c]) * factor));
+    // The factor steps down until the run at the punched loads meets the
+    // target; with no discharger load it does, so the steps end. Loads that
+    // meet it as punched step down no further than to themselves first.
+    std::vector<double> after;
+    double step = 0.0, floor = meets_as_punched_ ? std::min(1.0, factor) : 0.0;
+    for (;;) {
+      a_.factor = factor;
+      a_.allowed = punched(factor);
+      if (!trial(a_.allowed, after, &a_.after)) return false;
+      const size_t e = lowest_entry(after);
+      if (after[e] >= target_ || factor == 0.0) break;
+      if (factor == floor) floor = 0.0;
+      factor = step_down(factor, floor, (target_ - after[e]) / (Z[e] - A_[e]), step,
+                         [&](double f) { return punched(f) == a_.allowed; });
+    }
     a_.loading_capacity = 0.0;
     for (float x : a_.allowed) a_.loading_capacity += x;
-    std::vector<double> after;
-    if (!trial(a_.allowed, after, &a_.after)) return false;
     a_.lowest_after = lowest(a_.after);
     for (Place& p : a_.binding) p.oxygen = a_.after[p.table].rows[static_cast<size_t>(p.section - 1)].oxygen;
     return true;
@@ -170,21 +214,48 @@ class Planner {
     std::vector<float> loads = deck_;
     Tables tables;
     std::vector<double> profile;
-    if (fails || upper < lower || upper < 0.0) {
-      out.bound = Bound::NotReachable;
-      out.load = std::numeric_limits<float>::quiet_NaN();
-      if (at_zero != nullptr) {
-        out.lowest = lowest(*at_zero);
-        return true;
-      }
-      loads[c] = 0.0f;
-    } else {
-      out.load = punch_(c, upper);
-      loads[c] = out.load;
+    if (fails || upper < lower || upper < 0.0) return none(c, at_zero);
+    // The load steps down until the run with the card at its punched load
+    // meets the target, as the equal-percent factor does.
+    double candidate = upper, step = 0.0, floor = meets_as_punched_ ? std::min(load, upper) : 0.0;
+    for (;;) {
+      loads[c] = punch_(c, candidate);
+      if (!trial(loads, profile, &tables)) return false;
+      const size_t e = lowest_entry(profile);
+      if (profile[e] >= target_) break;
+      if (loads[c] == 0.0f) return none(c, at_zero);
+      if (candidate == floor) floor = 0.0;
+      candidate = step_down(candidate, floor, (target_ - profile[e]) / -u[e], step,
+                            [&](double l) { return punch_(c, l) == loads[c]; });
     }
+    out.load = loads[c];
+    out.lowest = lowest(tables);
+    return true;
+  }
+
+  // No load of card c alone meets the target: the lowest DO with it at zero.
+  bool none(size_t c, const Tables* at_zero) {
+    Alone& out = a_.alone[c];
+    out.bound = Bound::NotReachable;
+    out.load = std::numeric_limits<float>::quiet_NaN();
+    if (at_zero != nullptr) {
+      out.lowest = lowest(*at_zero);
+      return true;
+    }
+    std::vector<float> loads = deck_;
+    loads[c] = 0.0f;
+    Tables tables;
+    std::vector<double> profile;
     if (!trial(loads, profile, &tables)) return false;
     out.lowest = lowest(tables);
     return true;
+  }
+
+  // Every card's load at factor times the deck's, as its columns hold it.
+  std::vector<float> punched(double factor) const {
+    std::vector<float> loads;
+    for (size_t c = 0; c < deck_.size(); ++c) loads.push_back(punch_(c, static_cast<double>(deck_[c]) * factor));
+    return loads;
   }
 
   const std::vector<Discharger>& d_;
@@ -194,6 +265,7 @@ class Planner {
   Allocation& a_;
   std::vector<float> deck_;
   std::vector<double> A_;
+  bool meets_as_punched_ = false;  // the deck's own run meets the target
 };
 
 }  // namespace
@@ -215,7 +287,7 @@ Allocation allocate(const std::vector<Discharger>& dischargers, const Tables& be
   Allocation a;
   a.target = target;
   a.before = before;
-  if (before.empty()) {
+  if (flat(before).empty()) {  // no table, or tables of no section
     a.impossible = "the deck prints no dissolved-oxygen or combined table";
     return a;
   }

@@ -2,7 +2,8 @@
 // removal of every discharger's load, each discharger's capacity alone and the
 // loading capacity. The deck is linear in its loads, so a few runs give the
 // response of every section to each discharger; that only chooses the loads,
-// and every dissolved oxygen reported comes from a run with those loads.
+// and every dissolved oxygen reported comes from a run with those loads. A
+// load is allowed only when that run meets the target.
 #pragma once
 
 #include <cstddef>
@@ -62,6 +63,8 @@ struct Alone {
 
 struct Allocation {
   std::string impossible;  // why no allocation can be made; empty when it was made
+  int status = 0;          // not 0 when the deck's run could not be repeated: the exit
+                           // status that failure gives (the run's own, once it stopped)
   int runs = 0;            // runs of the deck made for it
   float target = 0.0f;
   std::vector<OxygenTable> before;  // the deck as punched

@@ -29,6 +29,44 @@ std::string pad(std::string s, size_t width, bool right = true) {
   return right ? std::string(width - s.size(), ' ') + s : s + std::string(width - s.size(), ' ');
 }
 
+// The sections of the tables with no discharger load (a.after) whose
+// saturation and dissolved oxygen are both below the target.
+struct Saturated {
+  std::vector<std::pair<size_t, const OxygenRow*>> rows;  // table, row
+  float least = 0.0f, most = 0.0f;                                // their saturation, mg/L
+};
+
+Saturated above_saturation(const Allocation& a) {
+  Saturated out;
+  for (size_t k = 0; k < a.after.size(); ++k)
+    for (const OxygenRow& r : a.after[k].rows) {
+      if (!(r.saturation < a.target) || !(r.oxygen < a.target)) continue;
+      if (out.rows.empty() || r.saturation < out.least) out.least = r.saturation;
+      if (out.rows.empty() || r.saturation > out.most) out.most = r.saturation;
+      out.rows.emplace_back(k, &r);
+    }
+  return out;
+}
+
+// "8 sections of the combined table after run 5 (6.9201 to 7.8682 mg/L)"
+std::string saturated_sections(const Allocation& a, const Saturated& sat) {
+  std::vector<size_t> tables;
+  for (const auto& [table, row] : sat.rows)
+    if (tables.empty() || tables.back() != table) tables.push_back(table);
+  std::string s = std::to_string(sat.rows.size()) + (sat.rows.size() == 1 ? " section of " : " sections of ");
+  s += tables.size() == 1 ? table_name(a.after[tables.front()]) : std::to_string(tables.size()) + " tables";
+  const std::string range = sat.least == sat.most ? fmt("%.4f", sat.least)
+                                                  : fmt("%.4f", sat.least) + " to " + fmt("%.4f", sat.most);
+  return s + " (" + range + " mg/L)";
+}
+
+// The run, table and section columns of a row of the report's tables of sections.
+std::string row_start(const OxygenTable& t, int section) {
+  return pad(std::to_string(t.run), 6) + "  " +
+         pad(t.kind == TableKind::Combined ? "combined" : "dissolved oxygen", 16, false) +
+         pad(std::to_string(section), 9);
+}
+
 class Writer {
  public:
   Writer(const Allocation& a, const std::vector<LoadCard>& cards) : a_(a), cards_(cards) {}
@@ -56,6 +94,7 @@ class Writer {
       case Bound::NotReachable:
         s += "  not reachable: with no discharger load " + where(a_.after, a_.without) + " has " +
              mg(a_.without.oxygen) + ", below the target\n";
+        saturation(s);
         s += "  loading capacity: none\n";
         return;
       case Bound::NoLimit:
@@ -75,6 +114,19 @@ class Writer {
     for (const Place& p : a_.binding) s += "  binding: " + where(a_.before, p) + "\n";
     s += "  lowest dissolved oxygen after the allocation: " + mg(a_.lowest_after.oxygen) + " in " +
          where(a_.after, a_.lowest_after) + ", " + distance(a_.lowest_after.oxygen) + "\n";
+  }
+
+  // The sections whose saturation is below the target, each with its saturation.
+  void saturation(std::string& s) const {
+    const Saturated sat = above_saturation(a_);
+    if (sat.rows.empty()) return;
+    s += "  the target is above the dissolved-oxygen saturation of " + saturated_sections(a_, sat) +
+         ",\n  which even with no discharger load stay below it\n";
+    s += "     run  table             section  saturation\n";
+    for (const auto& [table, row] : sat.rows) {
+      const OxygenTable& t = a_.after[table];
+      s += "  " + row_start(t, row->section) + pad(fmt("%.4f", row->saturation), 12) + "\n";
+    }
   }
 
   void dischargers(std::string& s) const {
@@ -116,9 +168,7 @@ class Writer {
     for (size_t k = 0; k < a_.before.size(); ++k) {
       const OxygenTable& t = a_.before[k];
       for (size_t i = 0; i < t.rows.size(); ++i)
-        s += pad(std::to_string(t.run), 6) + "  " +
-             pad(t.kind == TableKind::Combined ? "combined" : "dissolved oxygen", 16, false) +
-             pad(std::to_string(t.rows[i].section), 9) + pad(fmt("%.4f", t.rows[i].oxygen), 12) +
+        s += row_start(t, t.rows[i].section) + pad(fmt("%.4f", t.rows[i].oxygen), 12) +
              pad(fmt("%.4f", a_.after[k].rows[i].oxygen), 12) + "\n";
     }
   }
@@ -176,7 +226,12 @@ std::string summary_line(const Allocation& a) {
   std::string s = "estmod: allocation: ";
   if (!a.impossible.empty()) return s + "none is possible: " + a.impossible + "\n";
   switch (a.common) {
-    case Bound::NotReachable: return s + "the target is not reachable even with no discharger load\n";
+    case Bound::NotReachable: {
+      const Saturated sat = above_saturation(a);
+      if (sat.rows.empty()) return s + "the target is not reachable even with no discharger load\n";
+      return s + "the target is not reachable: it is above the dissolved-oxygen saturation of " +
+             saturated_sections(a, sat) + "\n";
+    }
     case Bound::NoLimit: return s + "the loads could grow without limit\n";
     case Bound::Limit: break;
   }

@@ -2,50 +2,12 @@
 // of a deck from the cards its own run read.
 #include "estmod/analysis/deck_runs.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 
 #include "estmod/estmod.h"
+#include "estmod/cards/stop.h"
 
 namespace estmod::analysis {
-namespace {
-
-// The deck's cards run again are held in memory: no more than this much of them.
-constexpr size_t kMostDeckBytes = size_t{64} << 20;
-
-// The first `cards` lines of the file, line ends kept; false with the reason in why.
-bool read_cards(const std::string& path, int cards, std::string& text, std::string& why) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    why = "the deck could not be read again: " + std::string(std::strerror(errno));
-    return false;
-  }
-  char buffer[1 << 16];
-  int lines = 0;
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) why = "the deck could not be read again: " + std::string(std::strerror(errno));
-    if (n <= 0) break;
-    for (ssize_t i = 0; i < n && lines < cards; ++i) {
-      text += buffer[i];
-      if (buffer[i] == '\n') ++lines;
-    }
-    if (lines >= cards) break;
-    if (text.size() > kMostDeckBytes) {
-      why = "the deck's cards are more than 64 MiB, too many to be run again";
-      break;
-    }
-  }
-  ::close(fd);
-  return why.empty();
-}
-
-}  // namespace
 
 void TableCollector::run_ended(const RunRecord& r) {
   if (++runs_ > kMostRuns) return;
@@ -90,13 +52,18 @@ Trial LibraryRuns::run(const std::vector<float>& loads) {
   return t;
 }
 
-Allocation allocate_deck(const std::string& path, const TableCollector& own, int status, int cards_read,
-                         const std::vector<LoadCard>& cards, float target) {
+Allocation allocate_deck(const std::optional<std::string>& deck, const std::string& name, const TableCollector& own,
+                         int status, const std::vector<LoadCard>& cards, float target) {
   Allocation a;
   a.target = target;
-  std::string deck;
-  if (std::string why = own.unusable(status); !why.empty() || !read_cards(path, cards_read, deck, why)) {
+  if (std::string why = own.unusable(status); !why.empty()) {
     a.impossible = why;
+    return a;
+  }
+  if (!deck) {
+    a.impossible = "the deck's cards are more than " + std::to_string(kMostDeckBytes >> 20) +
+                   " MiB, too many to be held and run again";
+    a.status = kExitFiles;
     return a;
   }
   std::vector<Discharger> dischargers;
@@ -104,7 +71,7 @@ Allocation allocate_deck(const std::string& path, const TableCollector& own, int
   const Punch punch = [&cards](size_t c, double load) {
     return field_value(load_field(load, field_width(cards[c])));
   };
-  LibraryRuns runs(std::move(deck), path);
+  LibraryRuns runs(*deck, name);
   return allocate(dischargers, own.tables(), target, runs, punch);
 }
 

@@ -47,10 +47,13 @@ class LibraryRuns : public DeckRuns {
   std::string name_;
 };
 
-// The allocation of the deck at path, whose own run gave `own` with exit
-// status `status` after reading `cards_read` cards, among the load cards
-// found in it, against target mg/L.
-Allocation allocate_deck(const std::string& path, const TableCollector& own, int status, int cards_read,
-                         const std::vector<LoadCard>& cards, float target);
+// The deck's cards an allocation runs again are held in memory: no more than this much of them.
+constexpr size_t kMostDeckBytes = size_t{64} << 20;
+
+// The allocation of the deck named `name`, whose own run took the cards
+// `deck` (nothing: more than kMostDeckBytes of them) and gave `own` with exit
+// status `status`, among the load cards found in it, against target mg/L.
+Allocation allocate_deck(const std::optional<std::string>& deck, const std::string& name, const TableCollector& own,
+                         int status, const std::vector<LoadCard>& cards, float target);
 
 }  // namespace estmod::analysis

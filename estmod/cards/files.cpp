@@ -15,10 +15,27 @@
 #include "estmod/cards/stop.h"
 
 namespace estmod {
+namespace {
+
+// UTF-8's byte-order mark, which an editor may put before card 1.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+}  // namespace
+
 Deck::Deck(std::string text, std::string path) : path_(std::move(path)), text_(std::move(text)) {
   p_ = text_.data();
   end_ = p_ + text_.size();
   at_end_ = true;
+}
+
+Deck::Deck(Borrowed, std::string_view text) : p_(text.data()), end_(text.data() + text.size()), at_end_(true) {}
+
+std::vector<std::string_view> Deck::split_cards(std::string_view text) {
+  Deck d(Borrowed{}, text);
+  std::vector<std::string_view> cards;
+  std::string_view card;
+  while (d.next_card(card)) cards.push_back(card);
+  return cards;
 }
 
 Deck::Deck(int fd, std::string path)
@@ -86,15 +103,42 @@ std::string_view Deck::ended(const char* p, size_t len) {
 bool Deck::next_card(std::string_view& card) {
   if (!take_card(card)) return false;
   if (cards_read_ == 1) first_card(card);
+  if (keeping_) keep(card);
   return true;
+}
+
+// Kept so that the kept text splits into these very cards: a card that ends
+// in a carriage return gets one more before its line feed (only the last is
+// dropped), and card 1 its byte-order mark back (only one is dropped).
+void Deck::keep(std::string_view card) {
+  if (kept_too_much_) return;
+  const bool mark = cards_read_ == 1 && byte_order_mark_;
+  const bool cr = !card.empty() && card.back() == '\r';
+  if (kept_.size() + (mark ? kByteOrderMark.size() : 0) + card.size() + (cr ? 2 : 1) > keep_limit_) {
+    kept_too_much_ = true;
+    std::string().swap(kept_);
+    return;
+  }
+  if (mark) kept_ += kByteOrderMark;
+  kept_ += card;
+  kept_ += cr ? "\r\n" : "\n";
+}
+
+void Deck::keep_cards(size_t max_bytes) {
+  keeping_ = true;
+  keep_limit_ = max_bytes;
+}
+
+std::optional<std::string> Deck::take_kept() {
+  if (kept_too_much_) return std::nullopt;
+  return std::move(kept_);
 }
 
 // A byte-order mark before card 1 is no part of it; a carriage return inside
 // card 1 means the deck's lines end in CR alone and the whole deck is this card.
 void Deck::first_card(std::string_view& card) {
-  constexpr std::string_view kMark = "\xEF\xBB\xBF";
-  if (card.substr(0, kMark.size()) == kMark) {
-    card.remove_prefix(kMark.size());
+  if (card.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    card.remove_prefix(kByteOrderMark.size());
     byte_order_mark_ = true;
   }
   cr_line_ends_ = card.find('\r') != std::string_view::npos;
@@ -112,7 +156,8 @@ bool Deck::take_card(std::string_view& card) {
     const char* lf = static_cast<const char*>(std::memchr(p_, '\n', look));
     const size_t len = lf != nullptr ? static_cast<size_t>(lf - p_) : look;
     const char* text = p_;
-    if (n > 0 || (lf == nullptr && look < room)) {
+    // A deck in memory is at hand whole: its cards are always taken in place.
+    if (fd_ >= 0 && (n > 0 || (lf == nullptr && look < room))) {
       std::memcpy(card_ + n, p_, len);
       text = card_;
     }
@@ -130,7 +175,7 @@ bool Deck::take_card(std::string_view& card) {
       return true;
     }
     if (!more()) {
-      card = ended(card_, n);
+      card = ended(text, n);
       return true;
     }
   }

@@ -6,8 +6,10 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace estmod {
 
@@ -47,6 +49,18 @@ class Deck {
 
   const std::string& path() const { return path_; }
 
+  // From here on every card taken is also kept, as a text that split_cards()
+  // splits into the very cards next_card() gave: the deck as the run read it,
+  // to be run again. At most max_bytes are kept; past them all are given up.
+  void keep_cards(size_t max_bytes);
+  // The cards kept since keep_cards(), or nothing when they passed its bound.
+  std::optional<std::string> take_kept();
+
+  // The cards of a deck held whole, each as next_card() gives it (at most
+  // kColumns, a byte-order mark before card 1 no part of it), pointing into
+  // text: the one way of splitting a deck into cards.
+  static std::vector<std::string_view> split_cards(std::string_view text);
+
   // The cards after the last card read that hold more than blanks, counted
   // without keeping them, from at most max_bytes more bytes of the deck.
   // complete: the end of the deck was reached within them (else cards is a
@@ -69,7 +83,10 @@ class Deck {
   Rest count_rest(size_t max_bytes, RestSink* each = nullptr);
 
  private:
+  struct Borrowed {};
+  Deck(Borrowed, std::string_view text);  // a deck in memory the caller keeps
   bool take_card(std::string_view& card);
+  void keep(std::string_view card);
   void first_card(std::string_view& card);
   ssize_t fill(size_t want);
   bool more();       // fill(), a failed read a stop; false at the end of the deck
@@ -87,6 +104,10 @@ class Deck {
   bool done_ = false;                // count_rest() has run
   char card_[kColumns + 1];          // a card that spans two reads, gathered
   int cards_read_ = 0;
+  bool keeping_ = false;             // keep_cards() was called
+  bool kept_too_much_ = false;       // the cards kept passed keep_limit_
+  size_t keep_limit_ = 0;
+  std::string kept_;
   bool byte_order_mark_ = false;
   bool cr_line_ends_ = false;
 };

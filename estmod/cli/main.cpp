@@ -210,6 +210,8 @@ class DeckRun {
   const bool tell_;
   bool listing_whole_ = false;
   bool report_whole_ = false;
+  // The allocation runs again the cards this run reads: a pipe cannot be read twice.
+  std::optional<std::string> deck_cards_;
 };
 
 DeckRun::DeckRun(const Options& options, const Connection& c, estmod::Interruption& interruption)
@@ -237,12 +239,14 @@ DeckRun::DeckRun(const Options& options, const Connection& c, estmod::Interrupti
 
 int DeckRun::run(const estmod::analysis::Survey* survey, std::string& err) {
   estmod::Deck deck(c_.deck_fd, c_.deck_path);
+  if (allocating_) deck.keep_cards(estmod::analysis::kMostDeckBytes);
   estmod::Listing listing(c_.listing.fd, c_.listing.replaces);
   listing.watch(&interruption_);
   std::optional<estmod::analysis::SurveyFit> fit;
   if (survey) fit.emplace(*survey);
   int status =
       estmod::execute(deck, listing, err, outputs_, options_.quiet, trace_, nullptr, fit ? &*fit : nullptr);
+  if (allocating_) deck_cards_ = deck.take_kept();
   listing_whole_ = listing.close();
   if (!listing_whole_) {
     err += estmod::not_written("the listing (unit 6)", c_.listing.name, listing.error());
@@ -255,7 +259,12 @@ int DeckRun::allocate(int status, std::string& err) {
   if (!allocating_) return status;
   const estmod::analysis::Standard standard{*options_.standard, options_.margin};
   const estmod::analysis::Allocation a = estmod::analysis::allocate_deck(
-      c_.deck_path, own_tables_, status, load_cards_.cards_read(), load_cards_.cards(), standard.target());
+      deck_cards_, c_.deck_path, own_tables_, status, load_cards_.cards(), standard.target());
+  deck_cards_.reset();
+  if (a.status != estmod::kExitNormal && status == estmod::kExitNormal) {
+    err += "estmod: no allocation could be made: " + a.impossible + "\n";
+    status = a.status;
+  }
   if (files_.csv) files_.csv->append_rows(estmod::analysis::csv_rows(a, load_cards_.cards()));
   if (files_.svg && a.impossible.empty())
     files_.svg->after(a.after, a.common == estmod::analysis::Bound::NotReachable ? "DO with no discharger load"

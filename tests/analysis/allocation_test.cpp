@@ -151,6 +151,45 @@ TEST(Allocation, ACardWithNoLoadIsProbedToLearnItsResponse) {
   EXPECT_NEAR(a.alone[0].load, 1500.0f, 0.002);
 }
 
+// A deck whose DO falls a little faster than in proportion to its loads: a
+// load past the deck's own, chosen from the response the runs show, misses
+// the target by a little, and must step down until its own run meets it.
+TEST(Allocation, AnAllowedLoadIsOneWhoseRunMeetsTheTarget) {
+  struct Curved : LinearDeck {
+    Trial run(const std::vector<float>& loads) override {
+      Trial t = LinearDeck::run(loads);
+      double sum = 0.0;
+      for (float l : loads) sum += l;
+      for (OxygenRow& r : t.tables[0].rows) r.oxygen -= static_cast<float>(1e-8 * sum * sum);
+      return t;
+    }
+  };
+  const std::vector<Discharger> d = cards({{1, 1000.0f}, {2, 1500.0f}});
+  for (const float target : {4.0f, 4.4f, 4.6f}) {
+    SCOPED_TRACE(target);
+    Curved m;
+    m.z = {8.0, 7.0};
+    m.g = {{-0.002, -0.0005}, {-0.001, -0.001}};
+    const std::vector<float> deck = {1000.0f, 1500.0f};
+    const Allocation a = allocate(d, m.run(deck).tables, target, m, kPunch);
+    ASSERT_EQ(a.impossible, "");
+    ASSERT_EQ(a.common, Bound::Limit);
+    const Place after = lowest(m.run(a.allowed).tables);
+    EXPECT_GE(after.oxygen, target);
+    EXPECT_EQ(after.oxygen, a.lowest_after.oxygen) << "the report's DO is the run's at the allowed loads";
+    EXPECT_LT(after.oxygen, target + 5e-3) << "the loads stepped down further than the target asks";
+    for (size_t c = 0; c < d.size(); ++c) {
+      ASSERT_EQ(a.alone[c].bound, Bound::Limit) << "card " << c;
+      std::vector<float> loads = deck;
+      loads[c] = a.alone[c].load;
+      const Place at = lowest(m.run(loads).tables);
+      EXPECT_GE(at.oxygen, target) << "card " << c << " alone at " << a.alone[c].load;
+      EXPECT_EQ(at.oxygen, a.alone[c].lowest.oxygen);
+      EXPECT_LT(at.oxygen, target + 5e-3) << "card " << c;
+    }
+  }
+}
+
 TEST(Allocation, NoAllocationWithoutTablesLoadsOrAUsableRun) {
   LinearDeck m;
   m.z = {8.0};
@@ -163,6 +202,7 @@ TEST(Allocation, NoAllocationWithoutTablesLoadsOrAUsableRun) {
   } s;
   const Allocation a = allocate(cards({{1, 1.0f}}), {m.table({1.0f})}, 5.0f, s, kPunch);
   EXPECT_EQ(a.impossible, "a run of the deck with changed loads stopped (status 64)");
+  EXPECT_EQ(a.status, 64) << "a run that could not be repeated gives its status";
   EXPECT_TRUE(a.allowed.empty());
 }
 

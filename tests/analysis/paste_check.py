@@ -6,13 +6,14 @@ of its tables read from its CSV file.
     paste_check.py ESTMOD SOURCE_DIR
 
 For every case: the allocation's own report and CSV rows, then
-- the report's rewritten cards pasted over the deck's: the lowest DO of every
-  table is within 0.005 mg/L of the target at the binding section, no
-  section below the target by more than 0.005, and the lowest DO is the very
-  value the report's CSV row gives (the proving run is the pasted deck);
+- the report's rewritten cards pasted over the deck's: no section of any
+  table below the target, compared in single precision as the program
+  compares (an allowed load is one whose run meets the target), the lowest
+  DO within 0.005 mg/L of it at the binding section, and the very value the
+  report's CSV row gives (the proving run is the pasted deck);
 - each card's capacity alone, as the report's table shows it, pasted over
-  that card only: the same tolerance; a capacity of "none": with that card
-  at zero the target still fails;
+  that card only: the same; a capacity of "none": with that card at zero the
+  target still fails;
 - a target out of reach: with every discharger at zero it fails.
 """
 
@@ -20,6 +21,7 @@ import csv
 import math
 import os
 import re
+import struct
 import subprocess
 import sys
 import tempfile
@@ -38,6 +40,11 @@ CASES = [
     ("tests/data/allocation/samesection.dat", 5.2, 0.0, "removal"),
     ("tests/data/allocation/twenty.dat", 3.5, 0.0, "headroom"),
     ("tests/data/allocation/twenty.dat", 4.0, 0.0, "removal"),
+    # Decks whose linear response puts loads a rounding of single precision
+    # above what the target allows, so that their runs fall a hair short.
+    ("examples/nitrogen.dat", 4.8, 0.0, "headroom"),
+    ("tests/data/allocation/nine.dat", 4.6, 0.0, "headroom"),
+    ("tests/data/allocation/nine.dat", 4.7, 0.0, "headroom"),
 ]
 
 
@@ -85,21 +92,26 @@ def with_field(line, text):
     return text.rjust(10)[:10] + body[10:] + end
 
 
+def single(x):
+    """x rounded to single precision, as the program holds its numbers."""
+    return struct.unpack("f", struct.pack("f", x))[0]
+
+
 def check_meets(do, target, what):
     low = min(do.values())
     at = min(do, key=do.get)
     if abs(low - target) > TOLERANCE:
         raise Failure(f"{what}: lowest DO {low} at {at} is not within {TOLERANCE} of the target {target}")
-    below = [k for k, v in do.items() if v < target - TOLERANCE]
+    below = {k: v for k, v in do.items() if single(v) < target}
     if below:
-        raise Failure(f"{what}: sections below the target: {below}")
+        raise Failure(f"{what}: sections below the target {target}: {below}")
     return low
 
 
 def check_case(binary, root, work, deck, standard, margin, expected):
     with open(os.path.join(root, deck), newline="") as f:
         lines = f.readlines()
-    target = float(f"{standard + margin:.6g}")
+    target = single(single(standard) + single(margin))
     tag = os.path.basename(deck)[:-4] + f"-{standard}-{margin}"
     report = os.path.join(work, tag + ".alloc")
     rows = run(binary, work, lines, ["--standard", str(standard), "--margin", str(margin), "--allocate", report],

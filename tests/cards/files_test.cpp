@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <stdexcept>
 
@@ -69,6 +71,8 @@ std::vector<std::string> expected_cards(const std::string& text) {
   return out;
 }
 
+std::vector<std::string> strings(const std::vector<std::string_view>& cards) { return {cards.begin(), cards.end()}; }
+
 std::vector<std::string> cards_of(Deck& d) {
   std::vector<std::string> out;
   std::string_view card;
@@ -116,10 +120,15 @@ TEST(Deck, FileAndMemorySourcesGiveTheSameCardsHoweverTheReadsFall) {
     const std::vector<std::string> want = expected_cards(text);
     Deck memory(text, "/decks/test.dat");
     EXPECT_EQ(cards_of(memory), want);
+    EXPECT_EQ(strings(Deck::split_cards(text)), want);
 
     write_file(dir + "/deck.dat", text);
     Deck file(::open((dir + "/deck.dat").c_str(), O_RDONLY | O_CLOEXEC), dir + "/deck.dat");
+    file.keep_cards(SIZE_MAX);
     EXPECT_EQ(cards_of(file), want);
+    const std::optional<std::string> kept = file.take_kept();
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(strings(Deck::split_cards(*kept)), want) << "the cards kept are not the cards read";
 
     for (size_t chunk : {size_t{1}, size_t{3}, Deck::kColumns, Deck::kColumns + 1, size_t{5000}}) {
       if (chunk < 1000 && text.size() > 20000) continue;  // a record per byte: slow, and nothing new
@@ -128,6 +137,36 @@ TEST(Deck, FileAndMemorySourcesGiveTheSameCardsHoweverTheReadsFall) {
       Deck fed(feed.reader(), "/decks/fed.dat");
       EXPECT_EQ(cards_of(fed), want);
     }
+  }
+}
+
+// The cards a run read, kept to be run again, split into those very cards,
+// a byte-order mark and carriage returns that end a card's columns included;
+// more than the bound keeps nothing.
+TEST(Deck, TheCardsKeptSplitIntoTheCardsRead) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string wide(Deck::kColumns - 1, 'w');
+  const std::vector<std::string> texts = {
+      mark + " 1\n 2\n",     mark + mark + " 1\n",       mark,           "A\r\r\nB\r\r",
+      wide + "\r" + "xyz\n C", " 1\r 2\r 3\r",          "\n\n\n",        "",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    Deck d(text, "/decks/test.dat");
+    d.keep_cards(SIZE_MAX);
+    const std::vector<std::string> read = cards_of(d);
+    EXPECT_EQ(strings(Deck::split_cards(text)), read);
+    const std::optional<std::string> kept = d.take_kept();
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(strings(Deck::split_cards(*kept)), read);
+  }
+  EXPECT_EQ(strings(Deck::split_cards(mark + mark + " 1\n")), std::vector<std::string>{mark + " 1"});
+  for (const auto& [bound, kept] : std::vector<std::pair<size_t, std::optional<std::string>>>{
+           {15, "AAAA\nBBBB\nCCCC\n"}, {14, std::nullopt}, {0, std::nullopt}}) {
+    Deck d("AAAA\nBBBB\r\nCCCC", "/decks/test.dat");
+    d.keep_cards(bound);
+    EXPECT_EQ(cards_of(d).size(), 3u);
+    EXPECT_EQ(d.take_kept(), kept) << "bound " << bound;
   }
 }
 

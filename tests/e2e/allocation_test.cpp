@@ -3,6 +3,7 @@
 // file is opened, decks that allow no allocation, the listing untouched, the
 // standard on the terminal and the bundled example report kept current.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <sstream>
 
 #include "tests/support/console.h"
+#include "tests/support/csv_rows.h"
 #include "tests/support/deck_fixture.h"
 
 namespace estmod::testing {
@@ -190,6 +192,56 @@ TEST(Allocation, DecksThatAllowNoAllocationSayWhyWithTheRunsStatus) {
   }
 }
 
+// The allocation runs again the cards the deck's own run read: the deck
+// through a pipe (read once, as /dev/stdin), from a FIFO or in a file named
+// "-" is allocated as the same deck in a file, row for row.
+TEST(Allocation, ADeckOnAPipeIsAllocatedAsTheFileIs) {
+  const std::string dir = temp_dir();
+  write_file(dir + "/nitrogen.dat", read_file(kNitrogen));
+  write_file(dir + "/-", read_file(kNitrogen));
+  std::filesystem::create_directory(dir + "/fifo");
+  ASSERT_EQ(mkfifo((dir + "/fifo/nitrogen.dat").c_str(), 0600), 0);
+  // Quiet: a pipe may still be open when the end card is read, which a warning says.
+  const std::string options = "--quiet --standard 5 --margin 0.2 --allocate ";
+  auto command = [&](const std::string& way, const std::string& deck) {
+    return "E " + options + way + ".alloc --csv " + way + ".csv " + deck + " " + way + ".lst 2>" + way + ".err";
+  };
+  const struct {
+    std::string way, command, deck_line;
+  } ways[] = {
+      {"pipe", "cat nitrogen.dat | " + command("pipe", "/dev/stdin"), "deck: stdin"},
+      {"fifo", "cat nitrogen.dat >fifo/nitrogen.dat & " + command("fifo", "fifo/nitrogen.dat") + "; s=$?; wait; exit $s",
+       "deck: nitrogen.dat"},
+      {"dash", command("dash", "-"), "deck: -"},
+  };
+  ASSERT_EQ(shell(dir, command("file", "nitrogen.dat")), 0) << read_file(dir + "/file.err");
+  const std::string file_report = read_file(dir + "/file.alloc");
+  ASSERT_NE(file_report.find("\nEqual-percent removal\n"), std::string::npos) << file_report;
+  const std::vector<Row> file_rows = read_back(dir + "/file.csv");
+  ASSERT_GT(std::count_if(file_rows.begin(), file_rows.end(), [](const Row& r) { return r.table == "allocation"; }),
+            10);
+  const std::string deck_line = "deck: nitrogen.dat\n";
+  const size_t after = file_report.find(deck_line);
+  ASSERT_NE(after, std::string::npos);
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.command);
+    EXPECT_EQ(shell(dir, w.command), 0) << read_file(dir + "/" + w.way + ".err");
+    EXPECT_EQ(read_file(dir + "/" + w.way + ".err"), read_file(dir + "/file.err"));
+    const std::string report = read_file(dir + "/" + w.way + ".alloc");
+    std::string want = file_report;
+    want.replace(after, deck_line.size(), w.deck_line + "\n");
+    EXPECT_EQ(report, want);
+    const std::vector<Row> rows = read_back(dir + "/" + w.way + ".csv");
+    ASSERT_EQ(rows.size(), file_rows.size());
+    for (size_t k = 0; k < rows.size(); ++k)
+      EXPECT_EQ(std::tie(rows[k].run, rows[k].table, rows[k].section, rows[k].quantity, rows[k].text),
+                std::tie(file_rows[k].run, file_rows[k].table, file_rows[k].section, file_rows[k].quantity,
+                         file_rows[k].text))
+          << "row " << k;
+    EXPECT_TRUE(read_file(dir + "/" + w.way + ".lst") == read_file(dir + "/file.lst"));
+  }
+}
+
 TEST(Allocation, TheListingAndTheResultsAreTheDecksOwn) {
   const std::string dir = temp_dir();
   const ProcessResult plain = run_binary({"--csv", dir + "/plain.csv", kNitrogen, dir + "/plain.lst"});
@@ -289,6 +341,65 @@ TEST(Allocation, AMarginWithoutAnAllocationCountsTheSectionsBelowTheTarget) {
   EXPECT_EQ(alone.status, 2);
   EXPECT_EQ(alone.err, "estmod: option '--margin' needs '--standard'; try 'estmod --help'\n");
   EXPECT_FALSE(std::filesystem::exists(dir + "/alone.lst"));
+}
+
+// A target above the saturation of sections cannot be met there with any
+// load: the report lists those sections with their saturation, the very
+// figures of the results file, and the terminal summary says so. A target out
+// of reach below every saturation says nothing of it.
+TEST(Allocation, ATargetAboveTheSaturationNamesTheSectionsAndTheirSaturation) {
+  const std::string dir = temp_dir();
+  const struct {
+    std::string deck;
+    const char* standard;
+    size_t sections;
+    const char* summary;
+  } cases[] = {
+      {kNitrogen, "8", 16,
+       "the target is not reachable: it is above the dissolved-oxygen saturation of 16 sections of 2 tables "
+       "(6.9201 to 7.8682 mg/L)"},
+      {ESTMOD_SOURCE_DIR "/examples/tidal.dat", "7.5", 1,
+       "the target is not reachable: it is above the dissolved-oxygen saturation of 1 section of the "
+       "dissolved-oxygen table after run 3 (7.2895 mg/L)"},
+      {kNitrogen, "6.5", 0, "the target is not reachable even with no discharger load"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.deck + " at " + c.standard);
+    const ProcessResult p = run_binary(
+        {"--standard", c.standard, "--allocate", dir + "/s.alloc", "--csv", dir + "/s.csv", c.deck, dir + "/s.lst"});
+    ASSERT_EQ(p.status, 0) << p.err;
+    const std::string report = read_file(dir + "/s.alloc");
+    const float target = std::stof(c.standard);
+    // The report's rows "run table section saturation" against the results file's saturation below the target.
+    std::vector<std::string> want;
+    for (const Row& r : read_back(dir + "/s.csv"))
+      if (r.quantity == "saturation" && r.value < target) {
+        char line[96];
+        std::snprintf(line, sizeof line, "  %6d  %-16s%9d%12.4f\n", r.run, r.table.c_str(), r.section, r.value);
+        want.push_back(line);
+      }
+    EXPECT_EQ(want.size(), c.sections);
+    const std::string head = "     run  table             section  saturation\n";
+    const size_t at = report.find(head);
+    if (c.sections == 0) {
+      EXPECT_EQ(at, std::string::npos) << report;
+      EXPECT_EQ(report.find("saturation of"), std::string::npos) << report;
+    } else {
+      ASSERT_NE(at, std::string::npos) << report;
+      std::string rows;
+      for (const std::string& line : want) rows += line;
+      EXPECT_EQ(report.substr(at + head.size(), rows.size()), rows);
+      EXPECT_NE(report.find("  the target is above the dissolved-oxygen saturation of " +
+                            std::string(c.summary).substr(std::string(c.summary).find("of ") + 3) +
+                            ",\n  which even with no discharger load stay below it\n" + head),
+                std::string::npos)
+          << report;
+    }
+    Console console({"--standard", c.standard, "--allocate", dir + "/t.alloc", c.deck, dir + "/t.lst"}, true);
+    EXPECT_EQ(console.finish().status, 0);
+    EXPECT_NE(console.screen().find("estmod: allocation: " + std::string(c.summary) + "\r\n"), std::string::npos)
+        << console.screen();
+  }
 }
 
 // examples/nitrogen.alloc is the report the README works through, as the program writes it today.

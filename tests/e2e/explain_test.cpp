@@ -168,7 +168,7 @@ std::vector<Item> layout(const std::string& list) {
 // The cards as the deck unit splits them (a byte-order mark no part of card 1).
 std::vector<std::string> cards_of(const std::string& deck) {
   std::vector<std::string> cards;
-  for (std::string_view c : robust::split_cards(deck)) cards.emplace_back(c);
+  for (std::string_view c : Deck::split_cards(deck)) cards.emplace_back(c);
   return cards;
 }
 

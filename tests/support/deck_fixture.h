@@ -96,5 +96,8 @@ std::vector<std::string> binary_command(const std::string& path, const std::vect
 // The same as an unprivileged user (nobody), so that file permissions hold
 // also when the tests run as root. Needs root; otherwise the same as run_binary.
 ProcessResult run_binary_unprivileged(const std::vector<std::string>& args);
+// A shell script run in dir, the binary called as E (through the emulator
+// of a cross-build); its exit status as the shell sees it.
+int shell(const std::string& dir, const std::string& command);
 
 }  // namespace estmod::testing

@@ -124,4 +124,19 @@ ProcessResult run_binary_unprivileged(const std::vector<std::string>& args) {
   return spawn(copy, args, "", true);
 }
 
+int shell(const std::string& dir, const std::string& command) {
+  std::string e;
+  for (const std::string& word : binary_command(ESTMOD_BINARY, {})) e += "'" + word + "' ";
+  // The command is a script of its own after the cd: a "&" in it puts only its own list in the background.
+  const std::string script = "E() { " + e + "\"$@\"; }; cd '" + dir + "' || exit 125\n" + command;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 }  // namespace estmod::testing

@@ -36,7 +36,6 @@ namespace estmod {
 namespace {
 
 using robust::check_outcome;
-using robust::split_cards;
 using testing::read_file;
 using testing::run_binary;
 using testing::temp_dir;
@@ -106,7 +105,7 @@ std::vector<int> digit_columns(const std::string& card) {
 // to a later card cannot be seen.
 std::vector<Variant> variants_of(const std::string& text, int cards_read) {
   std::vector<std::string> cards;
-  for (auto c : split_cards(text)) cards.emplace_back(c);
+  for (auto c : Deck::split_cards(text)) cards.emplace_back(c);
   const int n = static_cast<int>(cards.size());
   std::vector<Variant> out;
   auto add = [&](std::string name, std::vector<std::string> v, Expect e, int card = 0, int column = 0) {
@@ -451,7 +450,7 @@ TEST(FileProblems, TheBinaryWritesTheWholeListingOfAStoppedRun) {
   // repeated until the listing fills the output buffer several times.
   const std::string est3 = read_file(std::string(ESTMOD_TESTDATA) + "/acceptance/est3.dat");
   std::vector<std::string> cards;
-  for (auto c : split_cards(est3)) cards.emplace_back(c);
+  for (auto c : Deck::split_cards(est3)) cards.emplace_back(c);
   ASSERT_GT(cards.size(), 20u);
   ASSERT_EQ(cards[13], "-1 0") << "est3 no longer starts its runs at card 14";
   std::vector<std::string> long_deck(cards.begin(), cards.begin() + 13);

@@ -100,7 +100,7 @@ TEST(NumericalFaults, TheRunGoesOnAndPrintsInfinityNaNOrAsterisks) {
     EXPECT_EQ(status, 0) << err;
     EXPECT_EQ(robust::check_outcome(text, path, status, listing.memory(), err), "");
     // Every card is read: the run got to its final run card.
-    EXPECT_EQ(deck.cards_read(), static_cast<int>(robust::split_cards(text).size()));
+    EXPECT_EQ(deck.cards_read(), static_cast<int>(Deck::split_cards(text).size()));
 
     const std::vector<std::string> lines = lines_of(std::string(listing.memory()));
     auto from = lines.begin();

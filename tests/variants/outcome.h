@@ -11,30 +11,9 @@
 #include <vector>
 
 #include "estmod/cards/fieldlist.h"
+#include "estmod/cards/files.h"
 
 namespace estmod::robust {
-
-// The cards of a deck as the deck unit splits them: at line feeds, a carriage
-// return just before a line feed or the end of the deck dropped, and a UTF-8
-// byte-order mark before card 1 no part of it.
-inline std::vector<std::string_view> split_cards(std::string_view text) {
-  std::vector<std::string_view> out;
-  size_t p = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-  while (p < text.size()) {
-    size_t e = text.find('\n', p);
-    if (e == std::string_view::npos) {
-      std::string_view last = text.substr(p);
-      if (last.back() == '\r') last.remove_suffix(1);
-      out.push_back(last);
-      break;
-    }
-    size_t len = e - p;
-    if (len > 0 && text[e - 1] == '\r') --len;
-    out.push_back(text.substr(p, len));
-    p = e + 1;
-  }
-  return out;
-}
 
 namespace detail {
 
@@ -63,7 +42,7 @@ inline bool starts_with(std::string_view s, std::string_view prefix) {
 inline std::string check_outcome(std::string_view deck, std::string_view path, int status,
                                  std::string_view listing, std::string_view err) {
   using detail::number_after;
-  const std::vector<std::string_view> cards = split_cards(deck);
+  const std::vector<std::string_view> cards = Deck::split_cards(deck);
   const long ncards = static_cast<long>(cards.size());
 
   if (err.find("internal error") != std::string_view::npos) return "an internal error escaped a routine";

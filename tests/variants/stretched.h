@@ -21,7 +21,7 @@ namespace estmod::robust {
 // only filled to column 80. A byte-order mark before card 1 is copied as it is
 // and is no column of the card.
 inline std::string stretched(const std::string& text, bool long_tail) {
-  const auto cards = split_cards(text);
+  const auto cards = Deck::split_cards(text);
   if (cards.empty()) return text;
   uint64_t h = 1469598103934665603ull;
   for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
