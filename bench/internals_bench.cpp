@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "estmod/decimal.h"
-#include "estmod/fieldlist.h"
-#include "estmod/files.h"
-#include "estmod/program.h"
-#include "estmod/run.h"
+#include "estmod/cards/decimal.h"
+#include "estmod/cards/fieldlist.h"
+#include "estmod/cards/files.h"
+#include "estmod/model/program.h"
+#include "estmod/driver/run.h"
 
 namespace {
 
@@ -110,25 +110,25 @@ void nine_per_line(benchmark::State& state, const FieldList& f, const std::vecto
 }
 
 void BM_Out_E13_5(benchmark::State& state) {
-  static const FieldList f("(9E13.5)");
+  constexpr const FieldList& f = estmod::field_list<"(9E13.5)">;
   nine_per_line(state, f, inverse_like(9 * 64, 1));
 }
 BENCHMARK(BM_Out_E13_5);
 
 void BM_Out_E13_5_zero(benchmark::State& state) {
-  static const FieldList f("(9E13.5)");
+  constexpr const FieldList& f = estmod::field_list<"(9E13.5)">;
   nine_per_line(state, f, std::vector<float>(9, 0.0f));
 }
 BENCHMARK(BM_Out_E13_5_zero);
 
 void BM_Out_F14_3(benchmark::State& state) {
-  static const FieldList f("(9F14.3)");
+  constexpr const FieldList& f = estmod::field_list<"(9F14.3)">;
   nine_per_line(state, f, result_like(9 * 64, 2));
 }
 BENCHMARK(BM_Out_F14_3);
 
 void BM_Out_F9_2(benchmark::State& state) {
-  static const FieldList f("(9F9.2)");
+  constexpr const FieldList& f = estmod::field_list<"(9F9.2)">;
   std::vector<float> values = result_like(9 * 64, 3);
   for (float& v : values) v = v / 100.0f;
   nine_per_line(state, f, values);
@@ -137,7 +137,7 @@ BENCHMARK(BM_Out_F9_2);
 
 void BM_Out_I13(benchmark::State& state) {
   NullListing null;
-  static const FieldList f("(9I13)");
+  constexpr const FieldList& f = estmod::field_list<"(9I13)">;
   int32_t v = 1;
   for (auto _ : state) {
     Out out(null.get(), f);
@@ -155,7 +155,7 @@ BENCHMARK(BM_Out_I13);
 
 void write_rows(benchmark::State& state, bool dense) {
   NullListing null;
-  static const FieldList f("(I3,1X,9E13.5/(4X,9E13.5))");
+  constexpr const FieldList& f = estmod::field_list<"(I3,1X,9E13.5/(4X,9E13.5))">;
   const int n = static_cast<int>(state.range(0));
   std::vector<std::vector<float>> rows;
   for (int i = 1; i <= n; ++i)

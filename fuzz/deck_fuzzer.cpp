@@ -23,14 +23,14 @@
 
 #include <unistd.h>
 
-#include "estmod/fieldlist.h"
-#include "estmod/files.h"
-#include "estmod/readtrace.h"
+#include "estmod/cards/fieldlist.h"
+#include "estmod/cards/files.h"
+#include "estmod/cards/readtrace.h"
 #include "estmod/report/deckmap.h"
 #include "estmod/report/svg.h"
-#include "estmod/run.h"
-#include "tests/mutation/outcome.h"
-#include "tests/mutation/stretched.h"
+#include "estmod/driver/run.h"
+#include "tests/variants/outcome.h"
+#include "tests/variants/stretched.h"
 #include "tests/support/xml_check.h"
 
 namespace {

@@ -12,7 +12,7 @@
 namespace estmod::analysis {
 namespace {
 
-using Tables = std::vector<report::OxygenTable>;
+using Tables = std::vector<OxygenTable>;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // A load change made to learn a card's response when its section's cards of
@@ -26,8 +26,8 @@ constexpr double kTie = 1e-6;
 
 std::vector<double> flat(const Tables& tables) {
   std::vector<double> v;
-  for (const report::OxygenTable& t : tables)
-    for (const report::OxygenRow& r : t.rows) v.push_back(r.oxygen);
+  for (const OxygenTable& t : tables)
+    for (const OxygenRow& r : t.rows) v.push_back(r.oxygen);
   return v;
 }
 
@@ -202,7 +202,7 @@ Place lowest(const Tables& tables) {
   Place low;
   bool any = false;
   for (size_t k = 0; k < tables.size(); ++k)
-    for (const report::OxygenRow& r : tables[k].rows)
+    for (const OxygenRow& r : tables[k].rows)
       if (!any || r.oxygen < low.oxygen) {
         low = {k, r.section, r.oxygen};
         any = true;

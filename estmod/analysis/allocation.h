@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "estmod/report/results.h"
+#include "estmod/results.h"
 
 namespace estmod::analysis {
 
@@ -26,7 +26,7 @@ struct Discharger {
 struct Trial {
   int status = 0;
   std::string why;
-  std::vector<report::OxygenTable> tables;
+  std::vector<OxygenTable> tables;
 };
 
 // Runs the deck with the dischargers' loads set to loads (lb/day, card order).
@@ -64,7 +64,7 @@ struct Allocation {
   std::string impossible;  // why no allocation can be made; empty when it was made
   int runs = 0;            // runs of the deck made for it
   float target = 0.0f;
-  std::vector<report::OxygenTable> before;  // the deck as punched
+  std::vector<OxygenTable> before;  // the deck as punched
 
   // Equal-percent removal: every load times factor.
   Bound common = Bound::Limit;
@@ -73,7 +73,7 @@ struct Allocation {
   std::vector<float> allowed;  // per card, as the rewritten card reads it
   double loading_capacity = 0.0;
   std::vector<Place> binding;               // where the target limits the factor
-  std::vector<report::OxygenTable> after;   // the run with the allowed loads
+  std::vector<OxygenTable> after;   // the run with the allowed loads
                                             // (NotReachable: with no discharger load)
   Place lowest_after;
 
@@ -82,10 +82,10 @@ struct Allocation {
 
 // The allocation of the dischargers against target (mg/L). before: the
 // tables of the deck as punched, already run.
-Allocation allocate(const std::vector<Discharger>& dischargers, const std::vector<report::OxygenTable>& before,
+Allocation allocate(const std::vector<Discharger>& dischargers, const std::vector<OxygenTable>& before,
                     float target, DeckRuns& runs, const Punch& punch);
 
 // The lowest dissolved oxygen of the tables (the first section where it recurs).
-Place lowest(const std::vector<report::OxygenTable>& tables);
+Place lowest(const std::vector<OxygenTable>& tables);
 
 }  // namespace estmod::analysis

@@ -33,7 +33,7 @@ class Writer {
  public:
   Writer(const Allocation& a, const std::vector<LoadCard>& cards) : a_(a), cards_(cards) {}
 
-  std::string where(const std::vector<report::OxygenTable>& tables, const Place& p) const {
+  std::string where(const std::vector<OxygenTable>& tables, const Place& p) const {
     return "section " + std::to_string(p.section) + " of " + table_name(tables[p.table]);
   }
 
@@ -114,10 +114,10 @@ class Writer {
          (zero ? "with no discharger load\n" : "after the allocation\n");
     s += std::string("   run  table             section      before") + (zero ? "     no load\n" : "       after\n");
     for (size_t k = 0; k < a_.before.size(); ++k) {
-      const report::OxygenTable& t = a_.before[k];
+      const OxygenTable& t = a_.before[k];
       for (size_t i = 0; i < t.rows.size(); ++i)
         s += pad(std::to_string(t.run), 6) + "  " +
-             pad(t.kind == report::TableKind::Combined ? "combined" : "dissolved oxygen", 16, false) +
+             pad(t.kind == TableKind::Combined ? "combined" : "dissolved oxygen", 16, false) +
              pad(std::to_string(t.rows[i].section), 9) + pad(fmt("%.4f", t.rows[i].oxygen), 12) +
              pad(fmt("%.4f", a_.after[k].rows[i].oxygen), 12) + "\n";
     }
@@ -142,8 +142,8 @@ bool is_report(Lines& file) {
   return !file.failed();
 }
 
-std::string table_name(const report::OxygenTable& t) {
-  return std::string(t.kind == report::TableKind::Combined ? "the combined table" : "the dissolved-oxygen table") +
+std::string table_name(const OxygenTable& t) {
+  return std::string(t.kind == TableKind::Combined ? "the combined table" : "the dissolved-oxygen table") +
          " after run " + std::to_string(t.run);
 }
 

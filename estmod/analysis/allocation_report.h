@@ -7,7 +7,7 @@
 
 #include "estmod/analysis/allocation.h"
 #include "estmod/analysis/loadcards.h"
-#include "estmod/lines.h"
+#include "estmod/cards/lines.h"
 
 namespace estmod::analysis {
 
@@ -37,6 +37,6 @@ std::string csv_rows(const Allocation& a, const std::vector<LoadCard>& cards);
 std::string summary_line(const Allocation& a);
 
 // "the combined table after run 5"
-std::string table_name(const report::OxygenTable& t);
+std::string table_name(const OxygenTable& t);
 
 }  // namespace estmod::analysis

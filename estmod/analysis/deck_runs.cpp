@@ -47,7 +47,7 @@ bool read_cards(const std::string& path, int cards, std::string& text, std::stri
 
 }  // namespace
 
-void TableCollector::run_ended(const report::RunRecord& r) {
+void TableCollector::run_ended(const RunRecord& r) {
   if (++runs_ > kMostRuns) return;
   if (r.meaningless && meaningless_run_ == 0) meaningless_run_ = r.results.run;
   if (r.table) tables_.push_back(*r.table);
@@ -67,8 +67,8 @@ std::string TableCollector::unusable(int status) const {
   if (meaningless_run_ != 0)
     return "run " + std::to_string(meaningless_run_) +
            " has a singular run matrix or a solution that is not finite, so its results are meaningless";
-  for (const report::OxygenTable& t : tables_)
-    for (const report::OxygenRow& r : t.rows)
+  for (const OxygenTable& t : tables_)
+    for (const OxygenRow& r : t.rows)
       if (!std::isfinite(r.oxygen))
         return "the table after run " + std::to_string(t.run) + " holds a dissolved oxygen that is not a number";
   return "";
@@ -81,11 +81,11 @@ Trial LibraryRuns::run(const std::vector<float>& loads) {
   for (float x : loads) options.loads.emplace_back(x);
   const Result r = estmod::run(deck_, name_, options);
   TableCollector got;
-  for (const report::RunRecord& record : r.runs) got.run_ended(record);
+  for (const RunRecord& record : r.runs) got.run_ended(record);
   if (r.stop) got.stopped(*r.stop);
   Trial t;
-  t.status = r.status;
-  t.why = got.unusable(r.status);
+  t.status = exit_status(r.status);
+  t.why = got.unusable(exit_status(r.status));
   t.tables = got.tables();
   return t;
 }

@@ -21,19 +21,19 @@ class TableCollector : public report::Output {
   // deck of more runs than this allows none, so memory and time stay bounded.
   static constexpr long kMostRuns = 1000;
 
-  void run_ended(const report::RunRecord& r) override;
-  void stopped(const report::StopRecord& s) override { stop_ = s; }
+  void run_ended(const RunRecord& r) override;
+  void stopped(const StopRecord& s) override { stop_ = s; }
   bool finish(std::string&) override { return true; }
 
-  const std::vector<report::OxygenTable>& tables() const { return tables_; }
+  const std::vector<OxygenTable>& tables() const { return tables_; }
   // Why these tables allow no allocation; empty when they do.
   std::string unusable(int status) const;
 
  private:
-  std::vector<report::OxygenTable> tables_;
+  std::vector<OxygenTable> tables_;
   long runs_ = 0;
   int meaningless_run_ = 0;  // the first such run
-  std::optional<report::StopRecord> stop_;
+  std::optional<StopRecord> stop_;
 };
 
 class LibraryRuns : public DeckRuns {

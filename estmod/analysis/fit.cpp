@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "estmod/analysis/survey.h"
+#include "estmod/cards/diagnostic_text.h"
 
 namespace estmod::analysis {
 namespace {
@@ -42,16 +43,16 @@ void fit(report::ObservedQuantity& q) {
 
 }  // namespace
 
-void Holding::run_ended(const report::RunRecord& r) {
+void SurveyFit::run_ended(const RunRecord& r) {
   switch (r.results.constituent) {
-    case report::Constituent::Chlorides: chlorides_ = r.results; break;
-    case report::Constituent::BOD: (r.results.nitrogenous ? nitrogenous_bod_ : bod_) = r.results; break;
-    case report::Constituent::Deficit: break;
+    case Constituent::Chlorides: chlorides_ = r.results; break;
+    case Constituent::BOD: (r.results.nitrogenous ? nitrogenous_bod_ : bod_) = r.results; break;
+    case Constituent::Deficit: break;
   }
-  if (r.table) (r.table->kind == report::TableKind::Combined ? combined_ : table_) = *r.table;
+  if (r.table) (r.table->kind == TableKind::Combined ? combined_ : table_) = *r.table;
 }
 
-const std::optional<report::RunResults>* Holding::block_of(Observable q) const {
+const std::optional<RunResults>* SurveyFit::block_of(Observable q) const {
   switch (q) {
     case Observable::Chlorides: return &chlorides_;
     case Observable::BOD: return &bod_;
@@ -62,12 +63,12 @@ const std::optional<report::RunResults>* Holding::block_of(Observable q) const {
   return nullptr;
 }
 
-std::string Holding::warnings(int sections) const { return survey_.beyond_warning(sections) + never_computed(); }
+std::string SurveyFit::warnings(int sections) const { return survey_.beyond_warning(sections) + never_computed(); }
 
-report::SurveyRecord Holding::record(int sections) const {
+report::SurveyRecord SurveyFit::record(int sections) const {
   const Survey& survey = survey_;
   report::SurveyRecord record;
-  const report::OxygenTable* table = combined_ ? &*combined_ : table_ ? &*table_ : nullptr;
+  const OxygenTable* table = combined_ ? &*combined_ : table_ ? &*table_ : nullptr;
   for (int k = 0; k < report::kObservables; ++k) {
     const auto q = static_cast<Observable>(k);
     if (survey.rows(q) == 0) continue;
@@ -75,7 +76,7 @@ report::SurveyRecord Holding::record(int sections) const {
     held.quantity = q;
     held.rows = survey.rows(q);
     // The model's value of section s (from 1), and how many sections it has.
-    const std::optional<report::RunResults>* block = block_of(q);
+    const std::optional<RunResults>* block = block_of(q);
     const std::vector<float>* values = block != nullptr && *block ? &(*block)->values : nullptr;
     const bool on_table = block == nullptr;
     if (values != nullptr) {
@@ -103,17 +104,17 @@ report::SurveyRecord Holding::record(int sections) const {
   return record;
 }
 
-std::string Holding::never_computed() const {
+std::string SurveyFit::never_computed() const {
   const Survey& survey = survey_;
   std::string w;
   const bool table = combined_ || table_;
   for (int k = 0; k < report::kObservables; ++k) {
     const auto q = static_cast<Observable>(k);
-    const std::optional<report::RunResults>* block = block_of(q);
+    const std::optional<RunResults>* block = block_of(q);
     const bool computed = block != nullptr ? block->has_value() : table;
     if (survey.rows(q) == 0 || computed) continue;
     const long long n = survey.rows(q);
-    w += "estmod: warning: the survey \"" + survey.name() + "\" observes " +
+    w += "estmod: warning: the survey " + quoted(survey.name()) + " observes " +
          std::string(report::observable_name(q)) + " (" + std::to_string(n) + (n == 1 ? " row" : " rows") +
          ") but the deck gave " + wanted(q) + " to hold it against\n";
   }

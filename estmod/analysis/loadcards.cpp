@@ -4,26 +4,19 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
-#include "estmod/fieldlist.h"
-#include "estmod/label.h"
+#include "estmod/cards/catalogue.h"
+#include "estmod/cards/fieldlist.h"
+#include "estmod/cards/label.h"
 
 namespace estmod::analysis {
-namespace {
-
-bool named(const FieldTaken& f, const char* name) {
-  return f.meaning.label != nullptr && std::strcmp(f.meaning.label->name, name) == 0;
-}
-
-}  // namespace
 
 void LoadCardFinder::card(const CardTaken& c) {
   if (c.number > last_card_) last_card_ = c.number;
   const ReadContext* x = c.context;
-  open_ = x != nullptr && x->routine != nullptr && std::strcmp(x->routine, "RATE") == 0 && x->kind != nullptr &&
-          std::strcmp(x->kind, "BOD") == 0;
+  open_ = x != nullptr && x->routine == Routine::RATE;
   if (!open_) return;
+  run_ = x->constituent;
   at_ = LoadCard{};
   at_.run = x->number;
   at_.card = c.number;
@@ -32,15 +25,14 @@ void LoadCardFinder::card(const CardTaken& c) {
 
 void LoadCardFinder::field(const FieldTaken& f) {
   if (!open_ || f.failed) return;
-  if (named(f, "WLOAD")) {
+  if (f.meaning.field == Field::WLOAD) {
     at_.first = f.first;
     at_.last = f.last;
     at_.comma = f.comma;
     at_.load = f.real;
-  } else if (named(f, "LSEC")) {
+  } else if (f.meaning.field == Field::LSEC) {
     open_ = false;
-    // A zero section ends the list: that card is no discharger.
-    if (f.integer == 0) return;
+    if (!is_discharger(run_, f.integer)) return;
     at_.section = f.integer;
     cards_.push_back(at_);
   }

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "estmod/readtrace.h"
+#include "estmod/cards/readtrace.h"
+#include "estmod/results.h"
 
 namespace estmod::analysis {
 
@@ -21,8 +22,8 @@ struct LoadCard {
   std::string text;    // the card as punched
 };
 
-// Told of every read of a run; keeps the load cards of the BOD runs, in deck
-// order (the order the runs' loads are changed in).
+// Told of every read of a run; keeps the dischargers (estmod/catalogue.h),
+// in deck order: the order the runs' loads are changed in.
 class LoadCardFinder : public ReadTrace {
  public:
   void card(const CardTaken& c) override;
@@ -37,7 +38,8 @@ class LoadCardFinder : public ReadTrace {
   std::vector<LoadCard> cards_;
   LoadCard at_;
   int last_card_ = 0;
-  bool open_ = false;  // the card at hand is a load card of a BOD run
+  bool open_ = false;  // the card at hand is one RATE reads
+  Constituent run_ = Constituent::Chlorides;  // of the run it reads
 };
 
 // Passes every read on to two traces (a deck map and a finder).

@@ -13,6 +13,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
+
+#include "estmod/cards/diagnostic_text.h"
 
 namespace estmod::analysis {
 namespace {
@@ -36,25 +39,6 @@ bool same_name(std::string_view a, std::string_view b) {
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
-}
-
-// A field as a diagnostic shows it: printable ASCII as it is, other bytes as
-// \xNN, cut after 40 bytes.
-std::string shown(std::string_view s, bool cut) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "'";
-  for (size_t i = 0; i < s.size() && i < 40; ++i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c < 0x7f) {
-      out += static_cast<char>(c);
-    } else {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  if (s.size() > 40 || cut) out += "...";
-  return out + "'";
 }
 
 std::optional<Observable> observable(std::string_view name) {
@@ -256,14 +240,14 @@ class SurveyReader {
         else if (section < 1000000000) section = section * 10 + (c - '0');
       }
       if (!whole) {
-        fail(lines_[0], where(0) + shown(values_[0], cut_values_[0]) + " is not a section number (a whole number)");
+        fail(lines_[0], where(0) + quoted_text(values_[0], cut_values_[0]) + " is not a section number (a whole number)");
         return;
       }
       if (negative) section = -section;
     }
     const std::optional<Observable> q = observable(trim(values_[1]));
     if (!q || cut_values_[1]) {
-      fail(lines_[1], where(1) + shown(values_[1], cut_values_[1]) +
+      fail(lines_[1], where(1) + quoted_text(values_[1], cut_values_[1]) +
                           " is not a quantity of a survey: chlorides, BOD, nitrogenous BOD, deficit or dissolved oxygen");
       return;
     }
@@ -273,7 +257,15 @@ class SurveyReader {
     const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (number.empty() || ec != std::errc() || end != number.data() + number.size() || !std::isfinite(value) ||
         cut_values_[2]) {
-      fail(lines_[2], where(2) + shown(values_[2], cut_values_[2]) + " is not a number");
+      fail(lines_[2], where(2) + quoted_text(values_[2], cut_values_[2]) + " is not a number");
+      return;
+    }
+    // The model's values are single precision: a value past them cannot be
+    // held against one, and within them no sum, mean, error or square of an
+    // error of the statistics can overflow.
+    if (std::fabs(value) > std::numeric_limits<float>::max()) {
+      fail(lines_[2], where(2) + quoted_text(values_[2]) +
+                          " is past the range of the model's values (single precision: at most 3.4e38 in magnitude)");
       return;
     }
     survey_.add(*q, section, value, record_line_);
@@ -282,7 +274,7 @@ class SurveyReader {
   bool fail(long long line, const std::string& what) {
     if (!ok_) return false;
     ok_ = false;
-    err_ += "estmod: the survey \"" + survey_.name() + "\" " + (line > 0 ? "line " + std::to_string(line) + ", " : "") +
+    err_ += "estmod: the survey " + quoted(survey_.name()) + " " + (line > 0 ? "line " + std::to_string(line) + ", " : "") +
             what + "; nothing was written\n";
     return false;
   }
@@ -341,7 +333,7 @@ std::string Survey::beyond_warning(int sections) const {
       count += o.count;
     }
   if (count == 0) return "";
-  std::string w = "estmod: warning: the survey \"" + name_ + "\" line " + std::to_string(line) + ": section " +
+  std::string w = "estmod: warning: the survey " + quoted(name_) + " line " + std::to_string(line) + ": section " +
                   std::to_string(section) + " is not one of the deck's " + std::to_string(sections) +
                   (sections == 1 ? " section" : " sections") + " (NSEC, columns 41-43 of card 1); the row is not used";
   if (count > 1) w += ", nor are " + std::to_string(count - 1) + " more rows for sections the deck does not have";
@@ -361,7 +353,7 @@ std::unique_ptr<Survey> Survey::parse(std::string_view text, const std::string& 
 
 std::unique_ptr<Survey> Survey::read(const std::string& path, std::string& err) {
   const auto cannot = [&](const char* what, int e) {
-    err += std::string("estmod: cannot ") + what + " the survey \"" + path + "\": " + std::strerror(e) + "\n";
+    err += std::string("estmod: cannot ") + what + " the survey " + quoted(path) + ": " + std::strerror(e) + "\n";
     return nullptr;
   };
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "estmod/report/observed.h"
-#include "estmod/report/results.h"
+#include "estmod/results.h"
 
 namespace estmod::analysis {
 
@@ -72,10 +72,10 @@ class Survey {
 };
 
 // The survey held against the last runs of each kind, kept as they end.
-class Holding : public report::SurveyHold {
+class SurveyFit : public report::SurveyComparison {
  public:
-  explicit Holding(const Survey& survey) : survey_(survey) {}
-  void run_ended(const report::RunRecord& r) override;
+  explicit SurveyFit(const Survey& survey) : survey_(survey) {}
+  void run_ended(const RunRecord& r) override;
   // Rows for sections the deck does not have, and each quantity observed that no run computed.
   std::string warnings(int sections) const override;
   report::SurveyRecord record(int sections) const override;
@@ -84,11 +84,11 @@ class Holding : public report::SurveyHold {
   std::string never_computed() const;
   // The last results block of the quantity's kind; null for the quantities
   // held against a table (the deficit and the dissolved oxygen).
-  const std::optional<report::RunResults>* block_of(report::Observable q) const;
+  const std::optional<RunResults>* block_of(report::Observable q) const;
 
   const Survey& survey_;
-  std::optional<report::RunResults> chlorides_, bod_, nitrogenous_bod_;
-  std::optional<report::OxygenTable> table_, combined_;
+  std::optional<RunResults> chlorides_, bod_, nitrogenous_bod_;
+  std::optional<OxygenTable> table_, combined_;
 };
 
 }  // namespace estmod::analysis

@@ -18,8 +18,9 @@ bool survey_quantity(std::string_view q) {
     const std::string_view name = observable_name(static_cast<Observable>(k));
     if (!q.starts_with(name)) continue;
     const std::string_view rest = q.substr(name.size());
-    for (std::string_view said : {"", " lowest", " highest", " observations", " mean error", " mean absolute error",
-                                  " root mean square error", " relative error", " sections"})
+    for (std::string_view said : {"", " lowest", " highest", " observations", " observed mean", " model",
+                                  " residual", " mean error", " mean absolute error", " root mean square error",
+                                  " relative error", " sections"})
       if (rest == said) return true;
   }
   return false;
@@ -44,7 +45,7 @@ bool csv_row(std::string_view line) {
     return false;
   };
   const int least = f[1] == "allocation" ? 0 : 1;
-  const bool survey = f[1] == "observed" || f[1] == "fit";
+  const bool survey = f[1] == "observed" || f[1] == "residuals" || f[1] == "fit";
   auto counter = [least](std::string_view s) {
     int n = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
@@ -53,7 +54,7 @@ bool csv_row(std::string_view line) {
   float v;
   const auto [end, ec] = std::from_chars(f[5].data(), f[5].data() + f[5].size(), v);
   return (counter(f[0]) || (f[1] == "observed" && f[0].empty())) &&
-         one_of(f[1], {"results", "dissolved oxygen", "combined", "allocation", "observed", "fit"}) &&
+         one_of(f[1], {"results", "dissolved oxygen", "combined", "allocation", "observed", "residuals", "fit"}) &&
          (f[1] == "fit" ? f[2].empty() : counter(f[2])) &&
          (survey ? survey_quantity(f[3])
                  : one_of(f[3], {"chlorides", "BOD", "deficit", "nitrogenous BOD", "nitrogenous deficit",

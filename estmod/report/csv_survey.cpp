@@ -1,6 +1,7 @@
-// The survey's two tables in the results file: `observed`, per section and
-// quantity the mean, lowest, highest and number of the observations, and
-// `fit`, per quantity the statistics against the run it was held against.
+// The survey's tables in the results file: `observed`, per section and
+// quantity the mean, lowest, highest and number of the observations;
+// `residuals`, per section observed the model's value beside the observed
+// mean; and `fit`, per quantity the statistics against the run it was held against.
 #include <string>
 
 #include "estmod/report/csv.h"
@@ -39,6 +40,17 @@ void CsvOutput::observed(const SurveyRecord& survey) {
       survey_row(q.run, "observed", s.section, name, " lowest", "mg/L", number(s.lowest));
       survey_row(q.run, "observed", s.section, name, " highest", "mg/L", number(s.highest));
       survey_row(q.run, "observed", s.section, name, " observations", "", std::to_string(s.count));
+    }
+  }
+  // The residual is the model minus the observed mean, as the fit's errors are.
+  for (const ObservedQuantity& q : survey.quantities) {
+    if (!q.held()) continue;
+    const std::string_view name = observable_name(q.quantity);
+    for (const ObservedSection& s : q.sections) {
+      survey_row(q.run, "residuals", s.section, name, " observed mean", "mg/L", number(s.mean));
+      survey_row(q.run, "residuals", s.section, name, " model", "mg/L", csv_number(s.model));
+      survey_row(q.run, "residuals", s.section, name, " residual", "mg/L",
+                 number(static_cast<double>(s.model) - s.mean));
     }
   }
   for (const ObservedQuantity& q : survey.quantities) {

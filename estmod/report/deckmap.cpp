@@ -4,8 +4,8 @@
 
 #include <charconv>
 
-#include "estmod/fieldlist.h"
-#include "estmod/shown.h"
+#include "estmod/cards/fieldlist.h"
+#include "estmod/cards/diagnostic_text.h"
 
 namespace estmod::report {
 namespace {

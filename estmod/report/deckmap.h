@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "estmod/readtrace.h"
+#include "estmod/cards/readtrace.h"
 #include "estmod/report/outfile.h"
 #include "estmod/report/output.h"
 

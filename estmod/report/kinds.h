@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "estmod/lines.h"
+#include "estmod/cards/lines.h"
 
 namespace estmod::report {
 

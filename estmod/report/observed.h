@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "estmod/report/results.h"
+#include "estmod/results.h"
 
 namespace estmod::report {
 
@@ -54,9 +54,9 @@ struct SurveyRecord {
 // that ends, then, once the deck is over and before the outputs are
 // finished, asked for its warnings and for its record. sections: NSEC, 0 when
 // the network was not read.
-class SurveyHold {
+class SurveyComparison {
  public:
-  virtual ~SurveyHold() = default;
+  virtual ~SurveyComparison() = default;
   virtual void run_ended(const RunRecord& run) = 0;
   virtual std::string warnings(int sections) const = 0;
   virtual SurveyRecord record(int sections) const = 0;

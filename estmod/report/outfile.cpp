@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "estmod/fdio.h"
-#include "estmod/shown.h"
+#include "estmod/cards/fdio.h"
+#include "estmod/cards/diagnostic_text.h"
 
 namespace estmod::report {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "estmod/report/observed.h"
-#include "estmod/report/results.h"
+#include "estmod/results.h"
 
 namespace estmod::report {
 

@@ -13,7 +13,7 @@
 
 #include "estmod/report/outfile.h"
 #include "estmod/report/output.h"
-#include "estmod/report/results.h"
+#include "estmod/results.h"
 
 namespace estmod::report {
 

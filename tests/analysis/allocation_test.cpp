@@ -18,8 +18,8 @@ struct LinearDeck : DeckRuns {
   std::vector<std::vector<float>> asked;  // the loads of every run made
   int run_number = 3;
 
-  report::OxygenTable table(const std::vector<float>& loads) const {
-    report::OxygenTable t;
+  OxygenTable table(const std::vector<float>& loads) const {
+    OxygenTable t;
     t.run = run_number;
     for (size_t s = 0; s < z.size(); ++s) {
       double v = z[s];
@@ -50,7 +50,7 @@ TEST(Allocation, EqualPercentRemovalCapacityAloneAndLoadingCapacityInClosedForm)
   m.g = {{-0.002, -0.0005}, {-0.001, -0.001}};
   const auto d = cards({{1, 1000.0f}, {2, 1000.0f}});
   const float target = 5.5f;
-  const std::vector<report::OxygenTable> before{m.table({1000.0f, 1000.0f})};  // DO 5.5 and 5.0
+  const std::vector<OxygenTable> before{m.table({1000.0f, 1000.0f})};  // DO 5.5 and 5.0
   const Allocation a = allocate(d, before, target, m, kPunch);
   ASSERT_EQ(a.impossible, "");
   ASSERT_EQ(a.common, Bound::Limit);

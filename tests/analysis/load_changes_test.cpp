@@ -14,7 +14,7 @@ const std::string kNitrogen = ESTMOD_SOURCE_DIR "/examples/nitrogen.dat";
 TEST(LoadChanges, TheCardsOwnLoadsChangeNoBitOfAnyRun) {
   const std::string deck = testing::read_file(kNitrogen);
   const Result plain = run(deck, "nitrogen.dat");
-  ASSERT_EQ(plain.status, 0);
+  ASSERT_EQ(plain.status, Status::Normal);
   // The four load cards of the two BOD runs, in deck order, as punched.
   const LoadChanges cases[] = {
       {12000.0f, 4000.0f, 9000.0f, 2500.0f},
@@ -26,7 +26,7 @@ TEST(LoadChanges, TheCardsOwnLoadsChangeNoBitOfAnyRun) {
     RunOptions o;
     o.loads = loads;
     const Result r = run(deck, "nitrogen.dat", o);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, Status::Normal);
     EXPECT_TRUE(r.listing == plain.listing);
     EXPECT_EQ(r.diagnostics, plain.diagnostics);
   }
@@ -37,7 +37,7 @@ TEST(LoadChanges, AChangeReachesItsCardOnly) {
   RunOptions o;
   o.loads = {std::nullopt, 0.0f, std::nullopt, 1234.75f};
   const Result r = run(deck, "nitrogen.dat", o);
-  ASSERT_EQ(r.status, 0);
+  ASSERT_EQ(r.status, Status::Normal);
   const struct {
     const char* line;
     bool present;
@@ -56,7 +56,7 @@ TEST(LoadChanges, AChangeReachesItsCardOnly) {
   RunOptions zero;
   zero.loads.assign(20, 0.0f);
   const Result z = run(twenty, "twenty.dat", zero);
-  ASSERT_EQ(z.status, 0);
+  ASSERT_EQ(z.status, Status::Normal);
   for (const char* line : {" BOD LOAD =     5000. POUNDS/DAY FOR SECTION  25\r\n",
                            " DEF LOAD =      300. POUNDS/DAY FOR SECTION  25\r\n",
                            " BOD LOAD =        0. POUNDS/DAY FOR SECTION 100\r\n"})

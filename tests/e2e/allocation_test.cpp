@@ -140,8 +140,7 @@ std::string two_sections(const std::string& dir, int deficit_runs, int load_card
   cards.push_back(" 0 1");
   const auto loads = std::find(cards.begin(), cards.end(), "       50.  1");
   cards.insert(loads, static_cast<size_t>(load_cards), "       0.1  1");
-  std::string text;
-  for (const std::string& c : cards) text += c + "\n";
+  const std::string text = testing::cards(cards);
   const std::string path = dir + "/two-" + std::to_string(deficit_runs) + "-" + std::to_string(load_cards) + ".dat";
   write_file(path, text);
   return path;
@@ -233,6 +232,51 @@ TEST(Allocation, TheTerminalSummaryCountsTheSectionsBelowTheStandard) {
             "estmod: lowest dissolved oxygen of the combined table after run 5: 5.08 mg/L in section 4; "
             "3 sections below the standard of 5.50 mg/L\r\n"
             "estmod: allocation: " + std::string(found) + "\r\n");
+}
+
+// A margin without an allocation reaches the summary: each table's line counts
+// the sections below the target as well as those below the standard.
+TEST(Allocation, AMarginWithoutAnAllocationCountsTheSectionsBelowTheTarget) {
+  const std::string dir = temp_dir();
+  // The combined table's 5.44, 5.08 and 5.21 in sections 3 to 5 are below 5.5 and above 5, its
+  // 5.52 in section 6 below 5.7; the dissolved-oxygen table's 5.52 and 5.63 in sections 4 and 5
+  // are below 5.7 only.
+  const std::string combined = "estmod: lowest dissolved oxygen of the combined table after run 5: 5.08 mg/L in section 4; ";
+  const std::string table = "estmod: lowest dissolved oxygen of the dissolved-oxygen table after run 3: 5.52 mg/L in "
+                            "section 4; ";
+  const struct {
+    std::vector<std::string> options;
+    std::string table, combined;
+  } cases[] = {
+      {{"--standard", "5", "--margin", "0.5"},
+       "no section below the standard of 5.00 mg/L, no section below the target of 5.50 mg/L (standard + margin "
+       "0.50 mg/L)",
+       "no section below the standard of 5.00 mg/L, 3 sections below the target of 5.50 mg/L (standard + margin "
+       "0.50 mg/L)"},
+      {{"--margin=0.5", "--standard=5.2"},
+       "no section below the standard of 5.20 mg/L, 2 sections below the target of 5.70 mg/L (standard + margin "
+       "0.50 mg/L)",
+       "1 section below the standard of 5.20 mg/L, 4 sections below the target of 5.70 mg/L (standard + margin "
+       "0.50 mg/L)"},
+      // A margin of 0 is the standard alone.
+      {{"--standard", "5.5", "--margin", "0"}, "no section below the standard of 5.50 mg/L",
+       "3 sections below the standard of 5.50 mg/L"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.combined);
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {kNitrogen, dir + "/out.lst"});
+    Console console(args, true);
+    const ProcessResult p = console.finish();
+    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(console.screen(), "estmod: wrote the listing " + dir + "/out.lst\r\nestmod: 5 runs ended\r\n" + table +
+                                    c.table + "\r\n" + combined + c.combined + "\r\n");
+  }
+  // Without a standard there is nothing to add a margin to.
+  const ProcessResult alone = run_binary({"--margin", "0.5", kNitrogen, dir + "/alone.lst"});
+  EXPECT_EQ(alone.status, 2);
+  EXPECT_EQ(alone.err, "estmod: option '--margin' needs '--standard'; try 'estmod --help'\n");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/alone.lst"));
 }
 
 // examples/nitrogen.alloc is the report the README works through, as the program writes it today.

@@ -13,9 +13,10 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <span>
 
-#include "estmod/fieldlist.h"
-#include "estmod/files.h"
+#include "estmod/cards/fieldlist.h"
+#include "estmod/cards/files.h"
 #include "tests/support/csv_rows.h"
 #include "tests/support/deck_fixture.h"
 
@@ -34,8 +35,8 @@ std::string field_line(const FieldList& f, const Values&... values) {
 
 bool starts(const std::string& line, std::string_view head) { return line.compare(0, head.size(), head) == 0; }
 
-const FieldList kResult("(3X,I4,3X,F14.3)");
-const FieldList kOxygenLine("(10X,I3,5(4X,F9.2))");
+constexpr const FieldList& kResult = field_list<"(3X,I4,3X,F14.3)">;
+constexpr const FieldList& kOxygenLine = field_list<"(10X,I3,5(4X,F9.2))">;
 constexpr std::string_view kResultHeads[] = {"1 SECTION     CHLORIDES(MG/L)", "1 SECTION        BOD(MG/L)",
                                              "1 SECTION      DEFICIT(MG/L)"};
 // The line before a table's first row, and how far after it the rows start.
@@ -144,15 +145,10 @@ std::vector<std::string> cards_of(const std::string& deck) {
   return cards;
 }
 
-std::string join(const std::vector<std::string>& cards, size_t n) {
-  std::string s;
-  for (size_t i = 0; i < n && i < cards.size(); ++i) s += cards[i] + "\n";
-  return s;
-}
-
 TEST(CsvFile, ADeckThatStopsInItsThirdRunLeavesExactlyTheRowsOfTheFirstTwo) {
   // est3: cards 14, 19 and 26 are its three run cards; card 29 is read by RATE in run 3.
   const std::vector<std::string> est3 = cards_of(read_file(kAcceptance + "est3.dat"));
+  ASSERT_GT(est3.size(), 31u);
   ASSERT_EQ(est3[25], " 1 0");
   std::vector<std::string> mistyped = est3;
   mistyped[28][0] = 'X';
@@ -160,10 +156,10 @@ TEST(CsvFile, ADeckThatStopsInItsThirdRunLeavesExactlyTheRowsOfTheFirstTwo) {
     const char* name;
     std::string deck;
     int status;
-  } cases[] = {{"the deck ends", join(est3, 31), 24}, {"a field is not a number", join(mistyped, 99), 64}};
+  } cases[] = {{"the deck ends", cards(std::span(est3).first(31)), 24}, {"a field is not a number", cards(mistyped), 64}};
 
   const std::string dir = temp_dir();
-  write_file(dir + "/full.dat", join(est3, 99));
+  write_file(dir + "/full.dat", cards(est3));
   ASSERT_EQ(run_binary({"--csv", dir + "/full.csv", dir + "/full.dat", dir + "/full.lst"}).status, 0);
   const std::string full = read_file(dir + "/full.csv");
   // The full file up to the first row of run 3.

@@ -1,18 +1,21 @@
 // doc/deck.md, the card-by-card reference, kept true: every example card is
 // read without a stop by the field list its block names, the whole example
 // deck runs to its normal end, and each example card is read there by the
-// routine its section names.
+// routine its section names; the worked saturations are the program's own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
-#include "estmod/fieldlist.h"
-#include "estmod/plausibility.h"
-#include "estmod/program.h"
+#include "estmod/cards/fieldlist.h"
+#include "estmod/cards/catalogue.h"
+#include "estmod/model/program.h"
 #include "tests/support/deck_fixture.h"
+// The worked saturations are read back from a results file.
+#include "tests/support/csv_rows.h"
 
 namespace estmod::testing {
 namespace {
@@ -59,7 +62,7 @@ std::vector<Block> blocks_of_reference() {
   return blocks;
 }
 
-constexpr Label kExample{"", "field {1} of the example card", "", ""};
+constexpr Field kExample = Field::H;  // any field: the example's fields are numbered by position
 
 // One row of the table of plausible ranges.
 struct StatedRange {
@@ -98,6 +101,40 @@ std::map<std::string, StatedRange> ranges_of_reference() {
   return ranges;
 }
 
+// The cells of a table row, "| a | b |", trimmed; none for a line that is not one.
+std::vector<std::string> cells_of(const std::string& line) {
+  std::vector<std::string> cells;
+  if (line.rfind("| ", 0) != 0) return cells;
+  std::istringstream row(line.substr(1));
+  for (std::string cell; std::getline(row, cell, '|');) cells.push_back(trimmed(cell));
+  return cells;
+}
+
+// The names in backquotes in a cell, each up to its parenthesis: "`NLA(I,2)`,
+// `LA(I,2)`" names NLA and LA.
+std::set<std::string> names_in(const std::string& cell) {
+  std::set<std::string> names;
+  for (size_t open = cell.find('`'); open != std::string::npos; open = cell.find('`', open + 1)) {
+    const size_t close = cell.find('`', open + 1);
+    if (close == std::string::npos) break;
+    const std::string name = cell.substr(open + 1, close - open - 1);
+    names.insert(name.substr(0, name.find('(')));
+    open = close;
+  }
+  return names;
+}
+
+// The catalogue's fields by their names up to the parenthesis ("SCALE" for
+// the four scale factors); the fields the rules leave unnamed are not there.
+std::map<std::string, std::vector<const FieldEntry*>> catalogue_by_name() {
+  std::map<std::string, std::vector<const FieldEntry*>> by_name;
+  for (const FieldEntry* e = fields_begin(); e != fields_end(); ++e) {
+    const std::string name = e->name;
+    if (!name.empty()) by_name[name.substr(0, name.find('('))].push_back(e);
+  }
+  return by_name;
+}
+
 // The types of one card's fields as the list lays them out: I, F or A.
 std::string field_types(const std::string& list) {
   std::string types;
@@ -133,7 +170,7 @@ TEST(DeckReference, EveryExampleCardIsReadByItsFieldList) {
   for (const Block& b : blocks_of_reference()) {
     if (b.info.rfind("card ", 0) != 0) continue;
     const std::string list = b.info.substr(5, b.info.rfind(')') - 4);
-    const FieldList f(list);
+    const RuntimeFieldList f(list);
     const std::string types = field_types(list);
     ASSERT_FALSE(types.empty()) << list;
     ASSERT_FALSE(b.cards.empty()) << list;
@@ -175,6 +212,65 @@ TEST(DeckReference, TheRangesOfThePlausibilityWarningsAreTheOnesItStates) {
   EXPECT_EQ(stated.size(), used) << "the reference states a range the warnings do not use";
 }
 
+// The error stream without the warning of a dissolved oxygen below zero: a
+// load or a temperature at its bound may well leave the estuary anoxic.
+std::string without_anoxia(const std::string& err) {
+  std::string kept;
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(": the dissolved-oxygen table gives dissolved oxygen below zero in ") == std::string::npos)
+      kept += line + "\n";
+  return kept;
+}
+
+// The tables of each card name every field of the catalogue, each with its
+// unit; the table of ranges names, for each quantity, the fields that hold it.
+TEST(DeckReference, TheTablesOfFieldsUnitsAndRangesAreTheCataloguesOwn) {
+  const auto by_name = catalogue_by_name();
+  std::set<std::string> stated;
+  std::map<std::string, std::set<std::string>> ranged;  // quantity: names the table of ranges gives it
+  std::ifstream in(ESTMOD_SOURCE_DIR "/doc/deck.md");
+  std::string line, section;
+  int rows = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("## ", 0) == 0) section = line;
+    const std::vector<std::string> cells = cells_of(line);
+    if (section == "## Plausible ranges" && cells.size() >= 5 && cells[0] != "Quantity") {
+      ranged[cells[0]] = names_in(cells[1]);
+      continue;
+    }
+    // A card's table: columns, field, meaning, unit.
+    if (cells.size() != 4 || cells[0] == "Columns" || cells[0].rfind("---", 0) == 0) continue;
+    const std::set<std::string> names = names_in(cells[1]);
+    if (names.empty()) continue;
+    SCOPED_TRACE(section + ": " + line);
+    std::set<std::string> units;
+    for (const std::string& name : names) {
+      const auto it = by_name.find(name);
+      ASSERT_TRUE(it != by_name.end()) << name << " is no field of the catalogue";
+      for (const FieldEntry* e : it->second)
+        if (*e->unit != '\0') units.insert(e->unit);
+      stated.insert(name);
+    }
+    EXPECT_EQ(cells[3], units.empty() ? "" : *units.begin());
+    EXPECT_LE(units.size(), 1u);
+    ++rows;
+  }
+  EXPECT_GE(rows, 30);
+  for (const auto& [name, entries] : by_name) EXPECT_TRUE(stated.count(name)) << "the reference has no row for " << name;
+
+  for (const RangeEntry* r = ranges_begin(); r != ranges_end(); ++r) {
+    SCOPED_TRACE(r->range.quantity);
+    std::set<std::string> holding;
+    for (const auto& [name, entries] : by_name)
+      for (const FieldEntry* e : entries)
+        if (e->quantity == r->quantity) holding.insert(name);
+    const auto it = ranged.find(r->range.quantity);
+    ASSERT_TRUE(it != ranged.end());
+    EXPECT_EQ(it->second, holding);
+  }
+}
+
 // Through the binary: a field of a right deck set to its stated bound gives no
 // warning, and set beyond it a warning that names the range.
 TEST(DeckReference, AValueAtItsStatedBoundPassesAndOneBeyondItIsWarnedAbout) {
@@ -201,8 +297,7 @@ TEST(DeckReference, AValueAtItsStatedBoundPassesAndOneBeyondItIsWarnedAbout) {
     if (t.find_first_of(".e") == std::string::npos) t += '.';
     card.replace(static_cast<size_t>(f.first - 1), static_cast<size_t>(f.width),
                  std::string(static_cast<size_t>(f.width) - t.size(), ' ') + t);
-    std::string deck;
-    for (const std::string& c : cards) deck += c + "\n";
+    const std::string deck = testing::cards(cards);
     const std::string dir = temp_dir();
     write_file(dir + "/bound.dat", deck);
     return run_binary({dir + "/bound.dat", dir + "/bound.lst"});
@@ -214,11 +309,53 @@ TEST(DeckReference, AValueAtItsStatedBoundPassesAndOneBeyondItIsWarnedAbout) {
     const StatedRange& r = it->second;
     const ProcessResult at = with(f, r.high);
     EXPECT_EQ(at.status, 0);
-    EXPECT_EQ(at.err, "");
+    EXPECT_EQ(without_anoxia(at.err), "");
     const ProcessResult beyond = with(f, 2 * r.high);
     EXPECT_EQ(beyond.status, 0);
-    EXPECT_NE(beyond.err.find(std::string("the plausible range of ") + f.quantity), std::string::npos) << beyond.err;
-    EXPECT_EQ(std::count(beyond.err.begin(), beyond.err.end(), '\n'), 1) << beyond.err;
+    const std::string plausibility = without_anoxia(beyond.err);
+    EXPECT_NE(plausibility.find(std::string("the plausible range of ") + f.quantity), std::string::npos) << beyond.err;
+    EXPECT_EQ(std::count(plausibility.begin(), plausibility.end(), '\n'), 1) << beyond.err;
+  }
+}
+
+// The saturations the reference works out are those the program computes: a
+// section of a one-section deck at that temperature, mixed by dispersion
+// alone with a boundary of that chlorides concentration, as its dissolved-
+// oxygen table gives it in the CSV file.
+TEST(DeckReference, TheWorkedSaturationsAreThoseOfTheProgram) {
+  std::string reference = read_file(ESTMOD_SOURCE_DIR "/doc/deck.md");
+  std::replace(reference.begin(), reference.end(), '\n', ' ');
+  const struct {
+    const char* temperature;  // as punched, F10.0
+    const char* chlorides;    // F8.0
+    const char* quoted;       // in the reference
+    const char* saturation;   // the CSV file's value
+  } cases[] = {
+      {"25.", "10000.", "and CS = 7.439848 mg/L, printed 7.44", "7.439848"},
+      {"20.", "0.", "At 20 degrees C without chlorides CS is 9.021808, printed 9.02", "9.021808"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.quoted);
+    EXPECT_NE(reference.find(c.quoted), std::string::npos);
+    auto right = [](const std::string& text, size_t width) { return std::string(width - text.size(), ' ') + text; };
+    const std::string deck = "ONE SECTION, NO FLOW                      1  0  3        1.     1.     1.     1.\n"
+                             " 1000.    1.    0.  1\n\n  1     5000.\n       10.\n" +
+                             right(c.temperature, 10) + "       50.\n 0\n"
+                             "-1 0\n 1\n" + right(c.chlorides, 8) + "   1\n   1.   0.\n            0\n"
+                             " 0 0\n 1\n     1.0   1\n1.047  0.3\n            0\n"
+                             " 1 0\n 1\n     0.5   1\n1.024  0.4\n1.047  1.0  0.3\n   0.\n1.065  0.5\n            0\n"
+                             "   1\n";
+    const std::string dir = temp_dir();
+    write_file(dir + "/one.dat", deck);
+    const ProcessResult p = run_binary({"--csv", dir + "/one.csv", dir + "/one.dat", dir + "/one.lst"});
+    ASSERT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(p.err, "");
+    std::map<std::string, std::string> row;  // quantity -> value of the table's one row
+    for (const Row& r : read_back(dir + "/one.csv"))
+      if (r.table == "dissolved oxygen") row[r.quantity] = r.text;
+    EXPECT_EQ(row["temperature"], std::string(c.temperature).substr(0, 2));
+    EXPECT_EQ(row["chlorides"], std::string(c.chlorides).substr(0, std::string(c.chlorides).size() - 1));
+    EXPECT_EQ(row["saturation"], c.saturation);
   }
 }
 
@@ -228,8 +365,7 @@ TEST(DeckReference, TheWholeExampleDeckRunsAndEachExampleIsReadByItsRoutine) {
   for (const Block& b : blocks)
     if (b.info == "deck") whole = &b;
   ASSERT_TRUE(whole != nullptr);
-  std::string deck;
-  for (const std::string& c : whole->cards) deck += c + "\n";
+  const std::string deck = testing::cards(whole->cards);
   const std::string dir = temp_dir();
   write_file(dir + "/river.dat", deck);
   const ProcessResult p = run_binary({"--explain", dir + "/river.map", dir + "/river.dat", dir + "/river.lst"});

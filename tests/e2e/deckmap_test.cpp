@@ -45,12 +45,6 @@ std::vector<std::string> end_of(const std::string& map) {
 
 std::vector<std::string> river_cards() { return split(read_file(kRiver)); }
 
-std::string deck_of(const std::vector<std::string>& cards) {
-  std::string deck;
-  for (const std::string& c : cards) deck += c + "\n";
-  return deck;
-}
-
 struct Mapped {
   ProcessResult p;
   std::string map;
@@ -58,7 +52,7 @@ struct Mapped {
 
 Mapped map_of(const std::vector<std::string>& cards) {
   const std::string dir = temp_dir();
-  write_file(dir + "/river.dat", deck_of(cards));
+  write_file(dir + "/river.dat", testing::cards(cards));
   Mapped m;
   m.p = run_binary({"--explain", dir + "/river.map", dir + "/river.dat", dir + "/river.lst"});
   m.map = read_file(dir + "/river.map");

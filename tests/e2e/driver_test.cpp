@@ -11,9 +11,9 @@
 #include <memory>
 #include <new>
 
-#include "estmod/files.h"
-#include "estmod/readtrace.h"
-#include "estmod/run.h"
+#include "estmod/cards/files.h"
+#include "estmod/cards/readtrace.h"
+#include "estmod/driver/run.h"
 #include "tests/support/console.h"
 #include "tests/support/deck_fixture.h"
 

@@ -12,9 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <span>
 #include <string_view>
 
-#include "tests/mutation/outcome.h"
+#include "tests/variants/outcome.h"
 #include "tests/support/corpus.h"
 #include "tests/support/deck_fixture.h"
 
@@ -304,7 +305,7 @@ std::vector<std::string> decks_in(const std::string& dir) {
 std::vector<std::string> every_deck() {
   std::vector<std::string> all;
   for (const std::string& d : corpus_decks()) all.push_back(d);
-  for (const std::string& d : decks_in(ESTMOD_TESTDATA "/regress")) all.push_back(d);
+  for (const std::string& d : decks_in(ESTMOD_TESTDATA "/findings")) all.push_back(d);
   return all;
 }
 
@@ -367,8 +368,7 @@ TEST(MapOfStoppedDeck, EndsAtTheMissingCardOrTheFailingField) {
   const std::string dir = temp_dir();
   for (size_t keep = 0; keep + 1 < cards.size(); keep += 5) {
     SCOPED_TRACE("cut after card " + std::to_string(keep));
-    std::string cut;
-    for (size_t i = 0; i < keep; ++i) cut += cards[i] + "\n";
+    const std::string cut = testing::cards(std::span(cards).first(keep));
     write_file(dir + "/cut.dat", cut);
     const Explained e = explain(dir + "/cut.dat");
     EXPECT_EQ(e.explained.status, 24);

@@ -62,8 +62,7 @@ std::string chain_deck() {
   c.push_back(right("100.", 10) + num(kSections, 3));
   c.push_back(end_of_loads);
   c.push_back("   1");
-  std::string deck;
-  for (const auto& card : c) deck += card + "\n";
+  const std::string deck = testing::cards(c);
   return deck;
 }
 

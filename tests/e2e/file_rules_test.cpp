@@ -197,8 +197,8 @@ TEST(TerminalSummary, SaysWhereAStoppedDeckEnded) {
     int status;
     const char* end;
   } cases[] = {
-      {"eofnet.dat", 24, "then the deck stopped (status 24)"},
-      {"zeroseg.dat", 3, "then the deck stopped; the listing says why"},
+      {"eofnet.dat", 24, "(status 24) after 0 runs ended; the error stream says why"},
+      {"zeroseg.dat", 3, "(status 3) after 0 runs ended; the listing says why"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.deck);
@@ -207,8 +207,61 @@ TEST(TerminalSummary, SaysWhereAStoppedDeckEnded) {
     const ProcessResult p = console.finish();
     EXPECT_EQ(p.status, c.status);
     EXPECT_EQ(console.screen(),
-              "estmod: wrote the listing " + dir + "/out.lst\r\nestmod: 0 runs ended, " + c.end + "\r\n");
+              "estmod: the deck stopped " + std::string(c.end) + "\r\nestmod: wrote the listing " + dir + "/out.lst\r\n");
   }
+}
+
+// A twelve-section estuary whose first BOD load card has its section in column 14: the load list
+// ends there, the next load card is read as a BOD run where the deficit run belongs, its results
+// fill the dissolved-oxygen table as deficits, and the deck stops with 64 two runs later. The
+// summary leads with the stop and gives nothing of the runs read after the first warning as a
+// finding; the same deck punched right, and the same deck stopped by its end with no warning, do.
+TEST(TerminalSummary, AStoppedDeckGivesNoFindingFromTheRunsReadAfterAWarning) {
+  const std::string slip = read_file(ESTMOD_TESTDATA "/warnings/twelve-load-section-shifted.dat");
+  const std::string shifted = "\n     8000.   4\n";
+  ASSERT_NE(slip.find(shifted), std::string::npos);
+  std::string right = slip;
+  right.replace(right.find(shifted), shifted.size(), "\n     8000.  4\n");
+  std::string cut_short = right;
+  cut_short.erase(cut_short.rfind("   1\n"));  // the end card
+  const std::string table = "estmod: lowest dissolved oxygen of the dissolved-oxygen table after run 3: ";
+  const struct {
+    const char* what;
+    std::string deck;
+    int status;
+    std::string lines;  // after the line that names the listing, with the stop's line before it
+  } cases[] = {
+      {"the slip", slip, 64,
+       "estmod: no finding from the dissolved-oxygen table after run 3: the runs from run 2 on were read after a "
+       "warning, and the deck then stopped; the listing holds it\r\n"},
+      {"punched right", right, 0, "estmod: 3 runs ended\r\n" + table + "6.96 mg/L in section 12\r\n"},
+      {"no end card", cut_short, 24, table + "6.96 mg/L in section 12\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = temp_dir();
+    write_file(dir + "/deck.dat", c.deck);
+    Console console({dir + "/deck.dat", dir + "/out.lst"}, true);
+    const ProcessResult p = console.finish();
+    EXPECT_EQ(p.status, c.status);
+    const std::string stop = c.status == 0 ? "" : "estmod: the deck stopped (status " + std::to_string(c.status) +
+                                                      ") after 3 runs ended; the error stream says why\r\n";
+    EXPECT_EQ(console.screen(), stop + "estmod: wrote the listing " + dir + "/out.lst\r\n" + c.lines);
+  }
+  // Held against a survey: the chlorides of run 1, read before the first warning, still fit; the
+  // dissolved oxygen of the table after run 3 does not.
+  const std::string dir = temp_dir();
+  write_file(dir + "/deck.dat", slip);
+  write_file(dir + "/s.csv", "section,quantity,value\n1,chlorides,12\n12,dissolved oxygen,7.1\n");
+  Console console({"--observed", dir + "/s.csv", dir + "/deck.dat", dir + "/out.lst"}, true);
+  EXPECT_EQ(console.finish().status, 64);
+  const std::string& screen = console.screen();
+  EXPECT_NE(screen.find("\r\nestmod: chlorides: 1 observation in 1 section; RMSE "), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\r\nestmod: dissolved oxygen: held against run 3, read after a warning before the deck "
+                        "stopped: no fit is given\r\n"),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find("lowest dissolved oxygen"), std::string::npos) << screen;
 }
 
 TEST(TerminalSummary, NothingWhenTheListingIsOnTheTerminalOrOutputIsNotOne) {

@@ -15,108 +15,16 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <random>
 #include <thread>
 
 #include "tests/support/console.h"
 #include "tests/support/deck_fixture.h"
+#include "tests/support/processes.h"
 
 namespace estmod::testing {
 namespace {
 
 const std::string kExamples = ESTMOD_SOURCE_DIR "/examples/";
-
-// The program started with the given descriptors as its standard input and
-// output (-1: /dev/null) and its error stream into err_path.
-pid_t start(const std::vector<std::string>& args, int in, int out, const std::string& err_path) {
-  std::vector<std::string> argv_s = binary_command(ESTMOD_BINARY, args);
-  std::vector<char*> argv;
-  for (auto& a : argv_s) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in >= 0 ? in : null, 0);
-    dup2(out >= 0 ? out : null, 1);
-    dup2(err, 2);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-// The exit status as the shell sees it; 128 + the signal that ended it.
-int finish(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-// A shell command run in dir, the binary called as E (through the emulator
-// of a cross-build); its exit status.
-int shell(const std::string& dir, const std::string& command) {
-  std::string e;
-  for (const std::string& word : binary_command(ESTMOD_BINARY, {})) e += "'" + word + "' ";
-  const std::string script = "E() { " + e + "\"$@\"; }; cd '" + dir + "' && " + command;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return finish(pid);
-}
-
-// The names of the hidden files of a directory: the temporaries of a run.
-std::vector<std::string> temporaries(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir))
-    if (e.path().filename().string().starts_with(".")) names.push_back(e.path().filename().string());
-  return names;
-}
-
-// Every file of a directory with what it holds.
-std::map<std::string, std::string> snapshot(const std::string& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : std::filesystem::directory_iterator(dir))
-    files[e.path().filename().string()] = e.is_regular_file() ? read_file(e.path().string()) : "<other>";
-  return files;
-}
-
-// The long deck of the benchmark: 100 sections, 300 runs, an 88 MB listing
-// (with 30 runs, the benchmark deck itself, 8.5 MB). Empty when it cannot be
-// made (no Python).
-std::string long_deck(const std::string& dir, int runs = 300, const std::string& name = "long.dat") {
-  const std::string path = dir + "/" + name;
-  const std::string command = "python3 '" ESTMOD_SOURCE_DIR "/bench/make_deck' 100 1 " + std::to_string(runs) +
-                              " -o '" + path + "'";
-  if (std::system(command.c_str()) != 0) return "";
-  return path;
-}
-
-// The exit status of a run given `tries` waits of `step` to end, as finish()
-// gives it; -1 when it has not ended by then (it is then killed).
-int wait_at_most(pid_t pid, int tries, std::chrono::milliseconds step) {
-  for (int i = 0; i < tries; ++i) {
-    int s = 0;
-    if (waitpid(pid, &s, WNOHANG) == pid) return WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
-    std::this_thread::sleep_for(step);
-  }
-  kill(pid, SIGKILL);
-  finish(pid);
-  return -1;
-}
-
-// Waits until the run has made a temporary in dir, or has ended: then its
-// exit status as finish() gives it, else nothing (finish() is still to come).
-std::optional<int> wait_for_temporary(const std::string& dir, pid_t pid) {
-  for (;;) {
-    if (!temporaries(dir).empty()) return std::nullopt;
-    int status;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-}
 
 // ---- No deck is taken for an output ----------------------------------------
 
@@ -188,90 +96,48 @@ TEST(Replacement, KeepsTheModeAndTheLinkAndLeavesNoTemporary) {
   EXPECT_TRUE(temporaries(dir).empty());
 }
 
-// A signal at a random point of a long run leaves the listing, CSV file,
-// picture and map of the run before as they were, and no temporary; a run
-// the signal comes too late for has replaced all four.
-TEST(Replacement, ASignalLeavesThePreviousOutputsAsTheyWere) {
+// A replaced file keeps its owner and group where the process may give them
+// (as root: a listing of another user's stays that user's, readable to them),
+// and never takes a setuid or setgid bit onto the replacement: as root, a
+// setuid file of nobody's would otherwise become a setuid file of root's.
+TEST(Replacement, KeepsTheOwnerAndGroupButNeverASetuidOrSetgidBit) {
+  constexpr uid_t kNobody = 65534;
+  constexpr gid_t kNogroup = 65534;
+  const bool root = geteuid() == 0;
+  struct Case {
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+    mode_t after;
+    bool needs_root;
+  };
+  const Case cases[] = {
+      {kNobody, kNogroup, 04751, 0751, true},
+      {kNobody, kNogroup, 0600, 0600, true},
+      {geteuid(), kNogroup, 02640, 0640, true},
+      {geteuid(), getegid(), 06755, 0755, false},
+  };
   const std::string dir = temp_dir();
-  const std::string deck = long_deck(dir);
-  if (deck.empty()) GTEST_SKIP() << "python3 cannot make the long deck";
-  const std::vector<std::string> names = {"out.lst", "out.csv", "out.svg", "out.map"};
-  auto args = [&](const std::string& d) {
-    return std::vector<std::string>{"--csv", dir + "/out.csv", "--svg", dir + "/out.svg", "--explain",
-                                    dir + "/out.map", d, dir + "/out.lst"};
-  };
-  auto outputs = [&] {
-    std::vector<std::string> texts;
-    for (const auto& n : names) texts.push_back(read_file(dir + "/" + n));
-    return texts;
-  };
-  ASSERT_EQ(run_binary(args(deck)).status, 0);
-  const std::vector<std::string> whole = outputs();
-  ASSERT_GT(whole[0].size(), 50u << 20);
-  const ProcessResult full_run = run_binary(args(deck));
-  std::mt19937 rng(21);
-  int interrupted = 0;
-  const int signals[] = {SIGTERM, SIGINT, SIGHUP};
-  for (int trial = 0; trial < 6; ++trial) {
-    SCOPED_TRACE("trial " + std::to_string(trial));
-    ASSERT_EQ(run_binary(args(kExamples + "tidal.dat")).status, 0);
-    const std::vector<std::string> before = outputs();
-    const int sig = signals[trial % 3];
-    const pid_t pid = start(args(deck), -1, -1, dir + "/err");
-    std::optional<int> ended = wait_for_temporary(dir, pid);
-    if (!ended) {
-      std::this_thread::sleep_for(std::chrono::microseconds(rng() % 40000));
-      kill(pid, sig);
-    }
-    const int status = ended ? *ended : finish(pid);
-    const std::string err = read_file(dir + "/err");
+  for (const Case& c : cases) {
+    if (c.needs_root && !root) continue;
+    SCOPED_TRACE("owner " + std::to_string(c.uid) + ":" + std::to_string(c.gid) + " mode " + std::to_string(c.mode));
+    const std::string listing = dir + "/out.lst";
+    write_file(listing, read_file(kExamples + "nitrogen.lst"));
+    ASSERT_EQ(chown(listing.c_str(), c.uid, c.gid), 0);
+    ASSERT_EQ(chmod(listing.c_str(), c.mode), 0);
+    const ProcessResult p = run_binary({kExamples + "tidal.dat", listing});
+    EXPECT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(read_file(listing), read_file(kExamples + "tidal.lst"));
+    struct stat st {};
+    ASSERT_EQ(stat(listing.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, c.uid);
+    EXPECT_EQ(st.st_gid, c.gid);
+    EXPECT_EQ(st.st_mode & 07777, c.after);
     EXPECT_TRUE(temporaries(dir).empty());
-    if (status == 0) {
-      EXPECT_TRUE(outputs() == whole);
-      continue;
-    }
-    ++interrupted;
-    EXPECT_EQ(status, 128 + sig);
-    EXPECT_TRUE(outputs() == before);
-    // The warnings given before the signal, then what happened.
-    const std::string said = std::string("estmod: interrupted by ") + (sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "SIGHUP") +
-                             "; no output file was replaced: each is left as it was\n";
-    ASSERT_GE(err.size(), said.size()) << err;
-    EXPECT_EQ(err.substr(err.size() - said.size()), said);
-    EXPECT_EQ(full_run.err.substr(0, err.size() - said.size()), err.substr(0, err.size() - said.size()));
   }
-  EXPECT_GT(interrupted, 0);
 }
 
 // Two runs onto one listing name at once: the file is one of the two listings, whole.
-// A listing on a pipe that nobody reads: the run blocks in its write, and a
-// signal still ends it at once, with the other outputs left as they were.
-TEST(Replacement, ASignalEndsARunBlockedOnAPipe) {
-  const std::string dir = temp_dir();
-  const std::string deck = long_deck(dir);
-  if (deck.empty()) GTEST_SKIP() << "python3 cannot make the long deck";
-  const std::vector<std::string> args = {"--csv", dir + "/out.csv", deck, "/dev/stdout"};
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(sig);
-    ASSERT_EQ(run_binary({"--csv", dir + "/out.csv", kExamples + "tidal.dat", dir + "/tidal.lst"}).status, 0);
-    const std::string before = read_file(dir + "/out.csv");
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    const pid_t pid = start(args, -1, ends[1], dir + "/err");
-    close(ends[1]);
-    ASSERT_FALSE(wait_for_temporary(dir, pid)) << read_file(dir + "/err");
-    // Long enough to fill the pipe and block in the next write.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    kill(pid, sig);
-    const int status = wait_at_most(pid, 200, std::chrono::milliseconds(50));
-    close(ends[0]);
-    EXPECT_EQ(status, 128 + sig) << "still blocked ten seconds after the signal when -1";
-    EXPECT_TRUE(read_file(dir + "/out.csv") == before);
-    EXPECT_TRUE(temporaries(dir).empty());
-    EXPECT_NE(read_file(dir + "/err").find("estmod: interrupted by SIG"), std::string::npos) << read_file(dir + "/err");
-  }
-}
-
 TEST(Replacement, TwoRunsOnOneListingLeaveOneWholeListing) {
   const std::string dir = temp_dir();
   const std::string deck = long_deck(dir);
@@ -285,6 +151,139 @@ TEST(Replacement, TwoRunsOnOneListingLeaveOneWholeListing) {
     EXPECT_EQ(ended ? *ended : finish(pid), 0);
     const std::string out = read_file(dir + "/out.lst");
     EXPECT_TRUE(out == long_listing || out == read_file(kExamples + "tidal.lst")) << out.size() << " bytes";
+    EXPECT_TRUE(temporaries(dir).empty());
+  }
+}
+
+// Runs at once onto the same listing and CSV file, each a new file renamed
+// over the name while the others check what the name holds: a file replaced
+// under a run is an ordinary event. Every run ends normally with nothing on
+// its error stream (no read of a file gone stale, no two outputs taken for
+// one file through an inode freed and made again), and after each round both
+// files are whole, each the output of one of the two decks run.
+TEST(Replacement, ConcurrentRunsOntoTheSameOutputsAllSucceed) {
+  const std::string dir = temp_dir();
+  const std::string decks[] = {kExamples + "tidal.dat", kExamples + "nitrogen.dat"};
+  std::vector<std::string> listings, csvs;
+  for (const std::string& deck : decks) {
+    ASSERT_EQ(run_binary({"--csv", dir + "/o.csv", deck, dir + "/o.lst"}).status, 0);
+    listings.push_back(read_file(dir + "/o.lst"));
+    csvs.push_back(read_file(dir + "/o.csv"));
+  }
+  constexpr int kAtOnce = 20;
+  constexpr int kRounds = 40;
+  int failed = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<pid_t> runs;
+    for (int i = 0; i < kAtOnce; ++i)
+      runs.push_back(start({"--quiet", "--csv", dir + "/o.csv", decks[i % 2], dir + "/o.lst"}, -1, -1,
+                           dir + "/err" + std::to_string(i)));
+    for (int i = 0; i < kAtOnce; ++i) {
+      const int status = finish(runs[static_cast<size_t>(i)]);
+      const std::string err = read_file(dir + "/err" + std::to_string(i));
+      if (status == 0 && err.empty()) continue;
+      ++failed;
+      ADD_FAILURE() << "round " << round << ", run " << i << ": status " << status << "\n" << err;
+    }
+    const std::string listing = read_file(dir + "/o.lst");
+    const std::string csv = read_file(dir + "/o.csv");
+    EXPECT_TRUE(listing == listings[0] || listing == listings[1]) << "round " << round << ": " << listing.size();
+    EXPECT_TRUE(csv == csvs[0] || csv == csvs[1]) << "round " << round << ": " << csv.size();
+    EXPECT_TRUE(temporaries(dir).empty());
+    if (failed > 5) break;  // the cause is plain by then
+  }
+  EXPECT_EQ(failed, 0);
+}
+
+// The binary run in dir under strace, which records its syncs and renames
+// and may make one of its syncs fail (inject: strace's "when" of the fsync to
+// fail with EIO, 0 for none), its standard output into a pipe to `to` (a
+// shell command): its exit status, its error stream, and the calls in order as
+// "fsync .o.lst" (a new file, named without its suffix), "fsync ." (the
+// directory) and "rename o.lst". Nothing when strace cannot run.
+struct Traced {
+  int status = -1;
+  std::string err;
+  std::vector<std::string> calls;
+};
+std::optional<Traced> traced(const std::string& dir, const std::string& args, int inject = 0,
+                             const std::string& to = "cat >/dev/null") {
+  if (*ESTMOD_RUNNER != '\0' || std::system("strace -qq -o /dev/null true 2>/dev/null") != 0) return std::nullopt;
+  const std::string fail = inject > 0 ? " -e inject=fsync:error=EIO:when=" + std::to_string(inject) : "";
+  // LeakSanitizer cannot stop a traced process to look for leaks.
+  Traced t;
+  shell(dir, "{ ASAN_OPTIONS=detect_leaks=0 strace -f -y -qq -o trace -e trace=fsync,rename" + fail + " '" +
+                 ESTMOD_BINARY + "' " + args + " 2>err; echo $? >status; } | " + to);
+  t.status = std::atoi(read_file(dir + "/status").c_str());
+  t.err = read_file(dir + "/err");
+  const std::string trace = read_file(dir + "/trace");
+  for (size_t p = 0; p < trace.size();) {
+    const size_t e = trace.find('\n', p);
+    const std::string line = trace.substr(p, e - p);
+    p = e == std::string::npos ? trace.size() : e + 1;
+    const size_t call = line.find_first_not_of("0123456789 ");
+    if (call == std::string::npos) continue;
+    const std::string name = line.substr(call, line.find('(', call) - call);
+    // The path of the descriptor synced, or the name a new file is renamed to.
+    const size_t from = name == "fsync" ? line.find('<') + 1 : line.find(", \"") + 3;
+    std::string path = line.substr(from, line.find_first_of(">\"", from) - from);
+    if (path == dir) path = "/.";
+    path = path.substr(path.rfind('/') + 1);
+    if (name == "fsync" && path.starts_with(".") && path.size() > 1) path = path.substr(0, path.rfind('.'));
+    t.calls.push_back(name + " " + path);
+  }
+  return t;
+}
+
+// Each new file is synced before it is renamed over the file it replaces,
+// every one before the first rename, and the directory once after the
+// renames, so that after a power cut each name holds the old file or the
+// whole new one. What is written through (a pipe, the null device) is never
+// synced.
+TEST(Replacement, EachNewFileIsSyncedBeforeItsRenameAndTheDirectoryAfter) {
+  const std::string dir = temp_dir();
+  write_file(dir + "/tidal.dat", read_file(kExamples + "tidal.dat"));
+  write_file(dir + "/o.lst", read_file(kExamples + "nitrogen.lst"));
+  const std::optional<Traced> files = traced(dir, "--csv o.csv tidal.dat o.lst");
+  if (!files) GTEST_SKIP() << "strace cannot run here";
+  EXPECT_EQ(files->status, 0) << files->err;
+  const std::vector<std::string> in_order = {"fsync .o.lst", "fsync .o.csv", "rename o.lst", "rename o.csv", "fsync ."};
+  EXPECT_EQ(files->calls, in_order);
+  EXPECT_EQ(read_file(dir + "/o.lst"), read_file(kExamples + "tidal.lst"));
+  const std::optional<Traced> through = traced(dir, "--csv /dev/null tidal.dat /dev/stdout", 0, "cat >piped.lst");
+  ASSERT_TRUE(through);
+  EXPECT_EQ(through->status, 0) << through->err;
+  EXPECT_TRUE(through->calls.empty()) << through->calls.front();
+  EXPECT_EQ(read_file(dir + "/piped.lst"), read_file(kExamples + "tidal.lst"));
+}
+
+// A sync that fails: of the new file's data, a failure to write that output
+// (status 2, its file left as it was, no temporary left); of the directory
+// after the rename, the output is in place and the diagnostic says that it
+// may not survive a power cut.
+TEST(Replacement, ASyncThatFailsIsTheFailureOfItsOutput) {
+  const std::string dir = temp_dir();
+  write_file(dir + "/tidal.dat", read_file(kExamples + "tidal.dat"));
+  struct Case {
+    int fsync;  // which fsync fails: 1 the new listing's, 2 the directory's
+    std::string err;
+    std::string listing;  // what o.lst holds after the run
+  };
+  const Case cases[] = {
+      {1, "estmod: the listing (unit 6) \"o.lst\" could not be written: Input/output error\n", "nitrogen.lst"},
+      {2,
+       "estmod: the listing (unit 6) \"o.lst\" was put in place, but its directory could not be synced: "
+       "Input/output error\n",
+       "tidal.lst"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fsync);
+    write_file(dir + "/o.lst", read_file(kExamples + "nitrogen.lst"));
+    const std::optional<Traced> t = traced(dir, "tidal.dat o.lst", c.fsync);
+    if (!t) GTEST_SKIP() << "strace cannot run here";
+    EXPECT_EQ(t->status, 2);
+    EXPECT_EQ(t->err, c.err);
+    EXPECT_EQ(read_file(dir + "/o.lst"), read_file(kExamples + c.listing));
     EXPECT_TRUE(temporaries(dir).empty());
   }
 }
@@ -433,6 +432,57 @@ TEST(WrittenThrough, OnePipeOneOutputNoBlockDeviceNoFifoWithoutReader) {
                          "\" is a block device; the program writes no device but a character device\n");
   }
   EXPECT_TRUE(temporaries(dir).empty());
+}
+
+// The deck's own FIFO, or its own pipe, given as an output: the run would
+// read back what it writes (or wait on itself), so it is refused before
+// anything is written.
+TEST(WrittenThrough, TheDecksOwnPipeIsNoOutput) {
+  const std::string dir = temp_dir();
+  const std::string fifo = dir + "/d.fifo";
+  const std::string deck = read_file(kExamples + "tidal.dat");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  signal(SIGPIPE, SIG_IGN);
+  const std::string refused = "; the run would read what it writes; nothing was written\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{fifo, fifo}, "estmod: the listing (unit 6) \"" + fifo + "\" is the pipe of the deck (unit 5) \"" + fifo + "\""},
+      {{"--csv", fifo, fifo, dir + "/out.lst"},
+       "estmod: the CSV file \"" + fifo + "\" is the pipe of the deck (unit 5) \"" + fifo + "\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    // The deck's writer, once the run has opened the FIFO to read it.
+    std::thread writer([&] {
+      int fd = -1;
+      for (int tries = 0; tries < 20000 && fd < 0; ++tries) {
+        fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) std::this_thread::sleep_for(std::chrono::microseconds(500));
+      }
+      if (fd < 0) return;
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      (void)!write(fd, deck.data(), deck.size());
+      close(fd);
+    });
+    const ProcessResult p = run_binary(c.args);
+    writer.join();
+    EXPECT_EQ(p.status, 2);
+    EXPECT_EQ(p.err, c.err + refused);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/out.lst"));
+    EXPECT_TRUE(temporaries(dir).empty());
+  }
+  // Standard input and output the two ends of one pipe, the deck in it.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(write(ends[1], deck.data(), deck.size()), static_cast<ssize_t>(deck.size()));
+  const pid_t pid = start({"/dev/stdin", "/dev/stdout"}, ends[0], ends[1], dir + "/err");
+  close(ends[0]);
+  close(ends[1]);
+  EXPECT_EQ(wait_at_most(pid, 600, std::chrono::milliseconds(50)), 2);
+  EXPECT_EQ(read_file(dir + "/err"),
+            "estmod: the listing (unit 6) \"/dev/stdout\" is the pipe of the deck (unit 5) \"/dev/stdin\"" + refused);
 }
 
 TEST(WrittenThrough, ClosedStandardOutputIsNamedAsSuch) {

@@ -6,8 +6,9 @@ Checked: RFC 4180 line ends (CR LF), the header, six fields a row, a run and a
 section that are positive integers, the table, quantity and unit names, and a
 value that Python reads as a float. The survey's tables: in `observed` a run
 that may be empty (no run computed the quantity) and a count that is a whole
-number; in `fit` an empty section. The allocation's rows: a run and section of
-0 where the row names none. Any departure: exit status 1 and the reason.
+number; in `residuals` a run and a section, as the runs' rows have; in `fit`
+an empty section. The allocation's rows: a run and section of 0 where the row
+names none. Any departure: exit status 1 and the reason.
 """
 import csv
 import sys
@@ -20,6 +21,7 @@ QUANTITIES = {
     "dissolved oxygen": OXYGEN,
     "combined": ["chlorides", "temperature", "total deficit", "saturation", "dissolved oxygen"],
     "observed": [q + s for q in SURVEYED for s in ("", " lowest", " highest", " observations")],
+    "residuals": [q + s for q in SURVEYED for s in (" observed mean", " model", " residual")],
     "fit": [q + s for q in SURVEYED for s in (" mean error", " mean absolute error", " root mean square error",
                                               " relative error", " sections")],
     "allocation": ["current load", "allowed load", "capacity alone", "removal", "loading capacity",

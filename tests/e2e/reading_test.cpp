@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -18,8 +19,8 @@
 #include <random>
 #include <thread>
 
-#include "estmod/files.h"
-#include "estmod/run.h"
+#include "estmod/cards/files.h"
+#include "estmod/driver/run.h"
 #include "tests/support/deck_fixture.h"
 
 namespace estmod::testing {
@@ -355,13 +356,24 @@ TEST(FedDeck, SmallReadsGiveTheSameRunAsTheWholeText) {
 #endif
 #endif
 
+// The names a directory holds, in order.
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // The address space of the binary limited (RLIMIT_AS) so that an allocation
 // really fails: at start, or in the middle of a deck of 3000 runs whose
 // warnings fill the diagnostics. Every limit at which the program reaches its
 // work ends with status 70, the out-of-memory line after the complete lines
-// of the diagnostics, and a listing of complete lines, the start of the whole
-// listing. Below those limits the process cannot even start.
-TEST(OutOfMemory, AnAllocationThatFailsEndsWithStatus70AndTheListingLinesKept) {
+// of the diagnostics. An internal failure is no stop of the deck: like a
+// signal, it leaves the listing and the CSV file of an earlier run as they
+// were and no temporary beside them, and says so; a listing on a pipe keeps
+// the complete lines it was sent, the start of the whole listing. The limits
+// alternate between the two. Below those limits the process cannot even start.
+TEST(OutOfMemory, AnAllocationThatFailsEndsWithStatus70AndLeavesEveryOutputAsItWas) {
   if (*ESTMOD_RUNNER != '\0') GTEST_SKIP() << "an address-space limit would bind the emulator, not the program";
 #ifdef ESTMOD_ASAN
   GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
@@ -381,48 +393,65 @@ TEST(OutOfMemory, AnAllocationThatFailsEndsWithStatus70AndTheListingLinesKept) {
   deck += lines[15];
   const std::string dir = temp_dir();
   write_file(dir + "/deck.dat", deck);
-  const std::vector<std::string> args = {dir + "/deck.dat", dir + "/out.lst"};
-  const ProcessResult whole = run_binary(args);
+  const std::vector<std::string> to_files = {"--csv", dir + "/out.csv", dir + "/deck.dat", dir + "/out.lst"};
+  const std::vector<std::string> to_pipe = {dir + "/deck.dat", "/dev/stdout"};
+  const ProcessResult whole = run_binary(to_files);
   ASSERT_EQ(whole.status, 0);
   const std::string whole_listing = read_file(dir + "/out.lst");
-  const std::string oom = "estmod: internal error: out of memory\n";
+  const std::string whole_csv = read_file(dir + "/out.csv");
+  ASSERT_GT(whole_listing.size(), 2u * Listing::kFlushAt);  // written in several pieces
+  const std::vector<std::string> files = {"deck.dat", "out.csv", "out.lst"};
+  const std::string oom = "estmod: internal error: out of memory; no output file was replaced: each is left as it was\n";
 
-  // The smallest limit (to 16 KiB) at which the deck runs to its end.
-  size_t lo = 256 << 10, hi = 1u << 30;
-  ASSERT_EQ(run_binary_limited(args, hi).status, 0);
-  while (hi - lo > (16u << 10)) {
-    const size_t mid = lo + (hi - lo) / 2;
-    (run_binary_limited(args, mid).status == 0 ? hi : lo) = mid;
+  int ends_70 = 0, on_files = 0, with_lines = 0;
+  for (const bool pipe : {false, true}) {
+    const std::vector<std::string>& args = pipe ? to_pipe : to_files;
+    // The smallest limit (to 16 KiB) at which the deck runs to its end.
+    size_t lo = 256 << 10, hi = 1u << 30;
+    ASSERT_EQ(run_binary_limited(args, hi).status, 0);
+    while (hi - lo > (16u << 10)) {
+      const size_t mid = lo + (hi - lo) / 2;
+      (run_binary_limited(args, mid).status == 0 ? hi : lo) = mid;
+    }
+    int ends_here = 0;
+    size_t limit = hi;
+    for (int step = 0; step < 200 && limit > (256u << 10); ++step) {
+      limit -= 8u << 10;
+      // Each run on files finds the earlier run's outputs there.
+      write_file(dir + "/out.lst", whole_listing);
+      write_file(dir + "/out.csv", whole_csv);
+      const ProcessResult p = run_binary_limited(args, limit);
+      // Never an abort, also where the program's own initialisation runs out.
+      ASSERT_NE(p.status, 128 + SIGABRT) << "address space " << (limit >> 10) << " KiB\n" << p.err;
+      // Below the limits at which the program gets to its work: the process
+      // cannot start (the system or the C library refuses it before main).
+      if (p.status != 70 && p.status != 0 && ends_here > 0 && p.err.find("estmod:") == std::string::npos) break;
+      if (p.status == 0) continue;
+      SCOPED_TRACE("address space " + std::to_string(limit >> 10) + " KiB" + (pipe ? ", listing on a pipe" : ""));
+      ASSERT_EQ(p.status, 70) << p.err;
+      ++ends_70;
+      ++ends_here;
+      ASSERT_GE(p.err.size(), oom.size());
+      EXPECT_EQ(p.err.substr(p.err.size() - oom.size()), oom);
+      // The lines before: whole warnings of the runs made.
+      const std::string before = p.err.substr(0, p.err.size() - oom.size());
+      EXPECT_EQ(whole.err.substr(0, before.size()), before);
+      EXPECT_TRUE(before.empty() || before.back() == '\n');
+      if (pipe) {
+        EXPECT_EQ(whole_listing.substr(0, p.out.size()), p.out);
+        EXPECT_TRUE(p.out.empty() || p.out.substr(p.out.size() - 2) == "\r\n");
+        if (!p.out.empty()) ++with_lines;
+      } else {
+        ++on_files;
+        EXPECT_TRUE(read_file(dir + "/out.lst") == whole_listing) << "the listing was replaced";
+        EXPECT_TRUE(read_file(dir + "/out.csv") == whole_csv) << "the CSV file was replaced";
+        EXPECT_EQ(names_in(dir), files) << "a temporary was left";
+      }
+    }
   }
-  int ends_70 = 0, with_lines = 0;
-  size_t limit = hi;
-  for (int step = 0; step < 400 && limit > (256u << 10); ++step) {
-    limit -= 8u << 10;
-    unlink((dir + "/out.lst").c_str());
-    const ProcessResult p = run_binary_limited(args, limit);
-    const std::string listing = read_file(dir + "/out.lst");
-    // Never an abort, also where the program's own initialisation runs out.
-    ASSERT_NE(p.status, 128 + SIGABRT) << "address space " << (limit >> 10) << " KiB\n" << p.err;
-    // Below the limits at which the program gets to its work: the process
-    // cannot start (the system or the C library refuses it before main).
-    if (p.status != 70 && p.status != 0 && ends_70 > 0 && p.err.find("estmod:") == std::string::npos) break;
-    if (p.status == 0) continue;
-    SCOPED_TRACE("address space " + std::to_string(limit >> 10) + " KiB");
-    ASSERT_EQ(p.status, 70) << p.err;
-    ++ends_70;
-    ASSERT_GE(p.err.size(), oom.size());
-    EXPECT_EQ(p.err.substr(p.err.size() - oom.size()), oom);
-    // The lines before: whole warnings of the runs made.
-    const std::string before = p.err.substr(0, p.err.size() - oom.size());
-    EXPECT_EQ(whole.err.substr(0, before.size()), before);
-    EXPECT_TRUE(before.empty() || before.back() == '\n');
-    EXPECT_EQ(whole_listing.substr(0, listing.size()), listing);
-    EXPECT_TRUE(listing.empty() || listing.substr(listing.size() - 2) == "\r\n");
-    if (!listing.empty()) ++with_lines;
-  }
-  EXPECT_GT(ends_70, 0);
+  EXPECT_GT(on_files, 0);
   EXPECT_GT(with_lines, 0) << "no allocation failed in the middle of the run";
-  EXPECT_GT(ends_70 - with_lines, 0) << "no allocation failed at the start";
+  EXPECT_GT(ends_70 - on_files - with_lines, 0) << "no allocation failed at the start";
 #endif
 }
 

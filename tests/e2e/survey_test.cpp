@@ -1,4 +1,4 @@
-// --observed through the binary: a survey held against the runs, its two
+// --observed through the binary: a survey held against the runs, its three
 // tables in the CSV file read back by Python's csv module, the summary on a
 // terminal, the warnings, and every kind of bad survey file refused with
 // status 2 before any file is written.
@@ -161,10 +161,42 @@ TEST(Survey, StatisticsWorkedByHand) {
     SCOPED_TRACE(o.quantity);
     EXPECT_EQ(find(rows, "observed", o.quantity, o.section)->value, o.value);
   }
+  // Residuals, section by section: the model's value as its own rows give it (the BOD of run 2,
+  // the dissolved oxygen of the table after run 3), the observed mean, and model minus mean.
+  const struct {
+    int section;
+    const char* quantity;
+    const char* model_table;
+    double residual;
+    int run;
+  } residuals[] = {
+      {1, "BOD", "results", -0.125, 2}, {2, "BOD", "results", 0.116, 2}, {4, "BOD", "results", 0.071, 2},
+      {1, "dissolved oxygen", "dissolved oxygen", -0.12, 3}, {4, "dissolved oxygen", "dissolved oxygen", 0.10, 3},
+  };
+  int residual_rows = 0;
+  for (const Row& r : rows) residual_rows += r.table == "residuals";
+  EXPECT_EQ(residual_rows, 3 * 5);
+  for (const auto& e : residuals) {
+    SCOPED_TRACE(std::string(e.quantity) + " in section " + std::to_string(e.section));
+    const Row* model = find(rows, "residuals", std::string(e.quantity) + " model", e.section);
+    const Row* mean = find(rows, "residuals", std::string(e.quantity) + " observed mean", e.section);
+    const Row* residual = find(rows, "residuals", std::string(e.quantity) + " residual", e.section);
+    for (const Row* r : {model, mean, residual}) {
+      EXPECT_EQ(r->run, e.run);
+      EXPECT_EQ(r->unit, "mg/L");
+    }
+    EXPECT_EQ(model->text, find(rows, e.model_table, e.quantity, e.section)->text);
+    EXPECT_EQ(mean->value, find(rows, "observed", e.quantity, e.section)->value);
+    EXPECT_NEAR(residual->value, e.residual, e.run == 2 ? 0.0006 : 0.0051);
+    EXPECT_NEAR(residual->value, double(model->value) - double(mean->value), 1e-6);
+  }
   // Sections without observations have no rows; no quantity the survey lacks has a fit.
   for (const Row& r : rows) {
-    if (r.table == "observed") {
+    if (r.table == "observed" || r.table == "residuals") {
       EXPECT_TRUE(r.section == 1 || r.section == 2 || r.section == 4) << r.section;
+    }
+    if (r.table == "residuals") {
+      EXPECT_TRUE(r.quantity.starts_with("BOD ") || r.quantity.starts_with("dissolved oxygen ")) << r.quantity;
     }
     if (r.table == "fit") {
       EXPECT_TRUE(r.quantity.starts_with("BOD ") || r.quantity.starts_with("dissolved oxygen ")) << r.quantity;
@@ -306,6 +338,7 @@ TEST(Survey, AResultsFileWithTheSurveysTablesIsReplacedByTheNextRun) {
     const ProcessResult p = run_binary({"--observed", dir + "/s.csv", "--csv", dir + "/r.csv", deck, dir + "/l.lst"});
     EXPECT_EQ(p.status, 0) << p.err;
     EXPECT_NE(read_file(dir + "/r.csv").find(",fit,,"), std::string::npos);
+    EXPECT_NE(read_file(dir + "/r.csv").find(",residuals,1,BOD residual,mg/L,"), std::string::npos);
   }
   EXPECT_NE(read_file(dir + "/r.csv").find("\r\n,observed,3,nitrogenous BOD,mg/L,0.4\r\n"), std::string::npos);
 }
@@ -362,8 +395,14 @@ TEST(Survey, ABadFileIsRefusedBeforeAnyFileIsWritten) {
       {"text after a closing quote", "section,quantity,value\n1,\"BOD\"x,1\n", "line 2, column 2 has text after its closing quote"},
       {"a quote inside a field", "section,quantity,value\n1,B\"OD,1\n", "line 2, column 2 holds a quote but does not begin with one"},
       {"UTF-16", std::string("\xFF\xFEs\0e\0", 6), "line 1, is UTF-16 text; save it as UTF-8"},
+      // Values the sums and squares of the statistics would take past the largest number.
+      {"value past single precision", "section,quantity,value\n1,BOD,1e308\n1,BOD,1e308\n",
+       "line 2, column 3 (value): '1e308' is past the range of the model's values (single precision: at most 3.4e38 "
+       "in magnitude)"},
+      {"negative value past single precision", "section,quantity,value\n2,chlorides,-3.5e38\n",
+       "line 2, column 3 (value): '-3.5e38' is past the range"},
       {"bytes shown as they are safe", "section,quantity,value\n1,\x01\xE9t\xC3\xA9,1\n",
-       "line 2, column 2 (quantity): '\\x01\\xe9t\\xc3\\xa9' is not a quantity"},
+       "line 2, column 2 (quantity): '\\x01\\xE9t\\xC3\\xA9' is not a quantity"},
   };
   const std::string dir = temp_dir();
   const std::string listing = dir + "/old.lst";
@@ -397,6 +436,39 @@ TEST(Survey, ABadFileIsRefusedBeforeAnyFileIsWritten) {
                             "/s.csv\" itself; nothing was written\n");
   EXPECT_EQ(read_file(dir + "/s.csv"), kHandSurvey);
   EXPECT_NE(stat((dir + "/new.lst").c_str(), &st), 0) << "the listing was created";
+}
+
+// A survey's name shown escaped in every diagnostic and warning of it, so
+// that no name forges a line or moves the terminal's cursor.
+TEST(Survey, ItsNameIsShownEscaped) {
+  const std::string dir = temp_dir();
+  const std::string forged = "/s\nestmod: wrote the listing ok.lst\x1b[2J";
+  const std::string shown = dir + "/s\\x0Aestmod: wrote the listing ok.lst\\x1B[2J";
+  const struct {
+    const char* what;
+    std::string text;  // empty: no such file
+    int status;
+    std::string err;
+  } cases[] = {
+      {"not there", "", 2, "estmod: cannot open the survey \"" + shown + "\": No such file or directory\n"},
+      {"refused", "section,quantity,value\n1,oxygen,7\n", 2,
+       "estmod: the survey \"" + shown +
+           "\" line 2, column 2 (quantity): 'oxygen' is not a quantity of a survey: chlorides, BOD, nitrogenous BOD, "
+           "deficit or dissolved oxygen; nothing was written\n"},
+      {"warned of", "section,quantity,value\n9,BOD,1.0\n3,nitrogenous BOD,0.5\n", 0,
+       "estmod: warning: the survey \"" + shown +
+           "\" line 2: section 9 is not one of the deck's 6 sections (NSEC, columns 41-43 of card 1); the row is not "
+           "used\nestmod: warning: the survey \"" + shown +
+           "\" observes nitrogenous BOD (1 row) but the deck gave no nitrogenous BOD run to hold it against\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove((dir + forged).c_str());
+    if (!c.text.empty()) write_file(dir + forged, c.text);
+    const ProcessResult p = run_binary({"--observed", dir + forged, kTidal, dir + "/l.lst"});
+    EXPECT_EQ(p.status, c.status);
+    EXPECT_EQ(p.err, c.err);
+  }
 }
 
 // A survey of a million rows and a field of 16 MB that no column uses is read

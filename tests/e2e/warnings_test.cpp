@@ -153,6 +153,41 @@ const Case kCases[] = {
          std::string("estmod: active routine: DATA\n") +
          std::string("estmod: card 1 gave NSEC = 2 in columns 41-43: the network was read as 2 sections, two "
                 "interface cards and one length card each: check NSEC, and the cards of each section\n")},
+    // The outfall's loads in section 3 typed ten times too large in both BOD runs: the combined
+    // table's deficit passes the saturation in sections 4 and 5.
+    {"outfall-ten-times", 0,
+     kWarning + "run 5 (DO deficit): the combined table gives dissolved oxygen below zero in sections 4-5, the "
+                "lowest -2.2652316 mg/L in section 4: a deficit above the saturation is past the range of the "
+                "linear kinetics, where the estuary would be anoxic: check the loads and the rates of the runs "
+                "before it\n"},
+    // A twelve-section estuary with the section of its first BOD load card in column 14: the
+    // load list ends there and the cards after it are read as a BOD run where the deficit run
+    // belongs, then as another BOD run that stops.
+    {"twelve-load-section-shifted", 64,
+     kWarning + "run 2 (BOD): card 53 ends the load list (its section, columns 11-13, is blank or 0) but "
+                "carries a load of 8000 pounds per day in columns 1-10, which was not used: check the "
+                "columns of card 53\n" +
+         kWarning + "run 2 (BOD): card 53, columns 14-14 '4': text that no field of the card reads: check "
+                "that its fields start in the right columns\n" +
+         kWarning + "card 54, columns 6-13 '5000.  8': text that no field of the card reads: check that its "
+                "fields start in the right columns\n" +
+         kWarning + "run 3 (BOD): card 54 makes a BOD run where JCON = 3 expects a DO deficit run (its "
+                "sequence: chlorides, BOD, deficit); the dissolved-oxygen table takes its numbers from "
+                "the wrong run: check columns 1-2 of card 54, or JCON in columns 47-49 of card 1\n" +
+         kWarning + "run 3 (BOD): card 55, columns 13-13 '0': text that no field of the card reads: check "
+                "that its fields start in the right columns\n" +
+         kWarning + "run 3 (BOD): card 56, columns 1-5 ' 1 0': THKA, temperature coefficient of the BOD "
+                "removal rates, is 10, outside 1 to 1.2, the plausible range of temperature-correction "
+                "factors: check the value and its columns\n" +
+         kWarning + "run 3 (BOD): card 57 ends the load list (its section, columns 11-13, is blank or 0) but "
+                "carries a load of 2 pounds per day in columns 1-10, which was not used: check the "
+                "columns of card 57\n" +
+         kWarning + "card 58, columns 6-24 '0.5   1     0.3  12': text that no field of the card reads: "
+                "check that its fields start in the right columns\n" +
+         std::string("estmod: severe (64): input conversion error, unit 5, file DECK\n") +
+         std::string("estmod: card 59, columns 1-2 (number of boundary entries of the run): \"1.\" is not a "
+                     "number for I2\n") +
+         std::string("estmod: active routine: BCC\n")},
     // The lines end in CR alone: the whole deck is card 1.
     {"cr-only", 24,
      std::string("estmod: severe (24): end-of-file during read, unit 5, file DECK\n") +
@@ -246,6 +281,20 @@ TEST(Slips, ByteOrderMarkIsSkippedAndTheListingIsThatOfTheDeckWithoutIt) {
   EXPECT_EQ(run_deck_text(later).process.status, 64);
 }
 
+// A card's columns in a warning are shown as plain ASCII, as every quoted
+// text is: an escape sequence or a byte above 126 punched where no field
+// reads cannot reach the terminal as it is.
+TEST(Slips, CardTextInAWarningIsEscaped) {
+  std::string deck = read_file(kDecks + "sequence-numbers.dat");
+  const size_t card2 = deck.find('\n') + 1;
+  ASSERT_EQ(deck.substr(card2 + 72, 8), "EST30020");
+  deck.replace(card2 + 72, 8, "\x1b[2J\xE9ST0");
+  const SlipRun r = run_deck_text(deck);
+  EXPECT_EQ(r.process.status, 0);
+  EXPECT_EQ(r.process.err, kWarning + "21 cards carry text in columns 73-80 that no field reads, as sequence numbers "
+                                      "do, the first card 2 '\\x1B[2J\\xE9ST0': the program does not use it\n");
+}
+
 // The warnings of the cards are bounded: three values of one quantity, ten
 // cards with numbers no field reads, the rest counted in one line each.
 TEST(Slips, ValueAndColumnWarningsAreShownAFewAtATimeAndTheRestCounted) {
@@ -265,8 +314,7 @@ TEST(Slips, ValueAndColumnWarningsAreShownAFewAtATimeAndTheRestCounted) {
     ++numbered;
   }
   ASSERT_EQ(numbered, 12);
-  std::string deck;
-  for (const std::string& c : cards) deck += c + "\n";
+  const std::string deck = testing::cards(cards);
   const SlipRun r = run_deck_text(deck);
   std::vector<std::string> lines;
   std::istringstream err(r.process.err);

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <random>
 
-#include "estmod/fieldlist.h"
+#include "estmod/cards/fieldlist.h"
 #include "tests/gfortran/peer.h"
 
 namespace estmod {

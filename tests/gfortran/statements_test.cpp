@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <random>
 
-#include "estmod/fieldlist.h"
-#include "estmod/program.h"
+#include "estmod/cards/fieldlist.h"
+#include "estmod/model/program.h"
 #include "tests/gfortran/peer.h"
 #include "tests/support/deck_fixture.h"
 
@@ -102,7 +102,7 @@ TEST(GfortranStatements, ListingLinesAgree) {
       requests += request_head('L', pattern, n) + s.list + "\n";
       for (const Item& x : values)
         requests += x.type == 'I' ? "I " + std::to_string(x.i) + "\n" : "R " + peer::hex(x.r) + "\n";
-      const FieldList list(s.list);
+      const RuntimeFieldList list(s.list);
       const auto out = testing::call_with_deck("", [&](Program& p) {
         Out o(p.listing(), list);
         for (const Item& x : values) x.type == 'I' ? o << x.i : o << x.r;
@@ -211,15 +211,14 @@ TEST(GfortranStatements, CardsReadAlike) {
       char head[16];
       std::snprintf(head, sizeof head, "%2d ", ncards);
       requests += request_head('C', r.pattern, r.count) + head + r.list + "\n";
-      std::string text;
-      for (const std::string& c : deck) text += c + "\n";
+      const std::string text = testing::cards(deck);
       requests += text;
 
       std::vector<Item> items;
       for (char t : types) items.push_back(item(t));
-      const FieldList list(r.list);
+      const RuntimeFieldList list(r.list);
       const auto got = testing::call_with_deck(text, [&](Program& p) {
-        static constexpr Label kItem{"", "item {1} of the statement", "", ""};
+        static constexpr Field kItem = Field::H;  // any field: the items are numbered by position
         In in(p.source(), list, {"the statement's cards"});
         int n = 0;
         for (Item& x : items) {

@@ -8,7 +8,7 @@
 #include <limits>
 #include <random>
 
-#include "estmod/decimal.h"
+#include "estmod/cards/decimal.h"
 #include "tests/gfortran/peer.h"
 
 namespace estmod {

@@ -35,12 +35,6 @@ class RateCorrection : public testing::WithProgram<::testing::Test, Sections> {}
 class RateStages : public testing::WithProgram<::testing::Test, Sections> {};
 
 
-std::string deck_of(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const auto& l : lines) s += l + "\n";
-  return s;
-}
-
 // First rate card: THKA 1.0, then the rates 0.01 to 0.15 of sections 1 to 15.
 const char* const kFirst15 =
     "   1. 0.01 0.02 0.03 0.04 0.05 0.06 0.07 0.08 0.09 0.10 0.11 0.12 0.13 0.14 0.15";
@@ -86,7 +80,7 @@ TEST_P(RateCards, EachRunTakesItsRateCardsAndThenTheLoads) {
   deck.push_back("      123.  1");
   deck.push_back("            0");
   deck.push_back("NEXT RUN CARD");
-  auto r = call_with_deck(deck_of(deck), [&] { RATE(); });
+  auto r = call_with_deck(testing::cards(deck), [&] { RATE(); });
   ASSERT_FALSE(r.stop) << r.stop->message;
   EXPECT_EQ(r.cards_read, static_cast<int>(c.rate_cards.size()) + 2);
   // The load card was read as a load card, not as a rate card.

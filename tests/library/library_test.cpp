@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "estmod/estmod.h"
+#include "estmod/version.h"
 #include "tests/support/corpus.h"
 #include "tests/support/deck_fixture.h"
 
@@ -59,7 +60,7 @@ std::string difference(const Result& a, const Result& b) {
     return "stop";
   if (a.runs.size() != b.runs.size()) return "number of runs";
   for (size_t r = 0; r < a.runs.size(); ++r) {
-    const report::RunRecord &x = a.runs[r], &y = b.runs[r];
+    const RunRecord &x = a.runs[r], &y = b.runs[r];
     if (x.results.run != y.results.run || x.results.constituent != y.results.constituent ||
         !same_values(x.results.values, y.results.values) || x.table.has_value() != y.table.has_value())
       return "run " + std::to_string(r + 1);
@@ -90,8 +91,8 @@ TEST(Library, EveryDeckInEightThreadsGivesWhatTheBinaryGives) {
         const Expected& e = decks[(k + static_cast<size_t>(t) * 29) % decks.size()];
         const Result r = run(e.text, e.path);
         if (r.listing != e.listing) faults[t].push_back(e.path + ": listing");
-        if ((r.status & 0xff) != e.binary.status)
-          faults[t].push_back(e.path + ": status " + std::to_string(r.status));
+        if ((exit_status(r.status) & 0xff) != e.binary.status)
+          faults[t].push_back(e.path + ": status " + std::to_string(exit_status(r.status)));
         if (r.diagnostics != e.binary.err) faults[t].push_back(e.path + ": diagnostics\n" + r.diagnostics);
         if (faults[t].size() > 10) return;
       }
@@ -139,15 +140,48 @@ TEST(Library, WithoutAListingOrWarningsNothingElseChanges) {
 // block shows them, and the runs numbered from 1.
 TEST(Library, RunsAreTheResultsBlocksOfTheListing) {
   const Result r = run(read_file(ESTMOD_SOURCE_DIR "/examples/tidal.dat"), "tidal.dat");
-  ASSERT_EQ(r.status, 0);
+  ASSERT_EQ(r.status, Status::Normal);
   ASSERT_GE(r.runs.size(), 3u);
   EXPECT_EQ(r.network.sections, static_cast<int>(r.runs[0].results.values.size()));
   for (size_t i = 0; i < r.runs.size(); ++i) EXPECT_EQ(r.runs[i].results.run, static_cast<int>(i + 1));
-  EXPECT_EQ(r.runs[0].results.constituent, report::Constituent::Chlorides);
+  EXPECT_EQ(r.runs[0].results.constituent, Constituent::Chlorides);
   char line[32];
   std::snprintf(line, sizeof line, "      1   %14.3f", r.runs[0].results.values[0]);
   EXPECT_NE(r.listing.find(std::string(line) + "\r\n"), std::string::npos) << line;
   EXPECT_FALSE(r.stop.has_value());
+}
+
+// Each way a deck ends has its named status, and its number is the status the
+// program exits with (the manifest's; 152 is 408 as the shell keeps it).
+TEST(Library, StatusNamesHowTheDeckEnded) {
+  const struct {
+    const char* deck;
+    Status status;
+    int exits;
+  } cases[] = {
+      {"est3", Status::Normal, 0},        {"misslen", Status::Network, 3},
+      {"eofnet", Status::EndOfFile, 24},  {"conv", Status::Conversion, 64},
+      {"load101", Status::Subscript, 152},
+  };
+  for (const auto& c : cases) {
+    const std::string path = std::string(ESTMOD_TESTDATA) + "/acceptance/" + c.deck + ".dat";
+    const Result r = run(read_file(path), path);
+    EXPECT_EQ(r.status, c.status) << c.deck;
+    EXPECT_EQ(exit_status(r.status) & 0xff, c.exits) << c.deck;
+    EXPECT_EQ(r.stop.has_value(), c.status != Status::Normal) << c.deck;
+    if (r.stop) {
+      EXPECT_EQ(r.stop->status, exit_status(r.status)) << c.deck;
+    }
+  }
+}
+
+// The version linked is the project's, and the headers' macros say the same.
+TEST(Library, VersionIsTheProjects) {
+  EXPECT_EQ(version(), ESTMOD_PROJECT_VERSION);
+  EXPECT_EQ(version(), ESTMOD_VERSION_STRING);
+  EXPECT_EQ(std::to_string(ESTMOD_VERSION_MAJOR) + "." + std::to_string(ESTMOD_VERSION_MINOR) + "." +
+                std::to_string(ESTMOD_VERSION_PATCH),
+            ESTMOD_PROJECT_VERSION);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "tests/support/case_name.h"
 #include "tests/support/program_fixture.h"
-#include "estmod/stop.h"
+#include "estmod/cards/stop.h"
 #include "tests/support/deck_fixture.h"
 
 namespace estmod {
@@ -99,7 +99,7 @@ TEST_F(DataListing, NoSectionsPrintsEveryHeadAndStillReadsOneDepthAndOneTemperat
 
 // Section 1 names section 2 (slot 1) and a boundary (slot 2); section 2 leaves
 // slot 1 empty and has a boundary in slot 2. Scales 2, 1, 2, 1.
-const char* const kOneSided[] = {
+const std::vector<std::string> kOneSided = {
     "MIRROR TEST                               2  0  3        2.     1.     2.     1.",
     " 1000.   0.5  100.  2  300.   0.2  -50.  1",
     "",
@@ -111,14 +111,8 @@ const char* const kOneSided[] = {
     "       20.        1.       25.        2.",
 };
 
-std::string deck_of(const char* const (&list)[9]) {
-  std::string s;
-  for (const char* card : list) s += std::string(card) + "\n";
-  return s;
-}
-
 TEST_F(DataMirror, OneSidedInterfaceIsCopiedWithReversedFlowBeforeTheConversion) {
-  const Capture c = run_data(deck_of(kOneSided));
+  const Capture c = run_data(cards(kOneSided));
   ASSERT_FALSE(c.stop.has_value());
   // The copy went into section 2's empty slot 1, from the scaled values.
   EXPECT_EQ(IARAY(2, 1), 1);
@@ -264,7 +258,7 @@ TEST_F(DataMirror, NeighbourWithoutCardsGetsTheCopyUnconverted) {
 }
 
 TEST_F(DataScaling, BlankFlowFactorMakesEveryFlowZero) {
-  std::string deck = deck_of(kOneSided);
+  std::string deck = cards(kOneSided);
   deck.replace(66, 7, "       ");  // SCALE(3), columns 67-73
   const Capture c = run_data(deck);
   ASSERT_FALSE(c.stop.has_value());

@@ -88,7 +88,9 @@ TEST(Kinds, NoDeckPassesForAnyKind) {
 TEST(ListingKind, EveryListingPassesWithLfLineEnds) {
   for (const auto& path : data_files(".lst")) {
     const std::string text = read_file(path.string());
-    if (!text.empty()) EXPECT_TRUE(is_listing(with_lf(text))) << path.filename();
+    if (!text.empty()) {
+      EXPECT_TRUE(is_listing(with_lf(text))) << path.filename();
+    }
   }
 }
 
@@ -111,7 +113,8 @@ TEST(ListingKind, ALineOutOfPlaceFails) {
 TEST(CsvKind, EveryRowHasTheSixColumnsOfThisProgram) {
   const std::string header = "run,table,section,quantity,unit,value";
   const std::string rows = "1,results,1,chlorides,mg/L,1\r\n2,combined,12,dissolved oxygen,mg/L,-3.4028235e+38\r\n"
-                           "2,dissolved oxygen,3,temperature,C,nan\r\n3,results,100,BOD,mg/L,inf\r\n";
+                           "2,dissolved oxygen,3,temperature,C,nan\r\n3,results,100,BOD,mg/L,inf\r\n"
+                           "3,residuals,4,dissolved oxygen residual,mg/L,0.20486984\r\n";
   EXPECT_TRUE(is_csv(header + "\r\n" + rows));
   EXPECT_TRUE(is_csv(header + "\r\n"));
   EXPECT_TRUE(is_csv(header + "\n"));
@@ -127,6 +130,7 @@ TEST(CsvKind, EveryRowHasTheSixColumnsOfThisProgram) {
            ok + "1,results,1,chlorides,mg/L,1,2\r\n",          // seven
            ok + "0,results,1,chlorides,mg/L,1\r\n",            // run 0
            ok + "1,results,1,nitrate,mg/L,1\r\n",              // a quantity of no table
+           ok + "1,residuals,1,nitrate residual,mg/L,1\r\n",   //   nor of the survey's
            ok + "1,results,1,chlorides,g,1\r\n",               // a unit
            ok + "1,results,1,chlorides,mg/L,1.2.3\r\n",        // a value
            ok + "1,results,1,chlorides,mg/L,\r\n",             // no value

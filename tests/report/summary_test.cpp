@@ -51,6 +51,41 @@ TEST(Summary, ManyTablesAreCountedPastTheFirstTen) {
   EXPECT_EQ(l[12], "estmod: and 240 more tables after those; the listing holds them all");
 }
 
+// A deck of many tables that stopped after a warning: the tables of the runs
+// before the warning are its findings (the first ten shown, the rest
+// counted); those after it are counted in one line. The same runs without
+// the stop are all findings.
+TEST(Summary, AStopAfterAWarningWithholdsTheTablesOfTheRunsAfterIt) {
+  for (const bool stop : {true, false}) {
+    SCOPED_TRACE(stop ? "stopped" : "ended");
+    Summary s;
+    for (int run = 3; run < 3 + 30; ++run) {
+      RunRecord r = table_run(run, {5.0f});
+      r.after_warning = run >= 17;
+      s.run_ended(r);
+    }
+    s.run_ended([] {
+      RunRecord bod;  // a run without a table
+      bod.results.run = 33;
+      bod.after_warning = true;
+      return bod;
+    }());
+    if (stop) s.stopped(StopRecord{64, "input conversion error", "card 90", 90, 31, false});
+    const std::vector<std::string> l = lines(s.text({"the listing a.lst"}));
+    ASSERT_EQ(l.size(), stop ? 14u : 13u);
+    EXPECT_EQ(l[0], stop ? "estmod: the deck stopped (status 64) after 33 runs ended; the error stream says why"
+                         : "estmod: wrote the listing a.lst");
+    EXPECT_EQ(l[11], "estmod: lowest dissolved oxygen of the dissolved-oxygen table after run 12: 5.00 mg/L in section 1");
+    // Runs 3 to 16 were read before the warning: 14 tables, 10 of them shown.
+    EXPECT_EQ(l[12], stop ? "estmod: and 4 more tables after those; the listing holds them all"
+                          : "estmod: and 20 more tables after those; the listing holds them all");
+    if (stop) {
+      EXPECT_EQ(l[13], "estmod: no finding from the 16 tables after runs 17 to 32: the runs from run 17 on were read "
+                       "after a warning, and the deck then stopped; the listing holds them");
+    }
+  }
+}
+
 // One line a quantity of a survey: its fit, rounded as the tables print; or
 // why it has none.
 TEST(Summary, ALineForEachQuantityOfASurvey) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "estmod/fieldlist.h"
+#include "estmod/cards/fieldlist.h"
 #include "tests/support/case_name.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/deck_fixture.h"
@@ -212,9 +212,9 @@ TEST_F(Write, PairOfCallsAroundTheInversion) {
 // The rows are laid out without walking the row list; every size of matrix
 // must still give exactly what the list itself writes, whatever the values.
 TEST_F(Write, RowsAreWhatTheRowListWritesForEverySize) {
-  const FieldList heading("('1',51X,'INITIAL BOD MATRIX')");
-  const FieldList columns("(/4X,9I13/)");
-  const FieldList row("(I3,1X,9E13.5/(4X,9E13.5))");
+  constexpr const FieldList& heading = field_list<"('1',51X,'INITIAL BOD MATRIX')">;
+  constexpr const FieldList& columns = field_list<"(/4X,9I13/)">;
+  constexpr const FieldList& row = field_list<"(I3,1X,9E13.5/(4X,9E13.5))">;
   const float specials[] = {0.0f,
                             -0.0f,
                             std::numeric_limits<float>::infinity(),

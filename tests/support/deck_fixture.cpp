@@ -12,8 +12,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "estmod/files.h"
-#include "estmod/program.h"
+#include "estmod/cards/files.h"
+#include "estmod/model/program.h"
 
 namespace estmod::testing {
 
@@ -52,6 +52,15 @@ std::string cards(std::initializer_list<std::string_view> list) {
   for (auto c : list) {
     s.append(c);
     s += '\n';
+  }
+  return s;
+}
+
+std::string cards(std::span<const std::string> list, std::string_view end) {
+  std::string s;
+  for (const std::string& c : list) {
+    s += c;
+    s += end;
   }
   return s;
 }

@@ -5,12 +5,13 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
-#include "estmod/stop.h"
+#include "estmod/cards/stop.h"
 
 namespace estmod {
 class Program;
@@ -24,8 +25,9 @@ std::string crlf(const std::vector<std::string>& lines);
 // A listing split back into its lines (CR LF removed).
 std::vector<std::string> lines_of(const std::string& listing);
 
-// Cards joined into a deck, each followed by LF.
+// Cards joined into a deck, each followed by LF (or the line end given).
 std::string cards(std::initializer_list<std::string_view> cards);
+std::string cards(std::span<const std::string> cards, std::string_view end = "\n");
 
 struct Capture {
   std::string listing;       // what the routine wrote

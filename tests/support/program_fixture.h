@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "estmod/program.h"
+#include "estmod/model/program.h"
 #include "tests/support/deck_fixture.h"
 
 namespace estmod::testing {

@@ -11,8 +11,8 @@
 
 #include <chrono>
 
-#include "estmod/files.h"
-#include "estmod/run.h"
+#include "estmod/cards/files.h"
+#include "estmod/driver/run.h"
 #include "tests/support/deck_fixture.h"
 
 namespace estmod::testing {

@@ -1,18 +1,46 @@
 // Runs the deck named on the command line and prints its status, its runs and
-// the size of its listing.
+// the size of its listing, and whether the run left the process's umask and
+// SIGPIPE disposition as they were: a library must not change either.
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "estmod/estmod.h"
 
+namespace {
+
+// The umask can only be read by setting it: set it back at once.
+mode_t current_umask() {
+  const mode_t m = umask(0);
+  umask(m);
+  return m;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
   std::ifstream in(argv[1], std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
+
+  // A mask the command line would never set, and the default disposition of
+  // SIGPIPE, which the command line replaces by ignoring it.
+  umask(0037);
+  signal(SIGPIPE, SIG_DFL);
+  struct sigaction before{};
+  sigaction(SIGPIPE, nullptr, &before);
+
   const estmod::Result r = estmod::run(text.str(), argv[1]);
-  std::cout << "status " << r.status << ", " << r.runs.size() << " runs, " << r.listing.size()
-            << " listing bytes\n";
+
+  struct sigaction after{};
+  sigaction(SIGPIPE, nullptr, &after);
+  const bool kept = current_umask() == 0037 && after.sa_handler == before.sa_handler &&
+                    after.sa_flags == before.sa_flags;
+  std::cout << "status " << estmod::exit_status(r.status) << ", " << r.runs.size() << " runs, " << r.listing.size()
+            << " listing bytes; umask and SIGPIPE " << (kept ? "as they were" : "changed by the run") << "\n";
   return 0;
 }

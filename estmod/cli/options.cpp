@@ -1,0 +1,156 @@
+// The command line: the options, GNU style, recognised anywhere before "--";
+// every other argument is a file name for the file-name rule, blank or not.
+#include "estmod/cli/options.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+#include "estmod/version.h"
+
+namespace estmod {
+namespace {
+
+// The options that take a file, and where each one's file goes.
+struct FileOption {
+  std::string_view name;
+  std::string Options::*file;
+};
+
+constexpr FileOption kFileOptions[] = {
+    {"--csv", &Options::csv},
+    {"--svg", &Options::svg},
+    {"--explain", &Options::explain},
+    {"--allocate", &Options::allocate},
+    {"--observed", &Options::observed},
+};
+
+// A concentration in mg/L: a finite number of 0 or more, the whole argument.
+std::optional<float> level_value(const std::string& text) {
+  if (text.empty() || text.find_first_of(" \t\r") != std::string::npos) return std::nullopt;
+  char* end = nullptr;
+  const float v = std::strtof(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !std::isfinite(v) || !(v >= 0.0f)) return std::nullopt;
+  return v;
+}
+
+const FileOption* file_option(std::string_view name) {
+  for (const FileOption& o : kFileOptions)
+    if (o.name == name) return &o;
+  return nullptr;
+}
+
+std::nullopt_t fail(std::string& err, const std::string& line) {
+  err += "estmod: " + line + "; try 'estmod --help'\n";
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& err) {
+  Options o;
+  bool margin_given = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--") {
+      o.files.insert(o.files.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+      break;
+    }
+    // A lone "-" and anything that does not start with "-" is a file name.
+    if (a.size() < 2 || a[0] != '-') {
+      o.files.push_back(a);
+      continue;
+    }
+    std::string_view name = a;
+    std::optional<std::string> value;
+    if (size_t eq = name.find('='); a.starts_with("--") && eq != std::string_view::npos) {
+      value = a.substr(eq + 1);
+      name = name.substr(0, eq);
+    }
+    if (const FileOption* f = file_option(name)) {
+      if (!value) {
+        if (i + 1 < args.size()) value = args[++i];
+        else value = "";
+      }
+      o.*(f->file) = trim_blanks(*value);
+      if ((o.*(f->file)).empty()) return fail(err, "option '" + std::string(name) + "' needs a file name");
+      continue;
+    }
+    if (name == "--standard" || name == "--margin") {
+      if (!value) {
+        if (i + 1 >= args.size()) return fail(err, "option '" + std::string(name) + "' needs a value in mg/L");
+        value = args[++i];
+      }
+      const std::optional<float> v = level_value(*value);
+      if (!v)
+        return fail(err, "option '" + std::string(name) + "' needs a finite number of 0 or more (mg/L), not '" +
+                             *value + "'");
+      if (name == "--standard") {
+        o.standard = v;
+      } else {
+        o.margin = *v;
+        margin_given = true;
+      }
+      continue;
+    }
+    bool* flag = nullptr;
+    if (name == "-h" || name == "--help") flag = &o.help;
+    else if (name == "--version") flag = &o.version;
+    else if (name == "--quiet") flag = &o.quiet;
+    if (flag == nullptr) return fail(err, "unknown option '" + std::string(name) + "'");
+    if (value) return fail(err, "option '" + std::string(name) + "' takes no value");
+    *flag = true;
+  }
+  if (!o.allocate.empty() && !o.standard) return fail(err, "option '--allocate' needs '--standard'");
+  // A margin is only ever added to a standard.
+  if (margin_given && !o.standard) return fail(err, "option '--margin' needs '--standard'");
+  return o;
+}
+
+std::string trim_blanks(const std::string& s) {
+  size_t a = 0, b = s.size();
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  while (a < b && blank(s[a])) ++a;
+  while (b > a && blank(s[b - 1])) --b;
+  return s.substr(a, b - a);
+}
+
+std::string usage_text() {
+  return "Usage: estmod [OPTION]... [DECK [LISTING]]\n"
+         "Runs the deck of cards DECK (unit 5) and writes its listing to LISTING (unit 6).\n"
+         "A file not named, or named by a blank argument, is asked for on the terminal.\n"
+         "\n"
+         "Options:\n"
+         "  -h, --help          show this text and exit\n"
+         "      --version       show the version and exit\n"
+         "      --csv FILE      write every result, one value a row, to FILE as CSV\n"
+         "      --svg FILE      draw every run and dissolved-oxygen table in FILE as SVG\n"
+         "      --explain FILE  write what every card and column of the deck means to FILE\n"
+         "                      ('-' for standard output)\n"
+         "      --standard MG/L dissolved-oxygen standard: the terminal summary counts the\n"
+         "                      sections below it and the picture draws it\n"
+         "      --margin MG/L   margin of safety added to the standard (default 0; needs\n"
+         "                      --standard): the summary also counts the sections below\n"
+         "                      the target, standard + margin\n"
+         "      --allocate FILE write the waste-load allocation of the BOD runs' loads\n"
+         "                      against standard + margin to FILE (needs --standard)\n"
+         "      --observed FILE hold the results against the survey in FILE, a CSV file\n"
+         "                      with the columns section, quantity and value\n"
+         "      --quiet         no warnings; diagnostics of stops only\n"
+         "      --              ends the options; every later argument is a file name\n"
+         "\n"
+         "Exit status:\n"
+         "  0  normal end; warnings, if any, leave it 0\n"
+         "  2  a wrong command line; a file refused, or not opened, created or written;\n"
+         "     a survey that cannot be used\n"
+         "  3  the deck describes a network that cannot be computed; the listing says why\n"
+         " 24  the deck ended while a card was still needed\n"
+         " 64  a field that is not a number\n"
+         "152  an index beyond a table (diagnostic 408)\n"
+         " 70  a fault of the program itself\n"
+         "129  interrupted by SIGHUP (130 SIGINT, 143 SIGTERM); no output file replaced\n";
+}
+
+std::string version_text() { return "estmod " ESTMOD_VERSION_STRING "\n"; }
+
+}  // namespace estmod
