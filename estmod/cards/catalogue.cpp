@@ -134,11 +134,11 @@ constexpr RangeEntry kRanges[] = {
 // look a range up for every value read.
 constexpr auto kRangeIndex = [] {
   struct Index {
-    int8_t of[kQuantities];
+    int16_t of[kQuantities];
   } index{};
-  for (int8_t& i : index.of) i = -1;
+  for (int16_t& i : index.of) i = -1;
   for (size_t i = 0; i < sizeof kRanges / sizeof kRanges[0]; ++i)
-    index.of[static_cast<int>(kRanges[i].quantity)] = static_cast<int8_t>(i);
+    index.of[static_cast<int>(kRanges[i].quantity)] = static_cast<int16_t>(i);
   return index;
 }();
 

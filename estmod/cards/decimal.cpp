@@ -740,7 +740,8 @@ constexpr E13_5Table kE13_5;
   std::memcpy(&bits, &v, sizeof bits);
   const uint32_t a = bits & 0x7FFFFFFF;
   if (a == 0) {  // most of a run matrix as formed: one copy
-    std::memcpy(out, "  0.00000E+00", 13);
+    // A fixed 13-column field of the line, not a C string.
+    std::memcpy(out, "  0.00000E+00", 13);  // NOLINT(bugprone-not-null-terminated-result)
     return;
   }
   const E13_5Entry& e = kE13_5.entry[a >> 23];

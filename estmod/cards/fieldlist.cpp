@@ -471,6 +471,8 @@ float direct_value(int32_t m, int e10, bool neg) {
 }
 
 // The general rule, in one pass over the field, blanks skipped wherever they are.
+// One algorithm over one field: kept whole, as its cases read against each other.
+// NOLINTNEXTLINE(readability-function-size)
 bool read_real_text(std::string_view text, int d, float& v) {
   if (text.size() > kLongestReal && too_long(text)) return false;
   const char* p = text.data();
