@@ -26,9 +26,10 @@ def source():
 
 @pytest.fixture(scope="session")
 def binary():
-    path = os.environ.get("ESTMOD_BINARY")
+    # The CTest names the program built; by hand, the build/ of the README's commands.
+    path = os.environ.get("ESTMOD_BINARY") or str(SOURCE / "build" / "estmod")
     if not path or not os.access(path, os.X_OK):
-        pytest.skip("ESTMOD_BINARY does not name the built program")
+        pytest.skip(f"no program at {path}: set ESTMOD_BINARY to the built program")
     return path
 
 
