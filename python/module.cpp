@@ -107,7 +107,12 @@ estmod::LoadChanges loads_of(const py::object& loads) {
       throw py::type_error("loads[" + std::to_string(k) + "] must be a number (lb/day) or None, not " +
                            std::string(py::str(py::type::of(item).attr("__name__"))));
     } else {
-      const double v = py::float_(py::reinterpret_borrow<py::object>(item)).cast<double>();
+      double v = 0.0;
+      try {
+        v = py::float_(py::reinterpret_borrow<py::object>(item)).cast<double>();
+      } catch (const py::error_already_set&) {  // an int beyond any float
+        v = std::numeric_limits<double>::infinity();
+      }
       if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
         throw py::value_error("loads[" + std::to_string(k) + "] is " + std::string(py::str(item)) +
                               ": a load must be a finite number within single precision");
@@ -118,7 +123,8 @@ estmod::LoadChanges loads_of(const py::object& loads) {
   return out;
 }
 
-// The deck's bytes: a str is its text (encoded UTF-8), bytes are taken as they are.
+// The deck's bytes: bytes as they are (the package hands a str over as its
+// UTF-8 bytes); a str here must be UTF-8 text.
 std::string deck_of(const py::object& deck) {
   if (py::isinstance<py::bytes>(deck)) return deck.cast<std::string>();
   if (py::isinstance<py::str>(deck)) return deck.cast<std::string>();
@@ -129,7 +135,7 @@ std::string deck_of(const py::object& deck) {
 py::dict run_deck(const py::object& deck, const py::object& name, const py::object& loads, bool listing,
                   bool quiet) {
   const std::string text = deck_of(deck);
-  if (!py::isinstance<py::str>(name))
+  if (!py::isinstance<py::str>(name) && !py::isinstance<py::bytes>(name))
     throw py::type_error("name must be a str, not " + std::string(py::str(py::type::of(name).attr("__name__"))));
   const std::string deck_name = name.cast<std::string>();
   estmod::RunOptions options;

@@ -19,7 +19,8 @@ def run(deck, name="deck.dat", *, loads=None, listing=True, quiet=False):
     """Runs one deck and returns its Result.
 
     deck is the deck's text, as its file holds it: a str (as open(path).read()
-    gives it) or bytes (open(path, "rb").read()), never a path. name is the
+    gives it; run as its UTF-8 bytes) or bytes (open(path, "rb").read()),
+    never a path. name is the
     file name the diagnostics give the deck. loads gives the loads (lb/day) of
     the load cards of the BOD runs, in deck order: an entry None, or a card
     past the end of the list, keeps the card's own load. listing=False keeps
@@ -33,7 +34,20 @@ def run(deck, name="deck.dat", *, loads=None, listing=True, quiet=False):
         raise ValueError(f"deck is the deck's text, not a path: pass open({deck!r}).read()")
     if not isinstance(listing, bool) or not isinstance(quiet, bool):
         raise TypeError("listing and quiet must be True or False")
+    # A str goes over as its UTF-8 bytes; the bytes of a file read with
+    # errors="surrogateescape" come back as they were, as the listing's do.
+    deck = _bytes_of(deck, "deck")
+    name = _bytes_of(name, "name")
     return Result(_estmod.run(deck, name, loads, listing, quiet))
+
+
+def _bytes_of(text, what):
+    if not isinstance(text, str):
+        return text
+    try:
+        return text.encode("utf-8", "surrogateescape")
+    except UnicodeEncodeError as e:
+        raise ValueError(f"{what} holds {text[e.start:e.end]!r}, which is not text: pass its bytes") from None
 
 
 def _scenario_options(scenario):

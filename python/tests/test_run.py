@@ -110,6 +110,13 @@ def test_without_listing_or_warnings_the_rest_is_the_same():
     assert "warning" in full.diagnostics.lower() and "warning" not in quiet.diagnostics.lower()
 
 
+def test_a_deck_read_with_surrogateescape_runs_as_its_bytes():
+    odd = b"\xe9\xff" + (SOURCE / "examples/tidal.dat").read_bytes()[2:]
+    assert estmod.run(odd.decode("utf-8", "surrogateescape"), "odd.dat") == estmod.run(odd, "odd.dat")
+    assert estmod.run(odd, "odd.dat", loads=np.array([7000.0], dtype=np.float32)) == estmod.run(
+        odd, b"odd.dat", loads=[7000])
+
+
 def test_a_title_of_any_bytes_comes_back_whole():
     deck = (SOURCE / "examples/tidal.dat").read_bytes()
     odd = b"\xe9\xff" + deck[2:]
@@ -131,6 +138,12 @@ BAD = [
     (("x",), {"loads": [1e39]}, ValueError, "single precision"),
     (("x",), {"listing": "yes"}, TypeError, "listing and quiet"),
     ((str(SOURCE / "examples/tidal.dat"),), {}, ValueError, "not a path"),
+    (("x\ud800",), {}, ValueError, "deck holds '.ud800', which is not text"),
+    (("x", "a\ud800.dat"), {}, ValueError, "name holds"),
+    (("x",), {"loads": (x for x in [1.0])}, TypeError, "loads must be a sequence"),
+    (("x",), {"loads": {0: 1.0}}, TypeError, "loads must be a sequence"),
+    (("x",), {"loads": [10**400]}, ValueError, "finite"),
+    (("x",), {"loads": [object()]}, TypeError, r"loads\[0\] must be a number \(lb/day\) or None, not object"),
 ]
 
 
