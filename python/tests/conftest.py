@@ -9,11 +9,17 @@ import subprocess
 
 import pytest
 
-try:
-    import estmod  # noqa: F401
-except ImportError as e:  # the package was not built: nothing here can run
-    pytest.skip(f"the estmod package is not importable ({e}); build it with -DESTMOD_PYTHON=ON "
-                "and put BUILD/python on PYTHONPATH", allow_module_level=True)
+def needs_package():
+    """Skips the calling test module, with the reason, where the package was
+    not built or PYTHONPATH does not lead to it."""
+    try:
+        # The compiled part, not a folder that happens to be called estmod
+        # (the library's sources are one, in the source tree).
+        from estmod import _estmod  # noqa: F401
+    except ImportError as e:
+        pytest.skip(f"the estmod package is not importable ({e}); build it with -DESTMOD_PYTHON=ON "
+                    "and put BUILD/python on PYTHONPATH", allow_module_level=True)
+
 
 SOURCE = pathlib.Path(os.environ.get("ESTMOD_SOURCE_DIR", pathlib.Path(__file__).resolve().parents[2]))
 EXAMPLES = ("tidal", "branched", "network", "nitrogen")

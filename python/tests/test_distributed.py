@@ -2,7 +2,10 @@
 the same runs give in this process, bit for bit, in the scenarios' order."""
 import pytest
 
-import estmod
+from conftest import needs_package
+
+needs_package()
+import estmod  # noqa: E402
 from conftest import SOURCE
 
 distributed = pytest.importorskip("distributed", reason="python3-distributed is not installed")

@@ -7,7 +7,10 @@ import sys
 
 import pytest
 
-import estmod
+from conftest import needs_package
+
+needs_package()
+import estmod  # noqa: E402
 from conftest import SOURCE
 
 pytest.importorskip("matplotlib", reason="python3-matplotlib is not installed")

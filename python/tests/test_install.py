@@ -8,7 +8,9 @@ import sys
 
 import pytest
 
-from conftest import SOURCE
+from conftest import SOURCE, needs_package
+
+needs_package()
 
 
 def test_the_installed_package_runs_a_deck(tmp_path):

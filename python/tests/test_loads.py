@@ -3,7 +3,10 @@ the run equals the program's on the deck with the card repunched, and the
 cards' own loads give the deck's own result, bit for bit."""
 import pytest
 
-import estmod
+from conftest import needs_package
+
+needs_package()
+import estmod  # noqa: E402
 from conftest import SOURCE
 from test_run import csv_rows, frame_rows, same_values
 

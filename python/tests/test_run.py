@@ -7,7 +7,10 @@ import numpy as np
 import pandas as pd
 import pytest
 
-import estmod
+from conftest import needs_package
+
+needs_package()
+import estmod  # noqa: E402
 from conftest import EXAMPLES, SOURCE
 
 

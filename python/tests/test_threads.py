@@ -9,7 +9,10 @@ from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
-import estmod
+from conftest import needs_package
+
+needs_package()
+import estmod  # noqa: E402
 from conftest import SOURCE
 
 
