@@ -1,0 +1,190 @@
+// The compiled part of the Python package, estmod._estmod: one deck run
+// through estmod::run with the interpreter's lock released, its result handed
+// back as plain Python values (bytes, ints, numpy arrays) for estmod.Result.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "estmod/estmod.h"
+
+namespace py = pybind11;
+
+namespace {
+
+template <class T>
+py::array_t<T> array_of(const std::vector<T>& v) {
+  py::array_t<T> a(static_cast<py::ssize_t>(v.size()));
+  if (!v.empty()) std::memcpy(a.mutable_data(), v.data(), v.size() * sizeof(T));
+  return a;
+}
+
+// A table as its sections and its five columns (chlorides, temperature,
+// deficit, saturation, dissolved oxygen), one row a section.
+py::dict table_of(const estmod::OxygenTable& t) {
+  std::vector<int> sections;
+  py::array_t<float> columns({static_cast<py::ssize_t>(t.rows.size()), py::ssize_t{5}});
+  auto c = columns.mutable_unchecked<2>();
+  for (size_t i = 0; i < t.rows.size(); ++i) {
+    const estmod::OxygenRow& r = t.rows[i];
+    const auto k = static_cast<py::ssize_t>(i);
+    sections.push_back(r.section);
+    c(k, 0) = r.chlorides;
+    c(k, 1) = r.temperature;
+    c(k, 2) = r.deficit;
+    c(k, 3) = r.saturation;
+    c(k, 4) = r.oxygen;
+  }
+  py::dict d;
+  d["run"] = t.run;
+  d["kind"] = static_cast<int>(t.kind);
+  d["sections"] = array_of(sections);
+  d["columns"] = columns;
+  return d;
+}
+
+py::dict run_of(const estmod::RunRecord& r) {
+  const estmod::RunResults& res = r.results;
+  py::dict d;
+  d["run"] = res.run;
+  d["constituent"] = static_cast<int>(res.constituent);
+  d["nitrogenous"] = res.nitrogenous;
+  d["quantity"] = std::string(estmod::quantity_name(res.constituent, res.nitrogenous));
+  d["values"] = array_of(res.values);
+  d["loaded"] = array_of(res.loaded);
+  d["meaningless"] = r.meaningless;
+  d["after_warning"] = r.after_warning;
+  d["table"] = r.table ? py::object(table_of(*r.table)) : py::object(py::none());
+  return d;
+}
+
+py::dict result_of(const estmod::Result& r) {
+  py::dict d;
+  d["status"] = estmod::exit_status(r.status);
+  d["listing"] = py::bytes(r.listing);
+  d["diagnostics"] = py::bytes(r.diagnostics);
+  py::dict network;
+  network["title"] = py::bytes(r.network.title);
+  network["sections"] = r.network.sections;
+  network["whole"] = r.network.whole;
+  d["network"] = network;
+  py::list runs;
+  for (const estmod::RunRecord& run : r.runs) runs.append(run_of(run));
+  d["runs"] = runs;
+  if (r.stop) {
+    py::dict s;
+    s["status"] = r.stop->status;
+    s["message"] = py::bytes(r.stop->message);
+    s["where"] = py::bytes(r.stop->where);
+    s["cards_read"] = r.stop->cards_read;
+    s["runs_ended"] = r.stop->runs_ended;
+    s["listing_explains"] = r.stop->listing_explains;
+    d["stop"] = s;
+  } else {
+    d["stop"] = py::none();
+  }
+  return d;
+}
+
+// The loads as the library takes them: None keeps the card's own load; a
+// number must be finite and within single precision.
+estmod::LoadChanges loads_of(const py::object& loads) {
+  estmod::LoadChanges out;
+  if (loads.is_none()) return out;
+  if (!py::isinstance<py::sequence>(loads) || py::isinstance<py::str>(loads) || py::isinstance<py::bytes>(loads))
+    throw py::type_error("loads must be a sequence of numbers (lb/day) or None, one entry a load card");
+  size_t k = 0;
+  for (const py::handle item : loads.cast<py::sequence>()) {
+    if (item.is_none()) {
+      out.emplace_back();
+    } else if (py::isinstance<py::bool_>(item) ||
+               !(py::isinstance<py::float_>(item) || py::isinstance<py::int_>(item) ||
+                 py::hasattr(item, "__float__"))) {
+      throw py::type_error("loads[" + std::to_string(k) + "] must be a number (lb/day) or None, not " +
+                           std::string(py::str(py::type::of(item).attr("__name__"))));
+    } else {
+      double v = 0.0;
+      try {
+        v = py::float_(py::reinterpret_borrow<py::object>(item)).cast<double>();
+      } catch (const py::error_already_set&) {  // an int beyond any float
+        v = std::numeric_limits<double>::infinity();
+      }
+      if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
+        throw py::value_error("loads[" + std::to_string(k) + "] is " + std::string(py::str(item)) +
+                              ": a load must be a finite number within single precision");
+      out.emplace_back(static_cast<float>(v));
+    }
+    ++k;
+  }
+  return out;
+}
+
+// The deck's bytes: bytes as they are (the package hands a str over as its
+// UTF-8 bytes); a str here must be UTF-8 text.
+std::string deck_of(const py::object& deck) {
+  if (py::isinstance<py::bytes>(deck)) return deck.cast<std::string>();
+  if (py::isinstance<py::str>(deck)) return deck.cast<std::string>();
+  throw py::type_error("deck must be the deck's text (str or bytes), not " +
+                       std::string(py::str(py::type::of(deck).attr("__name__"))));
+}
+
+py::dict run_deck(const py::object& deck, const py::object& name, const py::object& loads, bool listing,
+                  bool quiet) {
+  const std::string text = deck_of(deck);
+  if (!py::isinstance<py::str>(name) && !py::isinstance<py::bytes>(name))
+    throw py::type_error("name must be a str, not " + std::string(py::str(py::type::of(name).attr("__name__"))));
+  const std::string deck_name = name.cast<std::string>();
+  estmod::RunOptions options;
+  options.listing = listing;
+  options.quiet = quiet;
+  options.loads = loads_of(loads);
+  estmod::Result r;
+  {
+    py::gil_scoped_release unlocked;
+    r = estmod::run(text, deck_name, options);
+  }
+  return result_of(r);
+}
+
+py::dict statuses() {
+  using estmod::Status;
+  py::dict d;
+  for (auto [name, s] : {std::pair{"Normal", Status::Normal}, {"Files", Status::Files}, {"Network", Status::Network},
+                         {"EndOfFile", Status::EndOfFile}, {"Conversion", Status::Conversion},
+                         {"Internal", Status::Internal}, {"Subscript", Status::Subscript}})
+    d[name] = estmod::exit_status(s);
+  return d;
+}
+
+py::dict constituents() {
+  using estmod::Constituent;
+  py::dict d;
+  for (auto [name, c] : {std::pair{"Chlorides", Constituent::Chlorides}, {"BOD", Constituent::BOD},
+                         {"Deficit", Constituent::Deficit}})
+    d[name] = static_cast<int>(c);
+  return d;
+}
+
+py::dict table_kinds() {
+  using estmod::TableKind;
+  py::dict d;
+  d["DissolvedOxygen"] = static_cast<int>(TableKind::DissolvedOxygen);
+  d["Combined"] = static_cast<int>(TableKind::Combined);
+  return d;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_estmod, m) {
+  m.doc() = "The deck-to-listing library: estmod.run over estmod::run.";
+  m.def("run", &run_deck, py::arg("deck"), py::arg("name"), py::arg("loads"), py::arg("listing"), py::arg("quiet"),
+        "Runs the deck (its text) and returns the result as plain values.");
+  m.def("statuses", &statuses, "The named statuses and their exit statuses.");
+  m.def("constituents", &constituents, "The constituents of a run and their codes.");
+  m.def("table_kinds", &table_kinds, "The kinds of dissolved-oxygen table and their codes.");
+  m.def("version", [] { return std::string(estmod::version()); }, "The version of the library linked.");
+}
