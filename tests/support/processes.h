@@ -59,20 +59,6 @@ inline int finish(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// A shell command run in dir, the binary called as E (through the emulator
-// of a cross-build); its exit status.
-inline int shell(const std::string& dir, const std::string& command) {
-  std::string e;
-  for (const std::string& word : binary_command(ESTMOD_BINARY, {})) e += "'" + word + "' ";
-  const std::string script = "E() { " + e + "\"$@\"; }; cd '" + dir + "' && " + command;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return finish(pid);
-}
-
 // The names of the hidden files of a directory: the temporaries of a run.
 inline std::vector<std::string> temporaries(const std::string& dir) {
   std::vector<std::string> names;
