@@ -356,8 +356,8 @@ TEST(FedDeck, SmallReadsGiveTheSameRunAsTheWholeText) {
 #endif
 #endif
 
-// The names a directory holds, in order.
-std::vector<std::string> names_in(const std::string& dir) {
+// The names a directory holds, in order (unused where AddressSanitizer skips the test).
+[[maybe_unused]] std::vector<std::string> names_in(const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
