@@ -333,11 +333,11 @@ std::string Survey::beyond_warning(int sections) const {
       count += o.count;
     }
   if (count == 0) return "";
-  std::string w = "estmod: warning: the survey " + quoted(name_) + " line " + std::to_string(line) + ": section " +
+  std::string w = "the survey " + quoted(name_) + " line " + std::to_string(line) + ": section " +
                   std::to_string(section) + " is not one of the deck's " + std::to_string(sections) +
                   (sections == 1 ? " section" : " sections") + " (NSEC, columns 41-43 of card 1); the row is not used";
   if (count > 1) w += ", nor are " + std::to_string(count - 1) + " more rows for sections the deck does not have";
-  return w + "\n";
+  return warning_line(w);
 }
 
 std::unique_ptr<Survey> Survey::parse(std::string_view text, const std::string& name, std::string& err,

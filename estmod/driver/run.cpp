@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "estmod/checks/deckcheck.h"
+#include "estmod/cards/diagnostic_text.h"
 #include "estmod/cards/fieldlist.h"
 #include "estmod/model/program.h"
 #include "estmod/model/sequence.h"
@@ -50,7 +51,7 @@ struct Warnings {
   }
   void close() const {
     if (given > kShown)
-      err += "estmod: warning: " + std::to_string(given - kShown) + " more warnings were not shown\n";
+      err += warning_line(std::to_string(given - kShown) + " more warnings were not shown");
   }
 };
 
