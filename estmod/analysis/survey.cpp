@@ -351,6 +351,10 @@ std::unique_ptr<Survey> Survey::parse(std::string_view text, const std::string& 
   return s;
 }
 
+Survey::~Survey() {
+  if (held_fd_ >= 0) ::close(held_fd_);
+}
+
 std::unique_ptr<Survey> Survey::read(const std::string& path, std::string& err) {
   const auto cannot = [&](const char* what, int e) {
     err += std::string("estmod: cannot ") + what + " the survey " + quoted(path) + ": " + std::strerror(e) + "\n";
@@ -369,23 +373,21 @@ std::unique_ptr<Survey> Survey::read(const std::string& path, std::string& err) 
   s->regular_ = S_ISREG(st.st_mode);
   s->dev_ = st.st_dev;
   s->ino_ = st.st_ino;
+  s->held_fd_ = fd;  // closed with the survey, on every return below
   SurveyReader reader(*s, err);
   std::string buffer(kChunk, '\0');
   for (;;) {
     const ssize_t n = ::read(fd, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int e = errno;
-      ::close(fd);
-      return cannot("read", e);
-    }
+    if (n < 0) return cannot("read", errno);
     if (n == 0) break;
-    if (!reader.feed(std::string_view(buffer.data(), static_cast<size_t>(n)))) {
-      ::close(fd);
-      return nullptr;
-    }
+    if (!reader.feed(std::string_view(buffer.data(), static_cast<size_t>(n)))) return nullptr;
   }
-  ::close(fd);
+  // Only a regular file's identity is held against the outputs.
+  if (!s->regular_) {
+    ::close(fd);
+    s->held_fd_ = -1;
+  }
   if (!reader.end()) return nullptr;
   return s;
 }
