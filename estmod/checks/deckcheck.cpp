@@ -17,7 +17,6 @@
 namespace estmod {
 namespace {
 
-
 std::string str(long v) { return std::to_string(v); }
 std::string columns(int first, int last) { return "columns " + str(first) + "-" + str(last); }
 

@@ -61,10 +61,10 @@ const char* constituent(int krun) { return name(constituent_of(krun)); }
 std::string unbalanced_flows(const Unbalanced& flows, bool flows_revised) {
   if (flows.count == 0) return "";
   const int I = flows.section;
-  std::string line = plural(flows.count, "section has", "sections have") +
-                     " flows that do not balance; the " + (flows.count == 1 ? "" : "largest ") +
-                     "excess is " + fixed(flows.excess) + " CFS, in section " + str(I) + " (interface cards " +
-                     str(2 * I) + "-" + str(2 * I + 1) + (flows_revised ? ", then the flow revision" : "") + ")";
+  std::string line = plural(flows.count, "section has", "sections have") + " flows that do not balance; the " +
+                     (flows.count == 1 ? "" : "largest ") + "excess is " + fixed(flows.excess) + " CFS, in section " +
+                     str(I) + " (interface cards " + str(2 * I) + "-" + str(2 * I + 1) +
+                     (flows_revised ? ", then the flow revision" : "") + ")";
   return warning_line(line + ": check the flows and their signs, there and at its neighbours");
 }
 
@@ -229,8 +229,8 @@ std::string cards_unread(int card, int iend, Deck::Rest rest) {
   std::string after;
   if (rest.pending && rest.cards == 0)
     return warning_line("the program ended at card " + str(card) + ", a run card with " + str(iend) +
-                        " in columns 3-4; the deck, a pipe or terminal, was still open and held nothing more at that "
-                        "time: what may come after card " + str(card) + " was not looked at");
+                        " in columns 3-4; the deck, a pipe or terminal, was still open and held nothing more at " +
+                        "that time: what may come after card " + str(card) + " was not looked at");
   if (rest.pending)
     after = "at least " + str(rest.cards) + " cards after it were not read (the deck, a pipe or terminal, " +
             "was looked at only as far as it held cards at that time)";

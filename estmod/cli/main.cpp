@@ -244,9 +244,9 @@ int DeckRun::run(const estmod::analysis::Survey* survey, std::string& err) {
   listing.watch(&interruption_);
   std::optional<estmod::analysis::SurveyFit> fit;
   if (survey) fit.emplace(*survey);
-  int status = estmod::execute(
-      deck, listing, err,
-      {.outputs = outputs_, .quiet = options_.quiet, .trace = trace_, .survey = fit ? &*fit : nullptr});
+  int status =
+      estmod::execute(deck, listing, err,
+                      {.outputs = outputs_, .quiet = options_.quiet, .trace = trace_, .survey = fit ? &*fit : nullptr});
   if (allocating_) deck_cards_ = deck.take_kept();
   listing_whole_ = listing.close();
   if (!listing_whole_) {

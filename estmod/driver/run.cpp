@@ -10,13 +10,13 @@
 #include <optional>
 #include <string_view>
 
-#include "estmod/checks/deckcheck.h"
 #include "estmod/cards/diagnostic_text.h"
 #include "estmod/cards/fieldlist.h"
+#include "estmod/cards/stop.h"
+#include "estmod/checks/deckcheck.h"
+#include "estmod/checks/warnings.h"
 #include "estmod/model/program.h"
 #include "estmod/model/sequence.h"
-#include "estmod/cards/stop.h"
-#include "estmod/checks/warnings.h"
 
 namespace estmod {
 namespace {
@@ -50,8 +50,7 @@ struct Warnings {
     }
   }
   void close() const {
-    if (given > kShown)
-      err += warning_line(std::to_string(given - kShown) + " more warnings were not shown");
+    if (given > kShown) err += warning_line(std::to_string(given - kShown) + " more warnings were not shown");
   }
 };
 
@@ -264,8 +263,8 @@ int Driver::read_run_card(int run) {
   active_ = {Routine::Driver, Active::Card::Run};
   p_.set_read_context({});
   int32_t IEND = 0;
-  p_.read(kRunCard, {run == 1 ? "run card 1, the first of the deck" : "run card {1}, the run card after run {2}", run,
-                     run - 1},
+  p_.read(kRunCard,
+          {run == 1 ? "run card 1, the first of the deck" : "run card {1}, the run card after run {2}", run, run - 1},
           into(p_.KRUN, Field::KRUN), into(IEND, Field::IEND));
   warn_(check_.take());
   return IEND;
@@ -356,10 +355,11 @@ void Driver::stopped(const Stop& stop) {
 // A fault of the program itself, not of the deck.
 void Driver::internal(const std::exception& e) {
   const int cards = p_.deck().cards_read();
-  err_ += std::string("estmod: internal error: ") + e.what() + "\n";
+  const std::string message = std::string("internal error: ") + e.what();
+  err_ += "estmod: " + message + "\n";
   status_ = kExitInternal;
-  stopped_ = StopRecord{status_, std::string("internal error: ") + e.what(),
-                        "the deck was read up to card " + std::to_string(cards), cards, runs_ended_, false};
+  const std::string where = "the deck was read up to card " + std::to_string(cards);
+  stopped_ = StopRecord{status_, message, where, cards, runs_ended_, false};
 }
 
 // After the end or a stop: the cards never read, the network of a deck that
