@@ -85,14 +85,14 @@ Outcome run(const std::string& text, std::string* map = nullptr) {
   estmod::report::SvgOutput picture(-1, "picture");
   Outcome o;
   if (map == nullptr) {
-    o.status = estmod::execute(deck, listing, o.err, {&picture});
+    o.status = estmod::execute(deck, listing, o.err, {.outputs = {&picture}});
   } else {
     std::FILE* f = std::tmpfile();
     if (f == nullptr) std::abort();
     const int fd = dup(fileno(f));
     {
       estmod::report::DeckMap m(fd, "deck.map", kPath);
-      o.status = estmod::execute(deck, listing, o.err, {&picture, &m}, false, &m);
+      o.status = estmod::execute(deck, listing, o.err, {.outputs = {&picture, &m}, .trace = &m});
     }
     std::rewind(f);
     map->clear();

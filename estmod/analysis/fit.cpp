@@ -114,9 +114,9 @@ std::string SurveyFit::never_computed() const {
     const bool computed = block != nullptr ? block->has_value() : table;
     if (survey.rows(q) == 0 || computed) continue;
     const long long n = survey.rows(q);
-    w += "estmod: warning: the survey " + quoted(survey.name()) + " observes " +
-         std::string(report::observable_name(q)) + " (" + std::to_string(n) + (n == 1 ? " row" : " rows") +
-         ") but the deck gave " + wanted(q) + " to hold it against\n";
+    w += warning_line("the survey " + quoted(survey.name()) + " observes " + std::string(report::observable_name(q)) +
+                      " (" + std::to_string(n) + (n == 1 ? " row" : " rows") + ") but the deck gave " + wanted(q) +
+                      " to hold it against");
   }
   return w;
 }

@@ -12,7 +12,6 @@
 namespace estmod::analysis {
 
 void LoadCardFinder::card(const CardTaken& c) {
-  if (c.number > last_card_) last_card_ = c.number;
   const ReadContext* x = c.context;
   open_ = x != nullptr && x->routine == Routine::RATE;
   if (!open_) return;

@@ -32,12 +32,10 @@ class LoadCardFinder : public ReadTrace {
   void unread(int, std::string_view) override {}
   void unread_end(bool, bool) override {}
   const std::vector<LoadCard>& cards() const { return cards_; }
-  int cards_read() const { return last_card_; }  // the last card any read took
 
  private:
   std::vector<LoadCard> cards_;
   LoadCard at_;
-  int last_card_ = 0;
   bool open_ = false;  // the card at hand is one RATE reads
   Constituent run_ = Constituent::Chlorides;  // of the run it reads
 };

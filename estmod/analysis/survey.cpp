@@ -333,11 +333,11 @@ std::string Survey::beyond_warning(int sections) const {
       count += o.count;
     }
   if (count == 0) return "";
-  std::string w = "estmod: warning: the survey " + quoted(name_) + " line " + std::to_string(line) + ": section " +
+  std::string w = "the survey " + quoted(name_) + " line " + std::to_string(line) + ": section " +
                   std::to_string(section) + " is not one of the deck's " + std::to_string(sections) +
                   (sections == 1 ? " section" : " sections") + " (NSEC, columns 41-43 of card 1); the row is not used";
   if (count > 1) w += ", nor are " + std::to_string(count - 1) + " more rows for sections the deck does not have";
-  return w + "\n";
+  return warning_line(w);
 }
 
 std::unique_ptr<Survey> Survey::parse(std::string_view text, const std::string& name, std::string& err,
@@ -349,6 +349,10 @@ std::unique_ptr<Survey> Survey::parse(std::string_view text, const std::string& 
     if (!reader.feed(text.substr(at, chunk))) return nullptr;
   if (!reader.end()) return nullptr;
   return s;
+}
+
+Survey::~Survey() {
+  if (held_fd_ >= 0) ::close(held_fd_);
 }
 
 std::unique_ptr<Survey> Survey::read(const std::string& path, std::string& err) {
@@ -369,23 +373,21 @@ std::unique_ptr<Survey> Survey::read(const std::string& path, std::string& err) 
   s->regular_ = S_ISREG(st.st_mode);
   s->dev_ = st.st_dev;
   s->ino_ = st.st_ino;
+  s->held_fd_ = fd;  // closed with the survey, on every return below
   SurveyReader reader(*s, err);
   std::string buffer(kChunk, '\0');
   for (;;) {
     const ssize_t n = ::read(fd, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int e = errno;
-      ::close(fd);
-      return cannot("read", e);
-    }
+    if (n < 0) return cannot("read", errno);
     if (n == 0) break;
-    if (!reader.feed(std::string_view(buffer.data(), static_cast<size_t>(n)))) {
-      ::close(fd);
-      return nullptr;
-    }
+    if (!reader.feed(std::string_view(buffer.data(), static_cast<size_t>(n)))) return nullptr;
   }
-  ::close(fd);
+  // Only a regular file's identity is held against the outputs.
+  if (!s->regular_) {
+    ::close(fd);
+    s->held_fd_ = -1;
+  }
   if (!reader.end()) return nullptr;
   return s;
 }

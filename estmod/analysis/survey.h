@@ -31,6 +31,11 @@ struct Observations {
 
 class Survey {
  public:
+  Survey() = default;
+  ~Survey();
+  Survey(const Survey&) = delete;
+  Survey& operator=(const Survey&) = delete;
+
   // Reads the survey file. Null, with a diagnostic naming the line and the
   // column appended to err, when it cannot be read or is not a survey. The
   // table is kept on the heap: a run without a survey never has it.
@@ -42,7 +47,9 @@ class Survey {
 
   const std::string& name() const { return name_; }
   // The file's identity, so that no output may be the survey; regular false
-  // for a pipe or a device.
+  // for a pipe or a device. A regular file is held open while the survey is
+  // held, so that the identity stays its own: a survey removed or replaced
+  // meanwhile keeps its inode, which no file made since can have.
   bool regular() const { return regular_; }
   dev_t device() const { return dev_; }
   ino_t inode() const { return ino_; }
@@ -64,6 +71,7 @@ class Survey {
   bool regular_ = false;
   dev_t dev_ = 0;
   ino_t ino_ = 0;
+  int held_fd_ = -1;  // the regular file read, open while the survey is held
   std::array<std::array<Observations, kSurveySections>, report::kObservables> table_{};
   std::array<long long, report::kObservables> rows_{};
   long long outside_count_ = 0;  // rows for sections below 1 or above kSurveySections

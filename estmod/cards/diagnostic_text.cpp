@@ -28,6 +28,8 @@ std::string shown_name(std::string_view name) { return escaped(name, false); }
 
 std::string quoted(std::string_view name) { return "\"" + shown_name(name) + "\""; }
 
+std::string warning_line(std::string_view text) { return "estmod: warning: " + std::string(text) + "\n"; }
+
 std::string quoted_text(std::string_view text, bool cut) {
   constexpr size_t kShown = 40;
   return "'" + escaped(text.substr(0, kShown), true) + (cut || text.size() > kShown ? "...'" : "'");

@@ -24,6 +24,10 @@ std::string quoted_text(std::string_view text, bool cut = false);
 // so that the text is plain ASCII that reads back as the bytes it shows.
 std::string escaped(std::string_view text, bool ascii);
 
+// A warning as the error stream shows it: the one place that spells its
+// prefix, followed by text (a single line, without its line end) and a line end.
+std::string warning_line(std::string_view text);
+
 // The line that says a write or the close of a file failed, with errno error.
 std::string not_written(std::string_view what, std::string_view name, int error);
 

@@ -17,8 +17,6 @@
 namespace estmod {
 namespace {
 
-constexpr char kWarning[] = "estmod: warning: ";
-
 std::string str(long v) { return std::to_string(v); }
 std::string columns(int first, int last) { return "columns " + str(first) + "-" + str(last); }
 
@@ -56,7 +54,7 @@ bool numeric(std::string_view text) {
 
 }  // namespace
 
-void DeckCheck::warn(const std::string& line) { pending_ += kWarning + line + "\n"; }
+void DeckCheck::warn(const std::string& line) { pending_ += warning_line(line); }
 
 // Called between read statements: the card at hand has been read to its end.
 std::string DeckCheck::take() {

@@ -7,12 +7,11 @@
 
 #include "estmod/cards/catalogue.h"
 #include "estmod/cards/decimal.h"
+#include "estmod/cards/diagnostic_text.h"
 #include "estmod/model/sequence.h"
 
 namespace estmod::warning {
 namespace {
-
-constexpr char kWarning[] = "estmod: warning: ";
 
 std::string str(long v) { return std::to_string(v); }
 
@@ -20,9 +19,8 @@ std::string plural(long n, const char* one, const char* many) { return str(n) + 
 
 const char* name(Constituent k) { return constituent_name(k); }
 
-std::string run_prefix(int run, int krun) {
-  return std::string(kWarning) + "run " + str(run) + " (" + constituent(krun) + "): ";
-}
+// The start of the text of a warning on run `run`.
+std::string run_prefix(int run, int krun) { return "run " + str(run) + " (" + constituent(krun) + "): "; }
 
 // The runs of the sequence JCON sets, as the warnings name them.
 std::string runs_of(int jcon) {
@@ -53,7 +51,7 @@ std::string beyond(int run, int krun, int nsec, const BeyondNetwork& e, const ch
   else
     line += plural(e.count, one, many) + " are for sections " + above +
             " and have no effect on any result, the first on " + where + ": check the section numbers";
-  return line + ", or NSEC in columns 41-43 of card 1\n";
+  return warning_line(line + ", or NSEC in columns 41-43 of card 1");
 }
 
 }  // namespace
@@ -63,11 +61,11 @@ const char* constituent(int krun) { return name(constituent_of(krun)); }
 std::string unbalanced_flows(const Unbalanced& flows, bool flows_revised) {
   if (flows.count == 0) return "";
   const int I = flows.section;
-  std::string line = kWarning + plural(flows.count, "section has", "sections have") +
-                     " flows that do not balance; the " + (flows.count == 1 ? "" : "largest ") +
-                     "excess is " + fixed(flows.excess) + " CFS, in section " + str(I) + " (interface cards " +
-                     str(2 * I) + "-" + str(2 * I + 1) + (flows_revised ? ", then the flow revision" : "") + ")";
-  return line + ": check the flows and their signs, there and at its neighbours\n";
+  std::string line = plural(flows.count, "section has", "sections have") + " flows that do not balance; the " +
+                     (flows.count == 1 ? "" : "largest ") + "excess is " + fixed(flows.excess) + " CFS, in section " +
+                     str(I) + " (interface cards " + str(2 * I) + "-" + str(2 * I + 1) +
+                     (flows_revised ? ", then the flow revision" : "") + ")";
+  return warning_line(line + ": check the flows and their signs, there and at its neighbours");
 }
 
 std::string boundaries_beyond(const State& s, int run, const BeyondNetwork& entries) {
@@ -91,7 +89,7 @@ std::string out_of_sequence(const State& s, int run, int card) {
             "), where every further run is taken as a DO deficit run; the " +
             (s.IPASS >= 5 ? "combined" : "dissolved-oxygen") + " table printed after it shows its results as deficits";
   }
-  return line + ": check columns 1-2 of card " + str(card) + ", or JCON in columns 47-49 of card 1\n";
+  return warning_line(line + ": check columns 1-2 of card " + str(card) + ", or JCON in columns 47-49 of card 1");
 }
 
 // A singular run matrix prints its listing as any run does; the user is told
@@ -101,9 +99,9 @@ std::string meaningless(const State& s, int run) {
   for (int I = 1; I <= s.NSEC; ++I)
     if (!std::isfinite(s.B(I))) finite = false;
   if (s.NOPIV == 0 && finite) return "";
-  return run_prefix(run, s.KRUN) +
-         (s.NOPIV > 0 ? "the run matrix is singular" : "the solution holds an infinity or not-a-number") +
-         "; the results of this run are meaningless\n";
+  return warning_line(run_prefix(run, s.KRUN) +
+                      (s.NOPIV > 0 ? "the run matrix is singular" : "the solution holds an infinity or not-a-number") +
+                      "; the results of this run are meaningless");
 }
 
 // Without loads, a chloride run can only mix what the boundaries bring in;
@@ -149,7 +147,7 @@ std::string unphysical(const State& s, int run, const DeckCheck::RunCards& cards
   line += std::string(", as no ") + constituent(s.KRUN) + " can be; the " + (count == 1 ? "value" : "farthest") + " is " +
           shortest_text(s.B(worst)) + " mg/L in section " + str(worst) +
           ": check the flows and their signs on the interface cards, and the boundary entries";
-  return line + "\n";
+  return warning_line(line);
 }
 
 namespace {
@@ -202,11 +200,11 @@ std::string oxygen_below_zero(int run, int krun, const OxygenTable& table) {
   const std::string value = below.size() == 1
                                 ? " (" + shortest_text(lowest) + " mg/L)"
                                 : ", the lowest " + shortest_text(lowest) + " mg/L in section " + str(worst);
-  return run_prefix(run, krun) + "the " +
-         (table.kind == TableKind::Combined ? "combined table" : "dissolved-oxygen table") +
-         " gives dissolved oxygen below zero in " + sections_text(below) + value +
-         ": a deficit above the saturation is past the range of the linear kinetics, where the estuary would be "
-         "anoxic: check the loads and the rates of the runs before it\n";
+  return warning_line(run_prefix(run, krun) + "the " +
+                      (table.kind == TableKind::Combined ? "combined table" : "dissolved-oxygen table") +
+                      " gives dissolved oxygen below zero in " + sections_text(below) + value +
+                      ": a deficit above the saturation is past the range of the linear kinetics, where the estuary "
+                      "would be anoxic: check the loads and the rates of the runs before it");
 }
 
 std::string network_read_as(const State& s, int cards_read) {
@@ -217,8 +215,8 @@ std::string network_read_as(const State& s, int cards_read) {
 }
 
 std::string byte_order_mark() {
-  return std::string(kWarning) +
-         "the deck begins with a UTF-8 byte-order mark; it was skipped and card 1 read from the byte after it\n";
+  return warning_line(
+      "the deck begins with a UTF-8 byte-order mark; it was skipped and card 1 read from the byte after it");
 }
 
 std::string cr_line_ends() {
@@ -230,9 +228,9 @@ std::string cards_unread(int card, int iend, Deck::Rest rest) {
   if (rest.cards == 0 && rest.complete) return "";
   std::string after;
   if (rest.pending && rest.cards == 0)
-    return std::string(kWarning) + "the program ended at card " + str(card) + ", a run card with " + str(iend) +
-           " in columns 3-4; the deck, a pipe or terminal, was still open and held nothing more at that time:" +
-           " what may come after card " + str(card) + " was not looked at\n";
+    return warning_line("the program ended at card " + str(card) + ", a run card with " + str(iend) +
+                        " in columns 3-4; the deck, a pipe or terminal, was still open and held nothing more at " +
+                        "that time: what may come after card " + str(card) + " was not looked at");
   if (rest.pending)
     after = "at least " + str(rest.cards) + " cards after it were not read (the deck, a pipe or terminal, " +
             "was looked at only as far as it held cards at that time)";
@@ -242,8 +240,8 @@ std::string cards_unread(int card, int iend, Deck::Rest rest) {
     after = "the card after it was not read";
   else
     after = "the " + str(rest.cards) + " cards after it were not read";
-  return std::string(kWarning) + "the program ended at card " + str(card) + ", a run card with " + str(iend) +
-         " in columns 3-4; " + after + ": check the columns of card " + str(card) + "\n";
+  return warning_line("the program ended at card " + str(card) + ", a run card with " + str(iend) +
+                      " in columns 3-4; " + after + ": check the columns of card " + str(card));
 }
 
 }  // namespace estmod::warning

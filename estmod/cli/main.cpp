@@ -245,7 +245,8 @@ int DeckRun::run(const estmod::analysis::Survey* survey, std::string& err) {
   std::optional<estmod::analysis::SurveyFit> fit;
   if (survey) fit.emplace(*survey);
   int status =
-      estmod::execute(deck, listing, err, outputs_, options_.quiet, trace_, nullptr, fit ? &*fit : nullptr);
+      estmod::execute(deck, listing, err,
+                      {.outputs = outputs_, .quiet = options_.quiet, .trace = trace_, .survey = fit ? &*fit : nullptr});
   if (allocating_) deck_cards_ = deck.take_kept();
   listing_whole_ = listing.close();
   if (!listing_whole_) {

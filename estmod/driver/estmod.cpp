@@ -34,8 +34,8 @@ Result run(std::string_view deck, std::string_view deck_name, const RunOptions& 
     Deck d{std::string(deck), std::string(deck_name)};
     ResultRecorder recorder(r);
     // The driver returns one of the program's exit statuses, each a Status.
-    r.status = static_cast<Status>(execute(d, options.listing ? kept : none, r.diagnostics, {&recorder},
-                                           options.quiet, nullptr, &options.loads));
+    r.status = static_cast<Status>(execute(d, options.listing ? kept : none, r.diagnostics,
+                                           {.outputs = {&recorder}, .quiet = options.quiet, .loads = &options.loads}));
   } catch (...) {
     // The diagnostics as the program leaves them; their complete lines stay
     // where they are (no copy of what may be a long text while memory is short).

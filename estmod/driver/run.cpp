@@ -10,12 +10,13 @@
 #include <optional>
 #include <string_view>
 
-#include "estmod/checks/deckcheck.h"
+#include "estmod/cards/diagnostic_text.h"
 #include "estmod/cards/fieldlist.h"
+#include "estmod/cards/stop.h"
+#include "estmod/checks/deckcheck.h"
+#include "estmod/checks/warnings.h"
 #include "estmod/model/program.h"
 #include "estmod/model/sequence.h"
-#include "estmod/cards/stop.h"
-#include "estmod/checks/warnings.h"
 
 namespace estmod {
 namespace {
@@ -49,8 +50,7 @@ struct Warnings {
     }
   }
   void close() const {
-    if (given > kShown)
-      err += "estmod: warning: " + std::to_string(given - kShown) + " more warnings were not shown\n";
+    if (given > kShown) err += warning_line(std::to_string(given - kShown) + " more warnings were not shown");
   }
 };
 
@@ -89,15 +89,6 @@ NetworkRecord network_record(const Program& p, bool whole) {
   return n;
 }
 
-using Outputs = std::vector<report::Output*>;
-
-// What the run has told the outputs so far, and the survey it tells of each
-// run that ends.
-struct Progress {
-  bool network_told = false;                   // the outputs have the whole network
-  report::SurveyComparison* survey = nullptr;  // null without one
-};
-
 // Who reads the cards of run `run`: a BOD or deficit run of the nitrogenous
 // pair goes by the outputs' name of it in the deck map.
 ReadContext run_context(const Program& p, Routine routine, int run) {
@@ -134,178 +125,274 @@ void read_count(Program& p, int set) {
        into(p.NREV, Field::NREV));
 }
 
-// check watches every read of p beside the map (map, null for none).
-void main_sequence(Program& p, Active& active, int& runs_ended, const Outputs& outputs, Warnings& warn,
-                   DeckCheck& check, ReadTrace* map, Progress& progress) {
-  p.IMAT = 0;
-  active = {Routine::DATA};
-  p.set_read_context({Routine::DATA});
-  p.DATA();
-  if (p.deck().byte_order_mark()) warn(warning::byte_order_mark());
-  warn(check.take());
-  check.check_interfaces(p);
-  warn(check.take());
-  progress.network_told = true;
-  if (!outputs.empty()) {
-    const NetworkRecord network = network_record(p, true);
-    for (report::Output* o : outputs) o->network(network);
+// One execution of the sequence on one program: what the outputs have been
+// told, the routine at work and the runs that ended, from DATA to the end
+// card or a stop, then the outputs told of the rest and finished.
+class Driver {
+ public:
+  Driver(Program& p, std::string& err, const ExecuteOptions& options)
+      : p_(p), err_(err), options_(options), check_(options.trace), warn_{err, options.quiet, options.outputs} {
+    // The checks on the cards watch every read and hand each one on to the trace.
+    p_.attach_trace(&check_);
+    p_.change_loads(options.loads);
   }
-  active = {Routine::Driver, Active::Card::RevisionCount};
-  read_count(p, 0);
-  bool flows_revised = false;
-  for (int set = 1; p.NREV >= 1; ++set) {
-    flows_revised = flows_revised || p.NREV == 2;
-    active = {Routine::REVI};
-    ReadContext revision{Routine::REVI, set};
-    revision.flows = p.NREV == 2;
-    p.set_read_context(revision);
-    p.REVI();
-    warn(check.take());
-    active = {Routine::Driver, Active::Card::RevisionCount};
-    read_count(p, set);
-  }
-  active = {Routine::FLOW};
-  p.FLOW();
-  warn(warning::unbalanced_flows(p.notes.flows, flows_revised));
-  active = {Routine::SETUP};
-  p.SETUP();
-  p.IPASS = 1;
+  Driver(const Driver&) = delete;
+  Driver& operator=(const Driver&) = delete;
+
+  // Returns the exit status.
+  int execute();
+
+ private:
+  void sequence();
+  void network();
+  bool revision_sets();
+  void flow_and_setup(bool flows_revised);
+  bool one_run(int run);
+  int read_run_card(int run);
+  void end_of_program(int IEND);
+  void solve(int run);
+  void run_ended(int run);
+  void stopped(const Stop& stop);
+  void internal(const std::exception& e);
+  void finish();
+
+  Program& p_;
+  std::string& err_;
+  const ExecuteOptions& options_;
+  DeckCheck check_;
+  Warnings warn_;
+  Active active_;
+  int runs_ended_ = 0;
+  int status_ = kExitNormal;
+  std::optional<StopRecord> stopped_;
+  bool network_told_ = false;  // the outputs have the whole network
   // Only the first run out of the sequence is warned about: the runs after it follow from it.
-  bool in_sequence = true;
-  for (int run = 1;; ++run) {
-    active = {Routine::Driver, Active::Card::Run};
-    p.set_read_context({});
-    int32_t IEND = 0;
-    p.read(kRunCard, {run == 1 ? "run card 1, the first of the deck" : "run card {1}, the run card after run {2}", run,
-                      run - 1},
-           into(p.KRUN, Field::KRUN), into(IEND, Field::IEND));
-    warn(check.take());
-    if (IEND >= 1) {
-      check.finish(false);
-      warn(check.take());
-      warn(warning::cards_unread(p.deck().cards_read(), IEND, rest_of_deck(p.deck(), map)));
-      return;
-    }
-    if (in_sequence) {
-      const std::string line = warning::out_of_sequence(p, run, p.deck().cards_read());
-      in_sequence = line.empty();
-      warn(line);
-    }
-    p.notes.boundaries = {};
-    p.notes.loads = {};
-    p.notes.loaded = {};
-    check.start_run();
-    active = {Routine::BCC};
-    p.set_read_context(run_context(p, Routine::BCC, run));
-    p.BCC();
-    warn(check.take());
-    warn(warning::boundaries_beyond(p, run, p.notes.boundaries));
-    active = {Routine::RATE};
-    p.set_read_context(run_context(p, Routine::RATE, run));
-    p.RATE();
-    warn(check.take());
-    warn(warning::loads_beyond(p, run, p.notes.loads));
-    active = {Routine::WRITE};
-    if (p.IPRNT >= 1) p.WRITE();
-    active = {Routine::MATN};
-    p.NOPIV = 0;
-    p.MATN();
-    active = {Routine::WRITE};
-    if (p.IPRNT >= 1) p.WRITE();
-    active = {Routine::STORE};
-    p.STORE();
-    runs_ended = run;
-    // STORE hands its record to the driver, which numbers it.
-    RunRecord record = p.take_stored_run();
-    const std::string meaningless = warning::meaningless(p, run);
-    if (!outputs.empty() || progress.survey != nullptr) {
-      record.results.run = run;
-      record.results.loaded = loaded_sections(p);
-      for (const DeckCheck::LoadWords& words : check.run().words)
-        record.results.load_names.push_back({words.section, words.text});
-      if (record.table) record.table->run = run;
-      record.meaningless = !meaningless.empty();
-      record.after_warning = warn.any;
-      for (report::Output* o : outputs) o->run_ended(record);
-      if (progress.survey != nullptr) progress.survey->run_ended(record);
-    }
-    warn(meaningless);
-    warn(warning::unphysical(p, run, check.run()));
-    if (record.table && meaningless.empty()) warn(warning::oxygen_below_zero(run, p.KRUN, *record.table));
+  bool in_sequence_ = true;
+};
+
+int Driver::execute() {
+  try {
+    sequence();
+  } catch (const Stop& stop) {
+    stopped(stop);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out: the caller ends the program without building a message here.
+    throw;
+  } catch (const std::exception& e) {
+    internal(e);
+  }
+  finish();
+  return status_;
+}
+
+// DATA, the revision sets, FLOW, SETUP, then one run per run card until a
+// card ends the program.
+void Driver::sequence() {
+  network();
+  flow_and_setup(revision_sets());
+  int run = 1;
+  while (one_run(run)) ++run;
+}
+
+// DATA and the checks of the network; the outputs are told of it.
+void Driver::network() {
+  p_.IMAT = 0;
+  active_ = {Routine::DATA};
+  p_.set_read_context({Routine::DATA});
+  p_.DATA();
+  if (p_.deck().byte_order_mark()) warn_(warning::byte_order_mark());
+  warn_(check_.take());
+  check_.check_interfaces(p_);
+  warn_(check_.take());
+  network_told_ = true;
+  if (!options_.outputs.empty()) {
+    const NetworkRecord network = network_record(p_, true);
+    for (report::Output* o : options_.outputs) o->network(network);
+  }
+}
+
+// The revision sets, each ended by its count card. Returns whether one of
+// them revised the flows.
+bool Driver::revision_sets() {
+  active_ = {Routine::Driver, Active::Card::RevisionCount};
+  read_count(p_, 0);
+  bool flows_revised = false;
+  for (int set = 1; p_.NREV >= 1; ++set) {
+    flows_revised = flows_revised || p_.NREV == 2;
+    active_ = {Routine::REVI};
+    ReadContext revision{Routine::REVI, set};
+    revision.flows = p_.NREV == 2;
+    p_.set_read_context(revision);
+    p_.REVI();
+    warn_(check_.take());
+    active_ = {Routine::Driver, Active::Card::RevisionCount};
+    read_count(p_, set);
+  }
+  return flows_revised;
+}
+
+void Driver::flow_and_setup(bool flows_revised) {
+  active_ = {Routine::FLOW};
+  p_.FLOW();
+  warn_(warning::unbalanced_flows(p_.notes.flows, flows_revised));
+  active_ = {Routine::SETUP};
+  p_.SETUP();
+  p_.IPASS = 1;
+}
+
+// Run `run` from its run card to STORE. Returns false when its card ends
+// the program instead.
+bool Driver::one_run(int run) {
+  const int IEND = read_run_card(run);
+  if (IEND >= 1) {
+    end_of_program(IEND);
+    return false;
+  }
+  if (in_sequence_) {
+    const std::string line = warning::out_of_sequence(p_, run, p_.deck().cards_read());
+    in_sequence_ = line.empty();
+    warn_(line);
+  }
+  solve(run);
+  run_ended(run);
+  return true;
+}
+
+// Reads the run card of run `run` into KRUN; returns its IEND.
+int Driver::read_run_card(int run) {
+  active_ = {Routine::Driver, Active::Card::Run};
+  p_.set_read_context({});
+  int32_t IEND = 0;
+  p_.read(kRunCard,
+          {run == 1 ? "run card 1, the first of the deck" : "run card {1}, the run card after run {2}", run, run - 1},
+          into(p_.KRUN, Field::KRUN), into(IEND, Field::IEND));
+  warn_(check_.take());
+  return IEND;
+}
+
+// The end card: the checks that wait for the end of the deck, and the cards
+// left after it.
+void Driver::end_of_program(int IEND) {
+  check_.finish(false);
+  warn_(check_.take());
+  warn_(warning::cards_unread(p_.deck().cards_read(), IEND, rest_of_deck(p_.deck(), options_.trace)));
+}
+
+// The routines of one run, from its boundaries and loads to STORE.
+void Driver::solve(int run) {
+  p_.notes.boundaries = {};
+  p_.notes.loads = {};
+  p_.notes.loaded = {};
+  check_.start_run();
+  active_ = {Routine::BCC};
+  p_.set_read_context(run_context(p_, Routine::BCC, run));
+  p_.BCC();
+  warn_(check_.take());
+  warn_(warning::boundaries_beyond(p_, run, p_.notes.boundaries));
+  active_ = {Routine::RATE};
+  p_.set_read_context(run_context(p_, Routine::RATE, run));
+  p_.RATE();
+  warn_(check_.take());
+  warn_(warning::loads_beyond(p_, run, p_.notes.loads));
+  active_ = {Routine::WRITE};
+  if (p_.IPRNT >= 1) p_.WRITE();
+  active_ = {Routine::MATN};
+  p_.NOPIV = 0;
+  p_.MATN();
+  active_ = {Routine::WRITE};
+  if (p_.IPRNT >= 1) p_.WRITE();
+  active_ = {Routine::STORE};
+  p_.STORE();
+  runs_ended_ = run;
+}
+
+// The record STORE handed over, numbered and told to the outputs and the
+// survey, then the warnings on the run's results.
+void Driver::run_ended(int run) {
+  RunRecord record = p_.take_stored_run();
+  const std::string meaningless = warning::meaningless(p_, run);
+  if (!options_.outputs.empty() || options_.survey != nullptr) {
+    record.results.run = run;
+    record.results.loaded = loaded_sections(p_);
+    for (const DeckCheck::LoadWords& words : check_.run().words)
+      record.results.load_names.push_back({words.section, words.text});
+    if (record.table) record.table->run = run;
+    record.meaningless = !meaningless.empty();
+    record.after_warning = warn_.any;
+    for (report::Output* o : options_.outputs) o->run_ended(record);
+    if (options_.survey != nullptr) options_.survey->run_ended(record);
+  }
+  warn_(meaningless);
+  warn_(warning::unphysical(p_, run, check_.run()));
+  if (record.table && meaningless.empty()) warn_(warning::oxygen_below_zero(run, p_.KRUN, *record.table));
+}
+
+// A stop: its diagnostic, and the record the outputs are told of.
+void Driver::stopped(const Stop& stop) {
+  Deck& d = p_.deck();
+  status_ = stop.status;
+  const bool in_data = active_.routine == Routine::DATA;
+  // A stop in DATA comes before the warnings that follow it; the mark is
+  // said before anything else.
+  if (in_data && d.byte_order_mark()) warn_(warning::byte_order_mark());
+  check_.finish(true);
+  warn_(check_.take());
+  const std::string where =
+      stop.detail.empty() ? "the deck was read up to card " + std::to_string(d.cards_read()) : stop.detail;
+  if (stop.explained_by_listing()) {
+    // Explained in the listing; the error stream says where.
+    err_ += "estmod: " + stop.message + ": " + where + "; the listing says why\n";
+  } else {
+    err_ += "estmod: severe (" + std::to_string(stop.status) + "): " + stop.message + "\n";
+    err_ += "estmod: " + where + "\n";
+    err_ += "estmod: active routine: " + active_name(active_) + "\n";
+    if (in_data) err_ += warning::network_read_as(p_, d.cards_read());
+  }
+  if (d.cr_line_ends()) err_ += warning::cr_line_ends();
+  stopped_ = StopRecord{stop.status, stop.message, where, d.cards_read(), runs_ended_, stop.explained_by_listing()};
+}
+
+// A fault of the program itself, not of the deck.
+void Driver::internal(const std::exception& e) {
+  const int cards = p_.deck().cards_read();
+  const std::string message = std::string("internal error: ") + e.what();
+  err_ += "estmod: " + message + "\n";
+  status_ = kExitInternal;
+  const std::string where = "the deck was read up to card " + std::to_string(cards);
+  stopped_ = StopRecord{status_, message, where, cards, runs_ended_, false};
+}
+
+// After the end or a stop: the cards never read, the network of a deck that
+// stopped in DATA, the survey, then every output finished.
+void Driver::finish() {
+  // A deck map lists the cards after a stop as never read.
+  if (stopped_ && options_.trace != nullptr) rest_of_deck(p_.deck(), options_.trace);
+  // A deck that stopped inside DATA after its system card still has its title.
+  if (stopped_ && !network_told_ && p_.notes.system_card) {
+    const NetworkRecord network = network_record(p_, false);
+    for (report::Output* o : options_.outputs) o->network(network);
+  }
+  if (options_.survey != nullptr) {
+    const int sections = network_told_ ? p_.NSEC : 0;
+    warn_(options_.survey->warnings(sections));
+    const report::SurveyRecord held = options_.survey->record(sections);
+    for (report::Output* o : options_.outputs) o->observed(held);
+  }
+  warn_.close();
+  for (report::Output* o : options_.outputs) {
+    if (stopped_) o->stopped(*stopped_);
+    if (!o->finish(err_) && status_ == kExitNormal) status_ = kExitFiles;
   }
 }
 
 }  // namespace
 
-int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool quiet, ReadTrace* trace,
-            const LoadChanges* loads, report::SurveyComparison* survey) {
+int execute(Deck& d, Listing& l, std::string& err, const ExecuteOptions& options) {
   // The model state: about 130 KB of tables, whose size does not depend on the deck.
   Program p;
   p.connect(d, l);
-  // The checks on the cards watch every read and hand each one on to the map.
-  DeckCheck check(trace);
-  p.attach_trace(&check);
-  p.change_loads(loads);
-  Active active;
-  int runs_ended = 0;
-  int status = kExitNormal;
-  std::optional<StopRecord> stopped;
-  Warnings warnings{err, quiet, outputs};
-  Progress progress;
-  progress.survey = survey;
-  try {
-    main_sequence(p, active, runs_ended, outputs, warnings, check, trace, progress);
-  } catch (const Stop& stop) {
-    status = stop.status;
-    const bool in_data = active.routine == Routine::DATA;
-    // A stop in DATA comes before the warnings that follow it; the mark is
-    // said before anything else.
-    if (in_data && d.byte_order_mark()) warnings(warning::byte_order_mark());
-    check.finish(true);
-    warnings(check.take());
-    const std::string where =
-        stop.detail.empty() ? "the deck was read up to card " + std::to_string(d.cards_read()) : stop.detail;
-    if (stop.explained_by_listing()) {
-      // Explained in the listing; the error stream says where.
-      err += "estmod: " + stop.message + ": " + where + "; the listing says why\n";
-    } else {
-      err += "estmod: severe (" + std::to_string(stop.status) + "): " + stop.message + "\n";
-      err += "estmod: " + where + "\n";
-      err += "estmod: active routine: " + active_name(active) + "\n";
-      if (in_data) err += warning::network_read_as(p, d.cards_read());
-    }
-    if (d.cr_line_ends()) err += warning::cr_line_ends();
-    stopped = StopRecord{stop.status, stop.message, where, d.cards_read(), runs_ended,
-                                 stop.explained_by_listing()};
-  } catch (const std::bad_alloc&) {
-    // Memory ran out: the caller ends the program without building a message here.
-    throw;
-  } catch (const std::exception& e) {
-    err += std::string("estmod: internal error: ") + e.what() + "\n";
-    status = kExitInternal;
-    stopped = StopRecord{status, std::string("internal error: ") + e.what(),
-                                 "the deck was read up to card " + std::to_string(d.cards_read()),
-                                 d.cards_read(), runs_ended, false};
-  }
-  // A deck map lists the cards after a stop as never read.
-  if (stopped && trace != nullptr) rest_of_deck(d, trace);
-  // A deck that stopped inside DATA after its system card still has its title.
-  if (stopped && !progress.network_told && p.notes.system_card) {
-    const NetworkRecord network = network_record(p, false);
-    for (report::Output* o : outputs) o->network(network);
-  }
-  if (survey != nullptr) {
-    const int sections = progress.network_told ? p.NSEC : 0;
-    warnings(survey->warnings(sections));
-    const report::SurveyRecord held = survey->record(sections);
-    for (report::Output* o : outputs) o->observed(held);
-  }
-  warnings.close();
-  for (report::Output* o : outputs) {
-    if (stopped) o->stopped(*stopped);
-    if (!o->finish(err) && status == kExitNormal) status = kExitFiles;
-  }
-  return status;
+  Driver driver(p, err, options);
+  return driver.execute();
 }
 
 }  // namespace estmod

@@ -12,19 +12,30 @@
 
 namespace estmod {
 
+// What one execution of a deck is given besides its deck and listing. The
+// defaults are the deck's own run with no output but the listing.
+struct ExecuteOptions {
+  // Each output is told of the network, of every run that ended and of a
+  // stop, then finished.
+  std::vector<report::Output*> outputs = {};
+  // No warnings on the error stream (the outputs are not told of them either).
+  bool quiet = false;
+  // Told of every card read and of every card never read; null for none.
+  ReadTrace* trace = nullptr;
+  // The loads of the BOD runs' cards as an analysis changes them; null for
+  // the deck's own.
+  const LoadChanges* loads = nullptr;
+  // Held against the runs that ended; the outputs are told of it before they
+  // are finished. Null without a survey.
+  report::SurveyComparison* survey = nullptr;
+};
+
 // Runs the deck into the listing on a program of its own, from a fresh model
 // state. Diagnostics and, unless quiet, warnings for the standard error stream
-// are appended to err. Returns the exit status. Each output is told of the
-// network, of every run that ended and of a stop, then finished; one that
-// cannot be finished makes a normal end status 2. The trace, if any, is told
-// of every card read and never read. The listing is left open: its owner
+// are appended to err. Returns the exit status; an output that cannot be
+// finished makes a normal end status 2. The listing is left open: its owner
 // closes it. Memory that runs out (std::bad_alloc) is not caught here: the
-// caller ends the program, and nothing of the run is left behind. loads: the
-// loads of the BOD runs' cards as an analysis changes them; null for the deck's own.
-// A survey, when given, is held against the runs that ended and the outputs
-// are told of it before they are finished.
-int execute(Deck& deck, Listing& listing, std::string& err,
-            const std::vector<report::Output*>& outputs = {}, bool quiet = false, ReadTrace* trace = nullptr,
-            const LoadChanges* loads = nullptr, report::SurveyComparison* survey = nullptr);
+// caller ends the program, and nothing of the run is left behind.
+int execute(Deck& deck, Listing& listing, std::string& err, const ExecuteOptions& options = {});
 
 }  // namespace estmod

@@ -67,7 +67,7 @@ TEST(LoadCardFinder, TheKthCardFoundIsTheOneTheKthChangeReaches) {
       Deck d{text, deck};
       Listing none{Listing::KeepNothing{}};
       std::string err;
-      ASSERT_EQ(execute(d, none, err, {}, true, &finder), 0) << err;
+      ASSERT_EQ(execute(d, none, err, {.quiet = true, .trace = &finder}), 0) << err;
     }
     const std::vector<LoadCard>& found = finder.cards();
     ASSERT_GE(found.size(), 3u);
@@ -76,7 +76,7 @@ TEST(LoadCardFinder, TheKthCardFoundIsTheOneTheKthChangeReaches) {
     Deck d{text, deck};
     Listing listing;
     std::string err;
-    ASSERT_EQ(execute(d, listing, err, {}, true, nullptr, &changes), 0) << err;
+    ASSERT_EQ(execute(d, listing, err, {.quiet = true, .loads = &changes}), 0) << err;
     const std::string lines(listing.memory());
     for (size_t k = 0; k < found.size(); ++k) {
       char line[80];

@@ -58,7 +58,7 @@ TEST(CatalogueReads, EveryReadSiteAgreesWithTheCatalogueOnEveryDeck) {
     Deck d{read_file(path), path};
     Listing none{Listing::KeepNothing{}};
     std::string err;
-    execute(d, none, err, {}, true, &a);
+    execute(d, none, err, {.quiet = true, .trace = &a});
     for (const std::string& fault : a.faults) ADD_FAILURE() << fault;
     read.insert(a.read.begin(), a.read.end());
     ++decks;

@@ -443,7 +443,7 @@ TEST(Driver, MemoryRunningOutLeavesNothingOfTheRunBehind) {
     Deck d(deck, "tidal.dat");
     Listing l;
     std::string err;
-    EXPECT_THROW(execute(d, l, err, {}, false, trace.get()), std::bad_alloc);
+    EXPECT_THROW(execute(d, l, err, {.trace = trace.get()}), std::bad_alloc);
   }
   const int calls = trace->calls;
   EXPECT_EQ(trace->cards, 3);

@@ -438,6 +438,27 @@ TEST(Survey, ABadFileIsRefusedBeforeAnyFileIsWritten) {
   EXPECT_NE(stat((dir + "/new.lst").c_str(), &st), 0) << "the listing was created";
 }
 
+// The survey is read before the outputs are opened; a survey file removed in
+// between (another run replacing it) frees its inode, and a file made then,
+// as the CSV file here, may be given that number. The survey's identity stays
+// its own file's for as long as the run holds the survey, so the CSV file is
+// not taken for it.
+TEST(Survey, AFileMadeAfterTheSurveyWasRemovedIsNotTakenForIt) {
+  const std::string dir = temp_dir();
+  const std::string survey = dir + "/s.csv", csv = dir + "/o.csv";
+  write_file(survey, kHandSurvey);
+  Console console({"--observed", survey, "--csv", csv, kTidal});
+  ASSERT_TRUE(console.expect("UNIT 6? ")) << console.screen();
+  ASSERT_EQ(std::remove(survey.c_str()), 0);
+  write_file(csv, "");
+  console.type(dir + "/l.lst\n");
+  const ProcessResult p = console.finish();
+  EXPECT_EQ(p.status, 0) << console.screen();
+  EXPECT_EQ(console.screen().find("is the survey"), std::string::npos) << console.screen();
+  // The CSV file holds the survey as it was read.
+  EXPECT_EQ(find(read_back(csv), "observed", "BOD", 1)->value, 1.6f);
+}
+
 // A survey's name shown escaped in every diagnostic and warning of it, so
 // that no name forges a line or moves the terminal's cursor.
 TEST(Survey, ItsNameIsShownEscaped) {

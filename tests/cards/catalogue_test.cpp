@@ -14,8 +14,6 @@
 namespace estmod {
 namespace {
 
-using Constituent;
-
 TEST(Catalogue, EveryEntryAgreesWithTheRangeAndTheRoleOfItsQuantity) {
   std::set<std::string> names;
   for (const FieldEntry* e = fields_begin(); e != fields_end(); ++e) {
