@@ -62,13 +62,39 @@ class Out {
   char line_[kLine + 16];  // + 16: blanks are stored sixteen at a time
 };
 
+// A field about to be stored by a read: what it means, where it stands and
+// how it is read; for a hook that gives the field another value.
+struct FieldSite {
+  const Label& meaning;
+  int card;      // its card's number in the deck
+  int first;     // its columns as taken
+  int last;
+  int decimals;  // d of its descriptor
+  bool integer;  // an I field, else F or E
+};
+
+// Gives a field the value of a changed deck in place of the punched one.
+// Each call returns null to leave the value as read, or the text the
+// changed card holds in the field's columns (valid until the next call),
+// with the value set to the one the run takes.
+class FieldHook {
+ public:
+  virtual const std::string* integer(const FieldSite& site, int32_t& value) = 0;
+  virtual const std::string* real(const FieldSite& site, float& value) = 0;
+
+ protected:
+  ~FieldHook() = default;
+};
+
 // Where a read statement takes its cards from (the deck on unit `unit`) and
-// whom it tells: the trace (null for none) and who is reading.
+// whom it tells: the trace (null for none), who is reading, and the hook
+// that changes fields (null for none).
 struct Source {
   Deck* deck = nullptr;
   ReadTrace* trace = nullptr;
   const ReadContext* context = nullptr;
   int unit = 5;
+  FieldHook* hook = nullptr;
 };
 
 // One read statement: the first card is taken at once, then destinations in
@@ -98,7 +124,9 @@ class In {
   void next_card();  // the next card of the deck into card_, traced when a map is asked for
   CardTaken taken(int number, std::string_view text) const;  // the card at index_, for the trace
   void traced(const FieldList::Node& n, std::string_view text, const Columns& c, const Label& m, int32_t i,
-              float r, bool failed);
+              float r, bool failed, const FieldTaken* deck = nullptr);
+  template <typename T>
+  bool hooked(const FieldList::Node& n, std::string_view text, const Columns& c, const Label& m, T& value);
   Source source_;
   Cursor cur_;
   // The card is copied: a field's text must not point into the deck's

@@ -36,6 +36,10 @@ struct FieldTaken {
   float real = 0.0f;
   bool failed = false;     // not a number: the read stops here
   Label meaning;
+  // A field a change gave another value: text and value above are the
+  // changed card's, and this is the field as the deck punched it (its text,
+  // integer and real only). Null for a field as punched.
+  const FieldTaken* deck = nullptr;
 };
 
 class ReadTrace {

@@ -23,8 +23,11 @@
 #include "estmod/cards/files.h"
 #include "estmod/cli/interrupt.h"
 #include "estmod/cli/options.h"
+#include "estmod/cli/set_file.h"
+#include "estmod/cards/changeset.h"
 #include "estmod/report/csv.h"
 #include "estmod/report/deckmap.h"
+#include "estmod/report/outfile.h"
 #include "estmod/report/kinds.h"
 #include "estmod/report/svg.h"
 #include "estmod/report/summary.h"
@@ -47,6 +50,7 @@ const estmod::OutputKind kOutputKinds[] = {
     {&Options::explain, &Connection::explain, "the deck map", "a deck map", estmod::report::is_map},
     {&Options::allocate, &Connection::allocate, "the allocation report", "an allocation report",
      estmod::analysis::is_report, estmod::analysis::kReportStart},
+    {&Options::write_deck, &Connection::written_deck, "the written deck", "a deck of cards", estmod::is_deck_text},
 };
 
 // An output told of the run as it goes, whose finish waits until the
@@ -128,6 +132,37 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
   if (options->files.size() < 2 || !regular_file(options->files[0]) ||
       (!options->observed.empty() && !regular_file(options->observed)))
     interruption.watch();
+  // The changes are read against the deck before any file is touched: one
+  // the deck cannot take leaves every file as it was.
+  std::optional<estmod::ChangeSet> changes;
+  if (!options->set_file.empty()) {
+    std::optional<estmod::Changes> more = estmod::read_set_file(options->set_file, err);
+    if (!more) {
+      std::fputs(err.c_str(), stderr);
+      return estmod::kExitFiles;
+    }
+    options->changes.insert(options->changes.end(), more->begin(), more->end());
+  }
+  std::optional<std::string> deck_text;
+  if (!options->changes.empty() || !options->write_deck.empty()) {
+    std::string why;
+    const std::optional<std::string> deck =
+        options->files.empty() ? std::nullopt : estmod::whole_file(estmod::trim_blanks(options->files[0]), why);
+    deck_text = deck;
+    if (!deck) {
+      err += "estmod: a change or a written deck needs the deck named on the command line, a file that can be read" +
+             (why.empty() ? std::string() : ": " + why) + "\n";
+      std::fputs(err.c_str(), stderr);
+      return estmod::kExitFiles;
+    }
+    why = estmod::refuse_changes(*deck, estmod::trim_blanks(options->files[0]), options->changes);
+    if (!why.empty()) {
+      err += "estmod: " + why + "\n";
+      std::fputs(err.c_str(), stderr);
+      return estmod::kExitFiles;
+    }
+    changes.emplace(options->changes);
+  }
   // The survey is read whole before any file is touched: a bad one leaves every file as it was.
   std::unique_ptr<estmod::analysis::Survey> survey;
   std::vector<estmod::InputFile> inputs;
@@ -209,12 +244,25 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
     listing.watch(&interruption);
     std::optional<estmod::analysis::SurveyFit> fit;
     if (survey) fit.emplace(*survey);
-    status = estmod::execute(deck, listing, err, outputs, options->quiet, trace, nullptr, fit ? &*fit : nullptr);
+    status = estmod::execute(deck, listing, err, outputs, options->quiet, trace, nullptr, fit ? &*fit : nullptr,
+                             changes ? &*changes : nullptr);
     listing_whole = listing.close();
     if (!listing_whole) {
       err += estmod::not_written("the listing (unit 6)", c->listing.name, listing.error());
       if (status == estmod::kExitNormal) status = estmod::kExitFiles;
     }
+  }
+  bool written_deck_whole = false;
+  if (c->written_deck.fd >= 0) {
+    const std::vector<estmod::Punch> none;
+    if (changes) {
+      for (const estmod::Misfit& m : changes->misfits())
+        err += "estmod: warning: " + estmod::misfit_text(m) + "\n";
+    }
+    estmod::report::OutFile file(c->written_deck.fd, "the written deck", c->written_deck.name);
+    file.append(estmod::punched_deck(*deck_text, changes ? changes->punches() : none));
+    written_deck_whole = file.close(err);
+    if (!written_deck_whole && status == estmod::kExitNormal) status = estmod::kExitFiles;
   }
   bool report_whole = false;
   if (allocating) {
@@ -237,6 +285,7 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
   std::vector<std::pair<const estmod::OutputFile*, bool>> placed{{&c->listing, listing_whole}};
   for (const auto& [file, output] : beside) placed.emplace_back(file, output->whole());
   if (allocating) placed.emplace_back(&c->allocate, report_whole);
+  if (c->written_deck.fd >= 0) placed.emplace_back(&c->written_deck, written_deck_whole);
   interruption.take_pending();
   if (!estmod::put_in_place(files, placed, err) && status == estmod::kExitNormal) status = estmod::kExitFiles;
   std::fputs(err.c_str(), stderr);

@@ -236,7 +236,7 @@ void main_sequence(Program& p, Active& active, int& runs_ended, const Outputs& o
 }  // namespace
 
 int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool quiet, ReadTrace* trace,
-            const LoadChanges* loads, report::SurveyComparison* survey) {
+            const LoadChanges* loads, report::SurveyComparison* survey, FieldHook* hook) {
   // The model state: about 130 KB of tables, whose size does not depend on the deck.
   Program p;
   p.connect(d, l);
@@ -244,6 +244,7 @@ int execute(Deck& d, Listing& l, std::string& err, const Outputs& outputs, bool 
   DeckCheck check(trace);
   p.attach_trace(&check);
   p.change_loads(loads);
+  p.attach_hook(hook);
   Active active;
   int runs_ended = 0;
   int status = kExitNormal;

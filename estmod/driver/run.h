@@ -8,9 +8,12 @@
 #include "estmod/cards/files.h"
 #include "estmod/loadchange.h"
 #include "estmod/cards/readtrace.h"
+#include "estmod/change.h"
 #include "estmod/report/output.h"
 
 namespace estmod {
+
+class FieldHook;
 
 // Runs the deck into the listing on a program of its own, from a fresh model
 // state. Diagnostics and, unless quiet, warnings for the standard error stream
@@ -23,8 +26,14 @@ namespace estmod {
 // loads of the BOD runs' cards as an analysis changes them; null for the deck's own.
 // A survey, when given, is held against the runs that ended and the outputs
 // are told of it before they are finished.
+// hook, when given, changes the fields it names as they are read.
 int execute(Deck& deck, Listing& listing, std::string& err,
             const std::vector<report::Output*>& outputs = {}, bool quiet = false, ReadTrace* trace = nullptr,
-            const LoadChanges* loads = nullptr, report::SurveyComparison* survey = nullptr);
+            const LoadChanges* loads = nullptr, report::SurveyComparison* survey = nullptr,
+            FieldHook* hook = nullptr);
+
+// The changes read against the deck (its text) by a run that keeps no
+// listing: why they cannot be made, or "" when each names fields of the deck.
+std::string refuse_changes(std::string_view deck, std::string_view deck_path, const Changes& changes);
 
 }  // namespace estmod

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "estmod/change.h"
 #include "estmod/loadchange.h"
 #include "estmod/results.h"
 #include "estmod/status.h"
@@ -21,6 +22,8 @@ struct RunOptions {
                         // none is formatted; every other part of the result is the same
   LoadChanges loads;    // the load of each load card of the BOD runs, in deck order; none
                         // (or a list that ends before the card): the card's own
+  Changes changes;      // fields of the deck changed as they are read (estmod/change.h); a
+                        // change that cannot be made gives Status::Files and no run
 };
 
 struct Result {

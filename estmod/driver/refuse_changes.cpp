@@ -1,0 +1,17 @@
+// A first read of the deck with its changes, keeping nothing: what it finds
+// decides whether the changes can be made before any output is opened.
+#include "estmod/cards/changeset.h"
+#include "estmod/driver/run.h"
+
+namespace estmod {
+
+std::string refuse_changes(std::string_view deck, std::string_view deck_path, const Changes& changes) {
+  ChangeSet set(changes);
+  Deck d{std::string(deck), std::string(deck_path)};
+  Listing none{Listing::KeepNothing{}};
+  std::string err;
+  execute(d, none, err, {}, true, nullptr, nullptr, nullptr, &set);
+  return set.refusal();
+}
+
+}  // namespace estmod
