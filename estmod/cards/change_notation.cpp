@@ -36,16 +36,21 @@ bool has_runs(const FieldEntry& e) { return e.scope == Scope::PerRun || e.scope 
 
 }  // namespace
 
-std::string change_name(Field f) {
+namespace {
+
+std::string_view name_view(Field f) {
   const std::string_view name = entry(f).name;
-  const size_t brace = name.find("({");
-  return std::string(brace == std::string_view::npos ? name : name.substr(0, brace));
+  return name.substr(0, name.find("({"));
 }
+
+}  // namespace
+
+std::string change_name(Field f) { return std::string(name_view(f)); }
 
 std::optional<Field> changeable_field(std::string_view name) {
   for (const FieldEntry* e = fields_begin(); e != fields_end(); ++e) {
     if (*e->name == '\0' || e->quantity == Quantity::Text) continue;
-    if (change_name(e->field) == name) return e->field;
+    if (name_view(e->field) == name) return e->field;
   }
   return std::nullopt;
 }

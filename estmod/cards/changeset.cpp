@@ -36,7 +36,7 @@ std::string misfit_text(const Misfit& m) {
          " from it";
 }
 
-ChangeSet::ChangeSet(const Changes& changes) {
+ChangeSet::ChangeSet(const Changes& changes, bool keep_punches) : keep_punches_(keep_punches) {
   for (const Change& c : changes) {
     const std::optional<Field> f = changeable_field(c.field);
     if (!f) {
@@ -44,6 +44,7 @@ ChangeSet::ChangeSet(const Changes& changes) {
       continue;
     }
     changes_.push_back({*f, &c});
+    named_[static_cast<int>(*f)] = true;
   }
 }
 
@@ -101,14 +102,19 @@ void ChangeSet::note(const FieldSite& site, float value) {
   if (f == Field::KRUN) ++runs_;
   // A change of part of a list took its first value, and the list is given
   // once for every section: the change would reach every section.
-  const FieldEntry& e = entry(f);
-  const Change*& partial = partial_first_[static_cast<int>(f)];
-  if (site.meaning.use == Use::Switch && partial != nullptr && uniform_switch(e, value)) refuse(*partial, given_once(f));
-  if (site.meaning.use == Use::Switch) partial = nullptr;
+  if (site.meaning.use == Use::Switch) {
+    const Change*& partial = partial_first_[static_cast<int>(f)];
+    if (partial != nullptr && uniform_switch(entry(f), value)) refuse(*partial, given_once(f));
+    partial = nullptr;
+  }
   if (f == Field::IEND) ended_ = value >= 1.0f;
 }
 
 const std::string* ChangeSet::integer(const FieldSite& site, int32_t& value) {
+  if (!named_[static_cast<int>(site.meaning.field)]) {
+    note(site, static_cast<float>(value));
+    return nullptr;
+  }
   const int32_t punched = value;
   const Change* last = nullptr;
   // The run a run card's fields belong to is the one it starts.
@@ -125,12 +131,16 @@ const std::string* ChangeSet::integer(const FieldSite& site, int32_t& value) {
   const Punched p = punch_integer(value, width);
   if (!p.exact)
     misfits_.push_back({last->text, name_of(site.meaning), site.card, site.first, site.last, static_cast<double>(value), 0.0f});
-  punches_.push_back({site.card, site.first, site.last, p.text});
+  if (keep_punches_) punches_.push_back({site.card, site.first, site.last, p.text});
   text_ = p.text;
   return &text_;
 }
 
 const std::string* ChangeSet::real(const FieldSite& site, float& value) {
+  if (!named_[static_cast<int>(site.meaning.field)]) {
+    note(site, value);
+    return nullptr;
+  }
   const float punched = value;
   const Change* last = nullptr;
   for (Resolved& r : changes_) {
@@ -145,7 +155,7 @@ const std::string* ChangeSet::real(const FieldSite& site, float& value) {
   if (!p.exact)
     misfits_.push_back({last->text, name_of(site.meaning), site.card, site.first, site.last,
                         static_cast<double>(value), p.read});
-  punches_.push_back({site.card, site.first, site.last, p.text});
+  if (keep_punches_) punches_.push_back({site.card, site.first, site.last, p.text});
   text_ = p.text;
   return &text_;
 }
@@ -156,15 +166,15 @@ std::string ChangeSet::refusal() const {
   for (const Resolved& r : changes_) {
     const Change& c = *r.change;
     const FieldEntry& e = entry(r.field);
-    const std::string head = "the change '" + c.text + "': ";
+    auto head = [&c] { return "the change '" + c.text + "': "; };
     const bool sections = e.scope == Scope::PerSection || e.scope == Scope::PerSlot || e.scope == Scope::PerRunSection;
     if (sections && c.last > nsec_)
-      return head + "section " + std::to_string(c.last) + " is beyond NSEC, " + std::to_string(nsec_) +
+      return head() + "section " + std::to_string(c.last) + " is beyond NSEC, " + std::to_string(nsec_) +
              " in this deck";
     if (per_run(r.field) && c.run > runs)
-      return head + "the deck has " + std::to_string(runs) + (runs == 1 ? " run" : " runs") + ", not " +
+      return head() + "the deck has " + std::to_string(runs) + (runs == 1 ? " run" : " runs") + ", not " +
              std::to_string(c.run);
-    if (r.matched == 0) return head + "it names no field the deck reads";
+    if (r.matched == 0) return head() + "it names no field the deck reads";
   }
   return "";
 }

@@ -31,8 +31,9 @@ std::string misfit_text(const Misfit& m);
 
 class ChangeSet final : public FieldHook {
  public:
-  // The changes, each read by parse_change or built alike.
-  explicit ChangeSet(const Changes& changes);
+  // The changes, each read by parse_change or built alike; keep_punches:
+  // each changed field's text is kept for punches() (a written deck).
+  explicit ChangeSet(const Changes& changes, bool keep_punches = false);
   ChangeSet(const ChangeSet&) = delete;
   ChangeSet& operator=(const ChangeSet&) = delete;
 
@@ -62,6 +63,7 @@ class ChangeSet final : public FieldHook {
   void refuse(const Change& c, const std::string& why);
 
   std::vector<Resolved> changes_;
+  bool named_[kFields] = {};  // a change names the field
   std::string text_;
   int nsec_ = 0;
   int runs_ = 0;         // run cards read
@@ -72,6 +74,7 @@ class ChangeSet final : public FieldHook {
   std::string refused_;
   std::vector<Misfit> misfits_;
   std::vector<Punch> punches_;
+  bool keep_punches_ = false;
 };
 
 }  // namespace estmod

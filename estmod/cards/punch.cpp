@@ -3,6 +3,7 @@
 // is kept.
 #include "estmod/cards/punch.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -84,6 +85,34 @@ Punched punch_integer(int32_t value, int width) {
 }
 
 Punched punch_real(float value, int width, int decimals) {
+  if (width > 0 && std::isfinite(value)) {
+    // The common cases first: the shortest text that reads back as the
+    // value fits; or a fixed text with as many decimals as the columns
+    // hold, for a value of 0.1 or more.
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, value);
+    std::string text(buf, r.ptr);
+    if (text.find_first_of("eE") == std::string::npos) {
+      if (text.find('.') == std::string::npos) text += '.';
+      text = without_leading_zero(std::move(text));
+      if (text.size() <= static_cast<size_t>(width)) return {right_justified(text, width), true, value};
+      const float size = std::fabs(value);
+      const size_t point = text.find('.');
+      if (size >= 0.1f && point != std::string::npos && point < static_cast<size_t>(width)) {
+        for (int decimals = width - static_cast<int>(point) - 1; decimals >= 0; --decimals) {
+          r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+          std::string fixed(buf, r.ptr);
+          if (fixed.find('.') == std::string::npos) fixed += '.';
+          while (fixed.back() == '0' && fixed.find('.') != std::string::npos) fixed.pop_back();
+          fixed = without_leading_zero(std::move(fixed));
+          if (fixed.size() > static_cast<size_t>(width)) continue;
+          float read = 0.0f;
+          if (!read_real_field(fixed, decimals, read)) break;
+          return {right_justified(fixed, width), read == value, read};
+        }
+      }
+    }
+  }
   Punched best;
   best.text.assign(static_cast<size_t>(width > 0 ? width : 0), ' ');
   if (width <= 0 || !std::isfinite(value)) return best;

@@ -161,7 +161,7 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
       std::fputs(err.c_str(), stderr);
       return estmod::kExitFiles;
     }
-    changes.emplace(options->changes);
+    changes.emplace(options->changes, !options->write_deck.empty());
   }
   // The survey is read whole before any file is touched: a bad one leaves every file as it was.
   std::unique_ptr<estmod::analysis::Survey> survey;
