@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "estmod/cards/changeset.h"
+#include "estmod/driver/inputs.h"
 #include "estmod/cards/files.h"
 #include "estmod/report/output.h"
 #include "estmod/driver/run.h"
@@ -38,10 +39,12 @@ Result run(std::string_view deck, std::string_view deck_name, const RunOptions& 
     Deck d{std::string(deck), std::string(deck_name)};
     ResultRecorder recorder(r);
     std::optional<ChangeSet> changes;
+    std::optional<InputsTrace> inputs;
+    if (options.inputs) inputs.emplace(r.inputs);
     if (!options.changes.empty()) changes.emplace(options.changes);
     // The driver returns one of the program's exit statuses, each a Status.
     r.status = static_cast<Status>(execute(d, options.listing ? kept : none, r.diagnostics, {&recorder},
-                                           options.quiet, nullptr, &options.loads, nullptr,
+                                           options.quiet, inputs ? &*inputs : nullptr, &options.loads, nullptr,
                                            changes ? &*changes : nullptr));
     // The run itself finds a change that cannot be made: it is refused, and nothing of the run is kept.
     if (changes) {
