@@ -32,6 +32,7 @@
 #include "estmod/report/svg.h"
 #include "estmod/report/summary.h"
 #include "estmod/cli/replace.h"
+#include "estmod/driver/inputs.h"
 #include "estmod/driver/run.h"
 #include "estmod/cards/diagnostic_text.h"
 #include "estmod/cards/stop.h"
@@ -225,6 +226,14 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
   estmod::analysis::LoadCardFinder load_cards;
   estmod::analysis::BothTraces both(map, &load_cards);
   estmod::ReadTrace* trace = map;
+  // A run with changes lists its inputs in the CSV file.
+  std::vector<estmod::InputField> input_fields;
+  estmod::InputsTrace inputs_trace(input_fields);
+  estmod::analysis::BothTraces map_and_inputs(map, &inputs_trace);
+  if (changes && csv) {
+    trace = map ? static_cast<estmod::ReadTrace*>(&map_and_inputs) : &inputs_trace;
+    csv->list_inputs(&input_fields);
+  }
   if (allocating) {
     outputs.push_back(&own_tables);
     trace = map ? static_cast<estmod::ReadTrace*>(&both) : &load_cards;

@@ -95,6 +95,19 @@ def main():
         if by_file != by_set or not same or not differs_from_deck:
             failures.append("change file against --set: %r %r same=%s" % (by_file, by_set, same))
 
+        # The CSV file of a changed run lists its inputs, read by Python's csv; one of a plain run does not.
+        run(binary, ["--set", "H(2-4)=*1.1", "--csv", "c.csv", deck, "c.lst"], work)
+        run(binary, ["--csv", "p.csv", deck, "p.lst"], work)
+        with open(os.path.join(work, "c.csv"), newline="") as f:
+            rows = [r for r in csv.DictReader(f) if r["table"] == "inputs"]
+        with open(os.path.join(work, "p.csv"), newline="") as f:
+            plain = [r for r in csv.DictReader(f) if r["table"] == "inputs"]
+        depth = {int(r["section"]): float(r["value"]) for r in rows if r["quantity"].startswith("H(")}
+        names = [r["quantity"] for r in rows]
+        if plain or sorted(depth) != [1, 2, 3, 4, 5, 6] or abs(depth[2] - 11.0) > 1e-5 or abs(depth[1] - 8.0) > 1e-5 \
+                or "IARAY(1,1)" not in names or names.index("NSEC") != 0:
+            failures.append("inputs table: %r, plain %d rows" % (depth, len(plain)))
+
         # A value the columns cannot hold: warned, and the nearest value written.
         status, err = run(binary, ["--set", "THKA@1=1.023456", "--write-deck", "w.dat", deck, "w.lst"], work)
         with open(os.path.join(work, "w.dat")) as f:
