@@ -110,10 +110,10 @@ void ChangeSet::note(const FieldSite& site, float value) {
   if (f == Field::IEND) ended_ = value >= 1.0f;
 }
 
-const std::string* ChangeSet::integer(const FieldSite& site, int32_t& value) {
+bool ChangeSet::integer(const FieldSite& site, int32_t& value) {
   if (!named_[static_cast<int>(site.meaning.field)]) {
     note(site, static_cast<float>(value));
-    return nullptr;
+    return false;
   }
   const int32_t punched = value;
   const Change* last = nullptr;
@@ -126,20 +126,17 @@ const std::string* ChangeSet::integer(const FieldSite& site, int32_t& value) {
     last = r.change;
   }
   if (site.meaning.field != Field::KRUN) note(site, static_cast<float>(value));
-  if (last == nullptr) return nullptr;
-  const int width = site.last - site.first + 1;
-  const Punched p = punch_integer(value, width);
-  if (!p.exact)
-    misfits_.push_back({last->text, name_of(site.meaning), site.card, site.first, site.last, static_cast<double>(value), 0.0f});
-  if (keep_punches_) punches_.push_back({site.card, site.first, site.last, p.text});
-  text_ = p.text;
-  return &text_;
+  if (last == nullptr) return false;
+  last_ = {last, site.meaning, site.card, site.first, site.last, site.decimals, true, value, 0.0f};
+  punched_ = false;
+  if (keep_punches_) punch();
+  return true;
 }
 
-const std::string* ChangeSet::real(const FieldSite& site, float& value) {
+bool ChangeSet::real(const FieldSite& site, float& value) {
   if (!named_[static_cast<int>(site.meaning.field)]) {
     note(site, value);
-    return nullptr;
+    return false;
   }
   const float punched = value;
   const Change* last = nullptr;
@@ -150,14 +147,29 @@ const std::string* ChangeSet::real(const FieldSite& site, float& value) {
     last = r.change;
   }
   note(site, value);
-  if (last == nullptr) return nullptr;
-  const Punched p = punch_real(value, site.last - site.first + 1, site.decimals);
-  if (!p.exact)
-    misfits_.push_back({last->text, name_of(site.meaning), site.card, site.first, site.last,
-                        static_cast<double>(value), p.read});
-  if (keep_punches_) punches_.push_back({site.card, site.first, site.last, p.text});
+  if (last == nullptr) return false;
+  last_ = {last, site.meaning, site.card, site.first, site.last, site.decimals, false, 0, value};
+  punched_ = false;
+  if (keep_punches_) punch();
+  return true;
+}
+
+void ChangeSet::punch() {
+  punched_ = true;
+  const int width = last_.last - last_.first + 1;
+  const Punched p =
+      last_.integer ? punch_integer(last_.whole, width) : punch_real(last_.real, width, last_.decimals);
   text_ = p.text;
-  return &text_;
+  if (!keep_punches_) return;
+  if (!p.exact)
+    misfits_.push_back({last_.change->text, name_of(last_.label), last_.card, last_.first, last_.last,
+                        last_.integer ? static_cast<double>(last_.whole) : static_cast<double>(last_.real), p.read});
+  punches_.push_back({last_.card, last_.first, last_.last, p.text});
+}
+
+std::string_view ChangeSet::text() {
+  if (!punched_) punch();
+  return text_;
 }
 
 std::string ChangeSet::refusal() const {

@@ -37,8 +37,9 @@ class ChangeSet final : public FieldHook {
   ChangeSet(const ChangeSet&) = delete;
   ChangeSet& operator=(const ChangeSet&) = delete;
 
-  const std::string* integer(const FieldSite& site, int32_t& value) override;
-  const std::string* real(const FieldSite& site, float& value) override;
+  bool integer(const FieldSite& site, int32_t& value) override;
+  bool real(const FieldSite& site, float& value) override;
+  std::string_view text() override;
 
   // After a read of the whole deck: why the changes cannot be made, naming
   // the first that cannot; "" when every one named fields of the deck.
@@ -61,9 +62,22 @@ class ChangeSet final : public FieldHook {
   bool takes_change(const Resolved& r, const FieldSite& site, float punched);
   void note(const FieldSite& site, float value);
   void refuse(const Change& c, const std::string& why);
+  // The field last changed, punched: its text, and with a written deck to
+  // come its punch and, where the columns cannot hold the value, its misfit.
+  void punch();
 
   std::vector<Resolved> changes_;
   bool named_[kFields] = {};  // a change names the field
+  // The field last changed, until it is punched.
+  struct Last {
+    const Change* change = nullptr;
+    Label label;
+    int card = 0, first = 0, last = 0, decimals = 0;
+    bool integer = false;
+    int32_t whole = 0;
+    float real = 0.0f;
+  } last_;
+  bool punched_ = true;
   std::string text_;
   int nsec_ = 0;
   int runs_ = 0;         // run cards read

@@ -332,6 +332,7 @@ void In::traced(const FieldList::Node& n, std::string_view text, const Columns& 
   f.failed = failed;
   f.meaning = m;
   f.deck = deck;
+  if (deck != nullptr) f.hook = source_.hook;
   source_.trace->field(f);
 }
 
@@ -342,19 +343,19 @@ bool In::hooked(const FieldList::Node& n, std::string_view text, const Columns& 
   constexpr bool integer = std::is_same_v<T, int32_t>;
   const T punched = value;
   const FieldSite site{m, source_.deck->cards_read(), c.first, c.last, n.d, integer};
-  const std::string* changed = nullptr;
+  bool changed = false;
   if constexpr (integer) changed = source_.hook->integer(site, value);
   else changed = source_.hook->real(site, value);
-  if (changed == nullptr) return false;
+  if (!changed) return false;
   if (source_.trace != nullptr) {
     FieldTaken deck;
     deck.text = text;
     if constexpr (integer) {
       deck.integer = punched;
-      traced(n, *changed, c, m, value, 0.0f, false, &deck);
+      traced(n, {}, c, m, value, 0.0f, false, &deck);
     } else {
       deck.real = punched;
-      traced(n, *changed, c, m, 0, value, false, &deck);
+      traced(n, {}, c, m, 0, value, false, &deck);
     }
   }
   return true;

@@ -62,30 +62,6 @@ class Out {
   char line_[kLine + 16];  // + 16: blanks are stored sixteen at a time
 };
 
-// A field about to be stored by a read: what it means, where it stands and
-// how it is read; for a hook that gives the field another value.
-struct FieldSite {
-  const Label& meaning;
-  int card;      // its card's number in the deck
-  int first;     // its columns as taken
-  int last;
-  int decimals;  // d of its descriptor
-  bool integer;  // an I field, else F or E
-};
-
-// Gives a field the value of a changed deck in place of the punched one.
-// Each call returns null to leave the value as read, or the text the
-// changed card holds in the field's columns (valid until the next call),
-// with the value set to the one the run takes.
-class FieldHook {
- public:
-  virtual const std::string* integer(const FieldSite& site, int32_t& value) = 0;
-  virtual const std::string* real(const FieldSite& site, float& value) = 0;
-
- protected:
-  ~FieldHook() = default;
-};
-
 // Where a read statement takes its cards from (the deck on unit `unit`) and
 // whom it tells: the trace (null for none), who is reading, and the hook
 // that changes fields (null for none).

@@ -33,7 +33,7 @@ void InputsTrace::field(const FieldTaken& f) {
   in.first = f.first;
   in.last = f.last;
   in.card_text = card_text_;
-  in.text.assign(f.text);
+  in.text.assign(field_text(f));
   in.value = f.type == 'I' ? static_cast<double>(f.integer) : static_cast<double>(f.real);
   in.changed = f.deck != nullptr;
   out_.push_back(std::move(in));

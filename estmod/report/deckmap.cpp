@@ -92,7 +92,7 @@ void DeckMap::field(const FieldTaken& f) {
   }
   std::string notes;
   auto note = [&notes](const std::string& n) { notes += (notes.empty() ? "" : "; ") + n; };
-  if (f.deck != nullptr) note("changed: the run takes " + value(f) + ", punched '" + shown(f.text) + "'");
+  if (f.deck != nullptr) note("changed: the run takes " + value(f) + ", punched '" + shown(field_text(f)) + "'");
   if (f.comma) note("ended by the comma in column " + std::to_string(f.last + 1));
   if (f.first > f.card_length) {
     note(f.type == 'A' ? "past the card's end: blanks" : "past the card's end: read as zero");
