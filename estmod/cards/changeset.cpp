@@ -172,7 +172,7 @@ std::string_view ChangeSet::text() {
   return text_;
 }
 
-std::string ChangeSet::refusal() const {
+std::string ChangeSet::refusal(bool ended) const {
   if (!refused_.empty()) return refused_;
   const int runs = runs_ - (ended_ ? 1 : 0);
   for (const Resolved& r : changes_) {
@@ -180,13 +180,13 @@ std::string ChangeSet::refusal() const {
     const FieldEntry& e = entry(r.field);
     auto head = [&c] { return "the change '" + c.text + "': "; };
     const bool sections = e.scope == Scope::PerSection || e.scope == Scope::PerSlot || e.scope == Scope::PerRunSection;
-    if (sections && c.last > nsec_)
+    if (sections && nsec_ > 0 && c.last > nsec_)
       return head() + "section " + std::to_string(c.last) + " is beyond NSEC, " + std::to_string(nsec_) +
              " in this deck";
-    if (per_run(r.field) && c.run > runs)
+    if (ended && per_run(r.field) && c.run > runs)
       return head() + "the deck has " + std::to_string(runs) + (runs == 1 ? " run" : " runs") + ", not " +
              std::to_string(c.run);
-    if (r.matched == 0) return head() + "it names no field the deck reads";
+    if (ended && r.matched == 0) return head() + "it names no field the deck reads";
   }
   return "";
 }

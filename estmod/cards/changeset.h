@@ -41,9 +41,12 @@ class ChangeSet final : public FieldHook {
   bool real(const FieldSite& site, float& value) override;
   std::string_view text() override;
 
-  // After a read of the whole deck: why the changes cannot be made, naming
-  // the first that cannot; "" when every one named fields of the deck.
-  std::string refusal() const;
+  // After a read of the deck: why the changes cannot be made, naming the
+  // first that cannot; "" when every one named fields of the deck. A deck
+  // that stopped (ended false) may not have reached a change's field, nor
+  // its last run: only what it read is held against the changes, and its
+  // run with the changes gives its own stop.
+  std::string refusal(bool ended) const;
   const std::vector<Misfit>& misfits() const { return misfits_; }
   const std::vector<Punch>& punches() const { return punches_; }
 

@@ -48,7 +48,7 @@ Result run(std::string_view deck, std::string_view deck_name, const RunOptions& 
                                            changes ? &*changes : nullptr));
     // The run itself finds a change that cannot be made: it is refused, and nothing of the run is kept.
     if (changes) {
-      if (const std::string why = changes->refusal(); !why.empty()) {
+      if (const std::string why = changes->refusal(r.status == Status::Normal); !why.empty()) {
         r = Result{};
         r.status = Status::Files;
         r.diagnostics = "estmod: " + why + "\n";

@@ -1,6 +1,7 @@
 // A first read of the deck with its changes, keeping nothing: what it finds
 // decides whether the changes can be made before any output is opened.
 #include "estmod/cards/changeset.h"
+#include "estmod/cards/stop.h"
 #include "estmod/driver/run.h"
 
 namespace estmod {
@@ -10,8 +11,8 @@ std::string refuse_changes(std::string_view deck, std::string_view deck_path, co
   Deck d{std::string(deck), std::string(deck_path)};
   Listing none{Listing::KeepNothing{}};
   std::string err;
-  execute(d, none, err, {}, true, nullptr, nullptr, nullptr, &set);
-  return set.refusal();
+  const int status = execute(d, none, err, {}, true, nullptr, nullptr, nullptr, &set);
+  return set.refusal(status == kExitNormal);
 }
 
 }  // namespace estmod

@@ -9,7 +9,9 @@ every kind found on a card (a real field: its value times 1.25, written to fit
 its columns; IPRNT: switched) is changed by --set, and the same fields are
 punched by this script into a copy of the deck. Both runs must give the same
 listing, exit status and error stream (the deck's name aside). Each deck's
---write-deck copy must be the hand-edited copy, byte for byte.
+--write-deck copy must run as the hand-edited copy and, for a deck that ends
+normally (so that every changed field is read), be that copy byte for byte
+but for other digits of the same value.
 """
 
 import glob
@@ -20,7 +22,7 @@ import subprocess
 import sys
 import tempfile
 
-FIELD = re.compile(r"^    columns (\d+)-(\d+) +'([^']*)'  (\S+)  (.*)$")
+FIELD = re.compile(r"^    columns (\d+)-(\d+) +'([^']*)'  (\S+)(?: \(([^)]*)\))?  (.*)$")
 CARD = re.compile(r"^card (\d+)$")
 NAME = re.compile(r"^(SCALE\(\d\)|[A-Z]+)(?:\((\d+)(?:,(\d+))?\))?: ")
 SLOT_SECTION = re.compile(r"(?:slot|length) (\d+) of section (\d+)")
@@ -39,9 +41,11 @@ def fields(map_text):
         m = FIELD.match(line)
         if not m or "(" in m.group(4):
             continue
-        first, last, text, value, rest = int(m.group(1)), int(m.group(2)), m.group(3), m.group(4), m.group(5)
+        first, last, text, value, notes, rest = (int(m.group(1)), int(m.group(2)), m.group(3), m.group(4),
+                                                 m.group(5) or "", m.group(6))
         n = NAME.match(rest)
-        if not n or value == "text" or "not used" in rest or text.strip() == "" or len(text) != last - first + 1:
+        # A field a comma ended holds fewer columns than its descriptor.
+        if not n or value == "text" or "not used" in rest or "comma" in notes:
             continue
         yield card, first, last, text, value, n.group(1), n.group(2), rest
 
@@ -66,7 +70,8 @@ def punched(value, width, integer):
 
 
 def choose(map_text):
-    """One field of every kind, not the first two sections of a list that may be uniform."""
+    """One field of every kind, not the first two sections of a list that may be uniform;
+    a blank field, or one past its card's end, as well as a punched one."""
     taken = {}
     for card, first, last, text, value, name, index, rest in fields(map_text):
         base = name
@@ -79,9 +84,7 @@ def choose(map_text):
             new = 1 if int(value) == 0 else 0
         else:
             v = float(value)
-            if v == 0:
-                continue
-            new = v * 1.25
+            new = v * 1.25 if v != 0 else 1.5
         text_new = punched(new, last - first + 1, integer)
         if text_new is None:
             continue
@@ -174,7 +177,8 @@ def main():
                         failures.append("%s %s: the listings differ" % (name, [p[4] for p in picks]))
                         continue
             with open(os.path.join(work, "written.dat"), "rb") as w:
-                problem = same_deck(w.read(), b"\n".join(lines), picks)
+                # A deck that stops reads no field after the stop, and no change punches one.
+                problem = same_deck(w.read(), b"\n".join(lines), picks) if hand[0] == 0 else None
             if problem:
                 failures.append("%s: the written deck %s" % (name, problem))
             elif rename(run(binary, [os.path.join(work, "written.dat"), "written.lst"], work)) != hand:
