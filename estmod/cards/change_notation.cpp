@@ -167,7 +167,8 @@ std::optional<Change> parse_change(std::string_view text, std::string& why) {
     return std::nullopt;
   }
   if (!std::isfinite(v) || std::fabs(v) > 3.0e38) {
-    why = "the " + std::string(c.factor ? "factor" : "value") + " '" + number + "' is not a finite number";
+    why = "the " + std::string(c.factor ? "factor" : "value") + " '" + number +
+          "' is not a finite number in single precision";
     return std::nullopt;
   }
   if (integer_quantity(e.quantity)) {
@@ -175,8 +176,12 @@ std::optional<Change> parse_change(std::string_view text, std::string& why) {
       why = c.field + " is a whole number: give its value, not a factor";
       return std::nullopt;
     }
-    if (v != std::floor(v) || std::fabs(v) > 2147483647.0) {
+    if (v != std::floor(v)) {
       why = c.field + " is a whole number, and '" + number + "' is not";
+      return std::nullopt;
+    }
+    if (std::fabs(v) > 2147483647.0) {
+      why = c.field + " is a whole number of at most 10 digits, and '" + number + "' is larger";
       return std::nullopt;
     }
   }
