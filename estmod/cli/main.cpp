@@ -264,7 +264,7 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
   bool written_deck_whole = false;
   if (c->written_deck.fd >= 0) {
     const std::vector<estmod::Punch> none;
-    if (changes) {
+    if (changes && !options->quiet) {
       for (const estmod::Misfit& m : changes->misfits())
         err += "estmod: warning: " + estmod::misfit_text(m) + "\n";
     }

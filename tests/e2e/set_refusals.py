@@ -114,6 +114,9 @@ def main():
             written = f.read()
         if status != 0 or "cannot hold it" not in err or "1.023" not in written or "1.0234" in written:
             failures.append("misfit: status %d, %r" % (status, err))
+        status, err = run(binary, ["--quiet", "--set", "THKA@1=1.023456", "--write-deck", "w.dat", deck, "w.lst"], work)
+        if status != 0 or err:
+            failures.append("misfit with --quiet: status %d, %r" % (status, err))
         # The written deck is refused as the deck itself, and onto another output.
         status, err = run(binary, ["--set", "H(2)=11", "--write-deck", deck, deck, "x.lst"], work)
         if status != 2:
