@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <stdexcept>
 
 #include "estmod/cards/decimal.h"
@@ -316,7 +317,7 @@ std::string_view In::take(int w, Columns& c) {
 }
 
 void In::traced(const FieldList::Node& n, std::string_view text, const Columns& c, const Label& m, int32_t i,
-                float r, bool failed) {
+                float r, bool failed, const FieldTaken* deck) {
   FieldTaken f;
   f.first = c.first;
   f.last = c.last;
@@ -330,7 +331,34 @@ void In::traced(const FieldList::Node& n, std::string_view text, const Columns& 
   f.real = r;
   f.failed = failed;
   f.meaning = m;
+  f.deck = deck;
+  if (deck != nullptr) f.hook = source_.hook;
   source_.trace->field(f);
+}
+
+// The hook's value for the field in place of the one read, the trace told
+// of both; false when the hook leaves the field as punched.
+template <typename T>
+bool In::hooked(const FieldList::Node& n, std::string_view text, const Columns& c, const Label& m, T& value) {
+  constexpr bool integer = std::is_same_v<T, int32_t>;
+  const T punched = value;
+  const FieldSite site{m, source_.deck->cards_read(), c.first, c.last, n.d, integer};
+  bool changed = false;
+  if constexpr (integer) changed = source_.hook->integer(site, value);
+  else changed = source_.hook->real(site, value);
+  if (!changed) return false;
+  if (source_.trace != nullptr) {
+    FieldTaken deck;
+    deck.text = text;
+    if constexpr (integer) {
+      deck.integer = punched;
+      traced(n, {}, c, m, value, 0.0f, false, &deck);
+    } else {
+      deck.real = punched;
+      traced(n, {}, c, m, 0, value, false, &deck);
+    }
+  }
+  return true;
 }
 
 In& In::operator>>(const Into<int32_t>& x) {
@@ -343,6 +371,11 @@ In& In::operator>>(const Into<int32_t>& x) {
   if (!read_integer_field(text, value)) {
     if (source_.trace != nullptr) traced(n, text, c, x.meaning, 0, 0.0f, true);
     not_a_number(source_, text, c.first, c.last, n, x.meaning);
+  }
+  if (source_.hook != nullptr && hooked(n, text, c, x.meaning, value)) [[unlikely]] {
+    x.dest = value;
+    cur_.consume();
+    return *this;
   }
   if (source_.trace != nullptr) traced(n, text, c, x.meaning, value, 0.0f, false);
   x.dest = value;
@@ -360,6 +393,11 @@ In& In::operator>>(const Into<float>& x) {
   if (!read_real_field(text, n.d, value)) {
     if (source_.trace != nullptr) traced(n, text, c, x.meaning, 0, 0.0f, true);
     not_a_number(source_, text, c.first, c.last, n, x.meaning);
+  }
+  if (source_.hook != nullptr && hooked(n, text, c, x.meaning, value)) [[unlikely]] {
+    x.dest = value;
+    cur_.consume();
+    return *this;
   }
   if (source_.trace != nullptr) traced(n, text, c, x.meaning, 0, value, false);
   x.dest = value;

@@ -63,12 +63,14 @@ class Out {
 };
 
 // Where a read statement takes its cards from (the deck on unit `unit`) and
-// whom it tells: the trace (null for none) and who is reading.
+// whom it tells: the trace (null for none), who is reading, and the hook
+// that changes fields (null for none).
 struct Source {
   Deck* deck = nullptr;
   ReadTrace* trace = nullptr;
   const ReadContext* context = nullptr;
   int unit = 5;
+  FieldHook* hook = nullptr;
 };
 
 // One read statement: the first card is taken at once, then destinations in
@@ -98,7 +100,9 @@ class In {
   void next_card();  // the next card of the deck into card_, traced when a map is asked for
   CardTaken taken(int number, std::string_view text) const;  // the card at index_, for the trace
   void traced(const FieldList::Node& n, std::string_view text, const Columns& c, const Label& m, int32_t i,
-              float r, bool failed);
+              float r, bool failed, const FieldTaken* deck = nullptr);
+  template <typename T>
+  bool hooked(const FieldList::Node& n, std::string_view text, const Columns& c, const Label& m, T& value);
   Source source_;
   Cursor cur_;
   // The card is copied: a field's text must not point into the deck's

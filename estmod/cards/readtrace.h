@@ -12,6 +12,33 @@ namespace estmod {
 
 class FieldList;
 
+// A field about to be stored by a read: what it means, where it stands and
+// how it is read; for a hook that gives the field another value.
+struct FieldSite {
+  const Label& meaning;
+  int card;      // its card's number in the deck
+  int first;     // its columns as taken
+  int last;
+  int decimals;  // d of its descriptor
+  bool integer;  // an I field, else F or E
+};
+
+// Gives a field the value of a changed deck in place of the punched one:
+// each call returns false to leave the value as read, or true with the
+// value set to the one the run takes. text() is what the changed card holds
+// in the columns of the field last changed, made only when asked for (a
+// warning, a map) and valid until the next call.
+class FieldHook {
+ public:
+  virtual bool integer(const FieldSite& site, int32_t& value) = 0;
+  virtual bool real(const FieldSite& site, float& value) = 0;
+  virtual std::string_view text() = 0;
+
+ protected:
+  ~FieldHook() = default;
+};
+
+
 // A card a statement has taken (or needed, when the deck had none left).
 struct CardTaken {
   int number = 0;          // its number in the deck, from 1
@@ -36,7 +63,16 @@ struct FieldTaken {
   float real = 0.0f;
   bool failed = false;     // not a number: the read stops here
   Label meaning;
+  // A field a change gave another value: the value above is the changed
+  // card's, its text is field_text(), and this is the field as the deck
+  // punched it (its text, integer and real only). Null for a field as punched.
+  const FieldTaken* deck = nullptr;
+  FieldHook* hook = nullptr;  // with deck: the hook that changed it
 };
+
+// The field's text as the run takes it: the changed card's for a changed
+// field, valid during the call only.
+inline std::string_view field_text(const FieldTaken& f) { return f.hook != nullptr ? f.hook->text() : f.text; }
 
 class ReadTrace {
  public:

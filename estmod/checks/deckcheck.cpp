@@ -139,7 +139,7 @@ void DeckCheck::value(const FieldTaken& f) {
 
 void DeckCheck::implausible(const FieldTaken& f) {
   auto where = [&] {
-    return run_of(context_) + "card " + str(card_) + ", " + columns(f.first, f.last) + " " + quoted_text(f.text) + ": ";
+    return run_of(context_) + "card " + str(card_) + ", " + columns(f.first, f.last) + " " + quoted_text(field_text(f)) + ": ";
   };
   if (!std::isfinite(f.real)) {
     const int kind = static_cast<int>(Quantity::None);  // counts the values that are not finite

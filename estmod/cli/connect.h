@@ -41,6 +41,7 @@ struct Connection {
   OutputFile svg;
   OutputFile explain;     // the deck map; standard output for "-"
   OutputFile allocate;    // the allocation report
+  OutputFile written_deck;  // the deck with the changes punched in
 };
 
 // One kind of output: where its name comes from, how diagnostics call it, and

@@ -23,6 +23,10 @@
 #include "estmod/cards/files.h"
 #include "estmod/cli/interrupt.h"
 #include "estmod/cli/options.h"
+#include "estmod/cli/set_file.h"
+#include "estmod/cards/changeset.h"
+#include "estmod/report/outfile.h"
+#include "estmod/driver/inputs.h"
 #include "estmod/report/csv.h"
 #include "estmod/report/deckmap.h"
 #include "estmod/report/kinds.h"
@@ -48,6 +52,7 @@ const estmod::OutputKind kOutputKinds[] = {
     {&Options::explain, &Connection::explain, "the deck map", "a deck map", estmod::report::is_map},
     {&Options::allocate, &Connection::allocate, "the allocation report", "an allocation report",
      estmod::analysis::is_report, estmod::analysis::kReportStart},
+    {&Options::write_deck, &Connection::written_deck, "the written deck", "a deck of cards", estmod::is_deck_text},
 };
 
 // An output told of the run as it goes, whose finish waits until the
@@ -176,7 +181,9 @@ using Placed = std::vector<std::pair<const estmod::OutputFile*, bool>>;
 // outputs put in place and the summary shown.
 class DeckRun {
  public:
-  DeckRun(const Options& options, const Connection& c, estmod::Interruption& interruption);
+  // changes and deck_text: the changes the run makes and the deck's text they were read against; null for none.
+  DeckRun(const Options& options, const Connection& c, estmod::Interruption& interruption,
+          estmod::ChangeSet* changes, const std::string* deck_text);
   DeckRun(const DeckRun&) = delete;
   DeckRun& operator=(const DeckRun&) = delete;
 
@@ -185,6 +192,8 @@ class DeckRun {
   // With --allocate: the allocation made and given to its report, the CSV
   // file, the picture and the summary, then every output finished. The status.
   int allocate(int status, std::string& err);
+  // With --write-deck: the deck with every change punched in written. The status.
+  int write_deck(int status, std::string& err);
   // Each file written whole put in place, the others left as they were.
   Placed put_in_place(estmod::Replacements& files, int& status, std::string& err) const;
   // The summary on the terminal, when a person is there to read it.
@@ -212,9 +221,17 @@ class DeckRun {
   bool report_whole_ = false;
   // The allocation runs again the cards this run reads: a pipe cannot be read twice.
   std::optional<std::string> deck_cards_;
+  estmod::ChangeSet* changes_;
+  const std::string* deck_text_;
+  // A run with changes lists its inputs in the CSV file.
+  std::vector<estmod::InputField> input_fields_;
+  estmod::InputsTrace inputs_trace_;
+  estmod::analysis::BothTraces map_and_inputs_;
+  bool written_deck_whole_ = false;
 };
 
-DeckRun::DeckRun(const Options& options, const Connection& c, estmod::Interruption& interruption)
+DeckRun::DeckRun(const Options& options, const Connection& c, estmod::Interruption& interruption,
+                 estmod::ChangeSet* changes, const std::string* deck_text)
     : options_(options),
       c_(c),
       interruption_(interruption),
@@ -223,12 +240,20 @@ DeckRun::DeckRun(const Options& options, const Connection& c, estmod::Interrupti
       warnings_(interruption),
       both_(files_.map, &load_cards_),
       trace_(files_.map),
-      tell_(!options.quiet && isatty(STDOUT_FILENO) && !isatty(c.listing.fd) && options.explain != "-") {
+      tell_(!options.quiet && isatty(STDOUT_FILENO) && !isatty(c.listing.fd) && options.explain != "-"),
+      changes_(changes),
+      deck_text_(deck_text),
+      inputs_trace_(input_fields_),
+      map_and_inputs_(files_.map, &inputs_trace_) {
   for (auto& o : files_.owned) {
     if (allocating_) finished_later_.push_back(std::make_unique<FinishedAfterAllocation>(o.get()));
     outputs_.push_back(allocating_ ? finished_later_.back().get() : o.get());
   }
   outputs_.push_back(&warnings_);
+  if (changes_ && files_.csv) {
+    trace_ = files_.map ? static_cast<estmod::ReadTrace*>(&map_and_inputs_) : &inputs_trace_;
+    files_.csv->list_inputs(&input_fields_);
+  }
   if (allocating_) {
     outputs_.push_back(&own_tables_);
     trace_ = files_.map ? static_cast<estmod::ReadTrace*>(&both_) : &load_cards_;
@@ -246,7 +271,11 @@ int DeckRun::run(const estmod::analysis::Survey* survey, std::string& err) {
   if (survey) fit.emplace(*survey);
   int status =
       estmod::execute(deck, listing, err,
-                      {.outputs = outputs_, .quiet = options_.quiet, .trace = trace_, .survey = fit ? &*fit : nullptr});
+                      {.outputs = outputs_,
+                       .quiet = options_.quiet,
+                       .trace = trace_,
+                       .survey = fit ? &*fit : nullptr,
+                       .hook = changes_});
   if (allocating_) deck_cards_ = deck.take_kept();
   listing_whole_ = listing.close();
   if (!listing_whole_) {
@@ -279,10 +308,24 @@ int DeckRun::allocate(int status, std::string& err) {
   return status;
 }
 
+int DeckRun::write_deck(int status, std::string& err) {
+  if (c_.written_deck.fd < 0) return status;
+  const std::vector<estmod::Punch> none;
+  if (changes_ && !options_.quiet) {
+    for (const estmod::Misfit& m : changes_->misfits()) err += estmod::warning_line(estmod::misfit_text(m));
+  }
+  estmod::report::OutFile file(c_.written_deck.fd, "the written deck", c_.written_deck.name);
+  file.append(estmod::punched_deck(deck_text_ ? *deck_text_ : std::string(), changes_ ? changes_->punches() : none));
+  written_deck_whole_ = file.close(err);
+  if (!written_deck_whole_ && status == estmod::kExitNormal) status = estmod::kExitFiles;
+  return status;
+}
+
 Placed DeckRun::put_in_place(estmod::Replacements& files, int& status, std::string& err) const {
   Placed placed{{&c_.listing, listing_whole_}};
   for (const auto& [file, output] : files_.beside) placed.emplace_back(file, output->whole());
   if (allocating_) placed.emplace_back(&c_.allocate, report_whole_);
+  if (c_.written_deck.fd >= 0) placed.emplace_back(&c_.written_deck, written_deck_whole_);
   if (!estmod::put_in_place(files, placed, err) && status == estmod::kExitNormal) status = estmod::kExitFiles;
   return placed;
 }
@@ -298,6 +341,33 @@ void DeckRun::tell(const Placed& placed) const {
 
 // The program; err gathers the diagnostics, written at the end. An exception
 // that leaves it has closed every output on its way out.
+// --set and --set-file read and held against the deck's text by a first run
+// that keeps nothing; false, with the diagnostic in err, when the deck cannot
+// take them. deck_text: the deck as read, for --write-deck.
+bool read_changes(Options& options, std::optional<estmod::ChangeSet>& changes, std::optional<std::string>& deck_text,
+                  std::string& err) {
+  if (!options.set_file.empty()) {
+    std::optional<estmod::Changes> more = estmod::read_set_file(options.set_file, err);
+    if (!more) return false;
+    options.changes.insert(options.changes.end(), more->begin(), more->end());
+  }
+  if (options.changes.empty() && options.write_deck.empty()) return true;
+  std::string why;
+  deck_text = options.files.empty() ? std::nullopt : estmod::whole_file(estmod::trim_blanks(options.files[0]), why);
+  if (!deck_text) {
+    err += "estmod: a change or a written deck needs the deck named on the command line, a file that can be read" +
+           (why.empty() ? std::string() : ": " + why) + "\n";
+    return false;
+  }
+  why = estmod::refuse_changes(*deck_text, estmod::trim_blanks(options.files[0]), options.changes);
+  if (!why.empty()) {
+    err += "estmod: " + why + "\n";
+    return false;
+  }
+  changes.emplace(options.changes, !options.write_deck.empty());
+  return true;
+}
+
 int run_program(int argc, char** argv, std::string& err, estmod::Replacements& files) {
   estmod::Interruption interruption(files);
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -305,6 +375,11 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
   if (!options) return refused(err);
   if (options->help || options->version) return estmod::show_help_or_version(*options);
   if (inputs_may_wait(*options)) interruption.watch();
+  // The changes are read against the deck before any file is touched: one
+  // the deck cannot take leaves every file as it was.
+  std::optional<estmod::ChangeSet> changes;
+  std::optional<std::string> deck_text;
+  if (!read_changes(*options, changes, deck_text, err)) return refused(err);
   // The survey is read whole before any file is touched: a bad one leaves every file as it was.
   std::unique_ptr<estmod::analysis::Survey> survey;
   std::vector<estmod::InputFile> inputs;
@@ -313,8 +388,9 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
   if (!c) return refused(err);
   if (run_may_wait(*c)) interruption.watch();
 
-  DeckRun run(*options, *c, interruption);
+  DeckRun run(*options, *c, interruption, changes ? &*changes : nullptr, deck_text ? &*deck_text : nullptr);
   int status = run.run(survey.get(), err);
+  status = run.write_deck(status, err);
   status = run.allocate(status, err);
   // Each file written whole replaces the one before; one that failed leaves it.
   interruption.take_pending();

@@ -29,6 +29,7 @@ constexpr FileOption kFileOptions[] = {
     {"--explain", &Options::explain},
     {"--allocate", &Options::allocate},
     {"--observed", &Options::observed},
+    {"--write-deck", &Options::write_deck},
 };
 
 // A concentration in mg/L: a finite number of 0 or more, the whole argument
@@ -84,6 +85,24 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
       if ((o.*(f->file)).empty()) return fail(err, "option '" + std::string(name) + "' needs a file name");
       continue;
     }
+    if (name == "--set" || name == "--set-file") {
+      if (!value) {
+        if (i + 1 >= args.size())
+          return fail(err, "option '" + std::string(name) + "' needs " +
+                               (name == "--set" ? "a change, such as 'KA(*)=*0.8'" : "a file name"));
+        value = args[++i];
+      }
+      if (name == "--set-file") {
+        o.set_file = trim_blanks(*value);
+        if (o.set_file.empty()) return fail(err, "option '--set-file' needs a file name");
+        continue;
+      }
+      std::string why;
+      std::optional<Change> c = parse_change(*value, why);
+      if (!c) return fail(err, "option '--set': the change '" + trim_blanks(*value) + "': " + why);
+      o.changes.push_back(std::move(*c));
+      continue;
+    }
     if (name == "--standard" || name == "--margin") {
       if (!value) {
         if (i + 1 >= args.size()) return fail(err, "option '" + std::string(name) + "' needs a value in mg/L");
@@ -110,6 +129,9 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     *flag = true;
   }
   if (!o.allocate.empty() && !o.standard) return fail(err, "option '--allocate' needs '--standard'");
+  // An allocation runs the deck as punched again and again.
+  if (!o.allocate.empty() && (!o.changes.empty() || !o.set_file.empty()))
+    return fail(err, "option '--allocate' does not go with '--set' or '--set-file'");
   // A margin is only ever added to a standard.
   if (margin_given && !o.standard) return fail(err, "option '--margin' needs '--standard'");
   return o;
@@ -144,13 +166,23 @@ std::string usage_text() {
          "                      against standard + margin to FILE (needs --standard)\n"
          "      --observed FILE hold the results against the survey in FILE, a CSV file\n"
          "                      with the columns section, quantity and value\n"
+         "      --set CHANGE    run the deck with a field changed where it is read, as\n"
+         "                      if punched so (repeatable): FIELD[(SECTIONS[,SLOT])]\n"
+         "                      [@RUN]=VALUE, or =*FACTOR; SECTIONS N, N-M or *; RUN N\n"
+         "                      or *, or 'card N' for the field on card N; e.g.\n"
+         "                      'KA(*)=*0.8', 'T(3-8)=27.5', 'WLOAD@card 54=7179'\n"
+         "      --set-file FILE more changes from a CSV file with the columns field,\n"
+         "                      sections, run and value or factor (slot optional)\n"
+         "      --write-deck FILE\n"
+         "                      write the deck with every change punched in its\n"
+         "                      field's columns, every other byte as it was\n"
          "      --quiet         no warnings; diagnostics of stops only\n"
          "      --              ends the options; every later argument is a file name\n"
          "\n"
          "Exit status:\n"
          "  0  normal end; warnings, if any, leave it 0\n"
          "  2  a wrong command line; a file refused, or not opened, created or written;\n"
-         "     a survey that cannot be used\n"
+         "     a survey that cannot be used; a change the deck cannot take\n"
          "  3  the deck describes a network that cannot be computed; the listing says why\n"
          " 24  the deck ended while a card was still needed\n"
          " 64  a field that is not a number\n"

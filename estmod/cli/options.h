@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "estmod/change.h"
+
 namespace estmod {
 
 struct Options {
@@ -19,6 +21,9 @@ struct Options {
   std::string allocate;  // --allocate FILE: the waste-load allocation report (needs --standard)
   std::optional<float> standard;  // --standard MG/L: the dissolved-oxygen standard
   float margin = 0.0f;            // --margin MG/L: added to the standard to give the target
+  Changes changes;       // --set CHANGE, each in the order given
+  std::string set_file;  // --set-file FILE: more changes, a CSV file read before any other file
+  std::string write_deck;  // --write-deck FILE: the deck with the changes punched in
   std::vector<std::string> files;  // the file-name arguments, in order
 };
 

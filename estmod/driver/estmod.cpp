@@ -3,6 +3,11 @@
 #include "estmod/estmod.h"
 
 #include "estmod/driver/fault.h"
+
+#include <optional>
+
+#include "estmod/cards/changeset.h"
+#include "estmod/driver/inputs.h"
 #include "estmod/cards/files.h"
 #include "estmod/report/output.h"
 #include "estmod/driver/run.h"
@@ -33,9 +38,26 @@ Result run(std::string_view deck, std::string_view deck_name, const RunOptions& 
   try {
     Deck d{std::string(deck), std::string(deck_name)};
     ResultRecorder recorder(r);
+    std::optional<ChangeSet> changes;
+    std::optional<InputsTrace> inputs;
+    if (options.inputs) inputs.emplace(r.inputs);
+    if (!options.changes.empty()) changes.emplace(options.changes);
     // The driver returns one of the program's exit statuses, each a Status.
     r.status = static_cast<Status>(execute(d, options.listing ? kept : none, r.diagnostics,
-                                           {.outputs = {&recorder}, .quiet = options.quiet, .loads = &options.loads}));
+                                           {.outputs = {&recorder},
+                                            .quiet = options.quiet,
+                                            .trace = inputs ? &*inputs : nullptr,
+                                            .loads = &options.loads,
+                                            .hook = changes ? &*changes : nullptr}));
+    // The run itself finds a change that cannot be made: it is refused, and nothing of the run is kept.
+    if (changes) {
+      if (const std::string why = changes->refusal(r.status == Status::Normal); !why.empty()) {
+        r = Result{};
+        r.status = Status::Files;
+        r.diagnostics = "estmod: " + why + "\n";
+        return r;
+      }
+    }
   } catch (...) {
     // The diagnostics as the program leaves them; their complete lines stay
     // where they are (no copy of what may be a long text while memory is short).

@@ -135,6 +135,7 @@ class Driver {
     // The checks on the cards watch every read and hand each one on to the trace.
     p_.attach_trace(&check_);
     p_.change_loads(options.loads);
+    p_.attach_hook(options.hook);
   }
   Driver(const Driver&) = delete;
   Driver& operator=(const Driver&) = delete;

@@ -8,9 +8,12 @@
 #include "estmod/cards/files.h"
 #include "estmod/loadchange.h"
 #include "estmod/cards/readtrace.h"
+#include "estmod/change.h"
 #include "estmod/report/output.h"
 
 namespace estmod {
+
+class FieldHook;
 
 // What one execution of a deck is given besides its deck and listing. The
 // defaults are the deck's own run with no output but the listing.
@@ -28,6 +31,8 @@ struct ExecuteOptions {
   // Held against the runs that ended; the outputs are told of it before they
   // are finished. Null without a survey.
   report::SurveyComparison* survey = nullptr;
+  // Changes the fields it names as they are read; null for the deck's own.
+  FieldHook* hook = nullptr;
 };
 
 // Runs the deck into the listing on a program of its own, from a fresh model
@@ -37,5 +42,9 @@ struct ExecuteOptions {
 // closes it. Memory that runs out (std::bad_alloc) is not caught here: the
 // caller ends the program, and nothing of the run is left behind.
 int execute(Deck& deck, Listing& listing, std::string& err, const ExecuteOptions& options = {});
+
+// The changes read against the deck (its text) by a run that keeps no
+// listing: why they cannot be made, or "" when each names fields of the deck.
+std::string refuse_changes(std::string_view deck, std::string_view deck_path, const Changes& changes);
 
 }  // namespace estmod

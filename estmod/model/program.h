@@ -33,7 +33,11 @@ class Program : public State {
   void set_read_context(const ReadContext& c) { context_ = c; }
 
   // Where the next read statement takes its cards from and whom it tells.
-  Source source() { return {deck_, trace_, &context_, IN}; }
+  Source source() { return {deck_, trace_, &context_, IN, hook_}; }
+
+  // Gives the fields a change names their changed value as they are read;
+  // null (the default) for the deck as punched. Not owned.
+  void attach_hook(FieldHook* hook) { hook_ = hook; }
 
   // A whole statement at once, for fixed lists of values or destinations.
   template <typename... Values>
@@ -109,6 +113,7 @@ class Program : public State {
   Deck* deck_ = nullptr;
   Listing* listing_ = nullptr;
   ReadTrace* trace_ = nullptr;
+  FieldHook* hook_ = nullptr;
   ReadContext context_;
   RunRecord stored_;
   const LoadChanges* load_changes_ = nullptr;

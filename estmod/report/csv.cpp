@@ -137,6 +137,9 @@ void CsvOutput::run_ended(const RunRecord& r) {
   file_.write_out();
 }
 
-bool CsvOutput::finish(std::string& err) { return file_.close(err); }
+bool CsvOutput::finish(std::string& err) {
+  if (inputs_ != nullptr) inputs(*inputs_);
+  return file_.close(err);
+}
 
 }  // namespace estmod::report

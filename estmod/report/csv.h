@@ -5,6 +5,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "estmod/inputs.h"
 
 #include "estmod/report/outfile.h"
 #include "estmod/report/output.h"
@@ -31,6 +34,9 @@ class CsvOutput : public Output {
   void observed(const SurveyRecord& survey) override;
   bool finish(std::string& err) override;
   bool whole() const override { return !file_.failed(); }
+  // The table inputs, written when the file is finished: the fields a
+  // change can name, as the run read them into fields (csv_inputs.cpp).
+  void list_inputs(const std::vector<InputField>* fields) { inputs_ = fields; }
   // Rows made elsewhere (the allocation table), whole lines in the file's columns.
   void append_rows(std::string_view rows) { file_.append(rows); }
 
@@ -40,7 +46,9 @@ class CsvOutput : public Output {
   // A row of the survey's tables, whose run and section may be empty.
   void survey_row(int run, std::string_view table, int section, std::string_view quantity,
                   std::string_view suffix, std::string_view unit, const std::string& value);
+  void inputs(const std::vector<InputField>& fields);
   OutFile file_;
+  const std::vector<InputField>* inputs_ = nullptr;
 };
 
 }  // namespace estmod::report

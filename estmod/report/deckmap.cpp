@@ -79,23 +79,25 @@ void DeckMap::card(const CardTaken& c) {
 }
 
 void DeckMap::field(const FieldTaken& f) {
-  std::string s = (f.failed ? ">>> " : "    ") + columns(f.first, f.last) + "'" + shown(f.text) + "'  ";
+  // A changed field is shown as the deck punches it, then as the run takes it.
+  const FieldTaken& punched = f.deck != nullptr ? *f.deck : f;
+  std::string s = (f.failed ? ">>> " : "    ") + columns(f.first, f.last) + "'" + shown(punched.text) + "'  ";
+  auto value = [&f](const FieldTaken& v) { return f.type == 'I' ? std::to_string(v.integer) : real_text(v.real); };
   if (f.failed) {
     s += "not a number for " + descriptor(f);
-  } else if (f.type == 'I') {
-    s += std::to_string(f.integer);
-  } else if (f.type == 'F') {
-    s += real_text(f.real);
-  } else {
+  } else if (f.type == 'A') {
     s += "text";
+  } else {
+    s += value(punched);
   }
   std::string notes;
   auto note = [&notes](const std::string& n) { notes += (notes.empty() ? "" : "; ") + n; };
+  if (f.deck != nullptr) note("changed: the run takes " + value(f) + ", punched '" + shown(field_text(f)) + "'");
   if (f.comma) note("ended by the comma in column " + std::to_string(f.last + 1));
   if (f.first > f.card_length) {
     note(f.type == 'A' ? "past the card's end: blanks" : "past the card's end: read as zero");
   } else {
-    if (f.type != 'A' && !f.failed && blank(f.text)) note("blank: read as zero");
+    if (f.type != 'A' && !f.failed && blank(punched.text)) note("blank: read as zero");
     if (f.last > f.card_length && !f.comma) note("the card ends at column " + std::to_string(f.card_length));
   }
   if (!notes.empty()) s += " (" + notes + ")";

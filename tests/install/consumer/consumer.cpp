@@ -1,11 +1,14 @@
 // Runs the deck named on the command line and prints its status, its runs and
 // the size of its listing, and whether the run left the process's umask and
-// SIGPIPE disposition as they were: a library must not change either.
+// SIGPIPE disposition as they were: a library must not change either; then
+// whether halving every rate of the first rate cards lowers the lowest
+// dissolved oxygen, through a change and the lowest-DO helper.
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "estmod/estmod.h"
@@ -41,6 +44,13 @@ int main(int argc, char** argv) {
   const bool kept = current_umask() == 0037 && after.sa_handler == before.sa_handler &&
                     after.sa_flags == before.sa_flags;
   std::cout << "status " << estmod::exit_status(r.status) << ", " << r.runs.size() << " runs, " << r.listing.size()
-            << " listing bytes; umask and SIGPIPE " << (kept ? "as they were" : "changed by the run") << "\n";
+            << " listing bytes; umask and SIGPIPE " << (kept ? "as they were" : "changed by the run");
+  std::string why;
+  estmod::RunOptions halved;
+  halved.changes.push_back(*estmod::parse_change("KA(*)@*=*0.5", why));
+  const std::optional<estmod::LowestOxygen> before_low = estmod::lowest_oxygen(r);
+  const std::optional<estmod::LowestOxygen> after_low = estmod::lowest_oxygen(estmod::run(text.str(), argv[1], halved));
+  const bool lower = before_low && after_low && after_low->oxygen < before_low->oxygen;
+  std::cout << "; KA(*)@*=*0.5 " << (lower ? "lowers" : "does not lower") << " the lowest DO\n";
   return 0;
 }
