@@ -149,7 +149,9 @@ TEST(Signal, EverySignalThatEndsAProcessEndsTheRunAsItself) {
     ASSERT_TRUE(status) << "still running ten seconds after the signal";
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.sig) << "wait status " << *status;
     EXPECT_FALSE(WCOREDUMP(*status));
-    const std::string err = read_file(dir + "/err");
+    // Under an emulator the emulator's own report of the signal follows the program's.
+    std::string err = read_file(dir + "/err");
+    if (const size_t own = err.find("\nqemu: "); *ESTMOD_RUNNER != '\0' && own != std::string::npos) err.resize(own + 1);
     EXPECT_TRUE(err.ends_with("estmod: interrupted by " + c.name +
                               "; no output file was replaced: each is left as it was\n"))
         << err.substr(err.size() > 300 ? err.size() - 300 : 0);
