@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "estmod/analysis/allocation.h"
+#include "estmod/analysis/least_cost.h"
 #include "estmod/analysis/loadcards.h"
 #include "estmod/cards/lines.h"
 
@@ -26,12 +27,13 @@ struct Standard {
   float target() const { return standard + margin; }
 };
 
+// With a least-cost allocation (lc), its section too; costs names the cost file.
 std::string report_text(const Allocation& a, const std::vector<LoadCard>& cards, const Standard& s,
-                        const std::string& deck);
+                        const std::string& deck, const LeastCost* lc = nullptr, const std::string& costs = "");
 
 // The rows of table "allocation" in the results file's columns
 // (run,table,section,quantity,unit,value), each ended by CR LF.
-std::string csv_rows(const Allocation& a, const std::vector<LoadCard>& cards);
+std::string csv_rows(const Allocation& a, const std::vector<LoadCard>& cards, const LeastCost* lc = nullptr);
 
 // One line for the terminal summary: what the allocation found.
 std::string summary_line(const Allocation& a);

@@ -29,6 +29,7 @@ constexpr FileOption kFileOptions[] = {
     {"--explain", &Options::explain},
     {"--allocate", &Options::allocate},
     {"--observed", &Options::observed},
+    {"--costs", &Options::costs},
 };
 
 // A concentration in mg/L: a finite number of 0 or more, the whole argument
@@ -110,6 +111,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     *flag = true;
   }
   if (!o.allocate.empty() && !o.standard) return fail(err, "option '--allocate' needs '--standard'");
+  if (!o.costs.empty() && o.allocate.empty()) return fail(err, "option '--costs' needs '--allocate'");
   // A margin is only ever added to a standard.
   if (margin_given && !o.standard) return fail(err, "option '--margin' needs '--standard'");
   return o;
@@ -142,6 +144,9 @@ std::string usage_text() {
          "                      the target, standard + margin\n"
          "      --allocate FILE write the waste-load allocation of the BOD runs' loads\n"
          "                      against standard + margin to FILE (needs --standard)\n"
+         "      --costs FILE    add the least-cost allocation to the report, the costs of\n"
+         "                      removal per load card read from FILE, a CSV file with the\n"
+         "                      columns card and cost (needs --allocate)\n"
          "      --observed FILE hold the results against the survey in FILE, a CSV file\n"
          "                      with the columns section, quantity and value\n"
          "      --quiet         no warnings; diagnostics of stops only\n"
@@ -150,7 +155,7 @@ std::string usage_text() {
          "Exit status:\n"
          "  0  normal end; warnings, if any, leave it 0\n"
          "  2  a wrong command line; a file refused, or not opened, created or written;\n"
-         "     a survey that cannot be used\n"
+         "     a survey or a cost file that cannot be used\n"
          "  3  the deck describes a network that cannot be computed; the listing says why\n"
          " 24  the deck ended while a card was still needed\n"
          " 64  a field that is not a number\n"
