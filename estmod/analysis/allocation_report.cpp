@@ -188,6 +188,7 @@ class Writer {
            " per 0.1 mg/L more there\n";
     s += "  lowest dissolved oxygen at the least-cost loads: " + mg(lc.lowest_after.oxygen) + " in " +
          where(lc.after, lc.lowest_after) + ", " + distance(lc.lowest_after.oxygen) + "\n";
+    s += "  runs of the deck made for it, without a listing: " + std::to_string(lc.runs) + "\n";
   }
 
   void cards(std::string& s) const {
