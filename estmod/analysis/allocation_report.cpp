@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <tuple>
 
 #include "estmod/report/csv.h"
 
@@ -191,6 +192,40 @@ class Writer {
     s += "  runs of the deck made for it, without a listing: " + std::to_string(lc.runs) + "\n";
   }
 
+  void rounded(std::string& s, const Rounded* equal, const Rounded* least) const {
+    const Rounded* any = equal != nullptr ? equal : least;
+    if (any == nullptr) return;
+    s += "\nAllowed loads rounded down to " + fmt("%g", any->step) + " lb/day, for a permit\n";
+    s += std::string("   card   run  section ") + (equal != nullptr ? " equal percent" : "") +
+         (least != nullptr ? "    least cost" : "") + "\n";
+    // As many decimals as the step has: a whole step shows whole pounds.
+    int decimals = 0;
+    for (double scaled = any->step; decimals < 6 && std::fabs(scaled - std::round(scaled)) > 1e-9 * scaled;
+         scaled *= 10.0)
+      ++decimals;
+    for (size_t c = 0; c < cards_.size(); ++c) {
+      const LoadCard& k = cards_[c];
+      const auto column = [&](const Rounded* r) {
+        if (r == nullptr) return std::string();
+        if (!r->impossible.empty()) return pad("-", 14);
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(r->loads[c]));
+        return pad(text, 14);
+      };
+      s += pad(std::to_string(k.card), 7) + pad(std::to_string(k.run), 6) + pad(std::to_string(k.section), 9) + " " +
+           column(equal) + column(least) + "\n";
+    }
+    for (const auto& [r, what] : {std::pair{equal, "equal-percent"}, std::pair{least, "least-cost"}}) {
+      if (r == nullptr) continue;
+      if (!r->impossible.empty()) {
+        s += "  the rounded " + std::string(what) + " loads: " + r->impossible + "\n";
+        continue;
+      }
+      s += "  lowest dissolved oxygen at the rounded " + std::string(what) + " loads: " + mg(r->lowest.oxygen) +
+           " in " + where(a_.before, r->lowest) + ", " + distance(r->lowest.oxygen) + "\n";
+    }
+  }
+
   void cards(std::string& s) const {
     if (a_.common != Bound::Limit) return;
     s += "\nThe load cards with the allowed loads, in the deck's own columns\n";
@@ -237,7 +272,7 @@ std::string table_name(const OxygenTable& t) {
 }
 
 std::string report_text(const Allocation& a, const std::vector<LoadCard>& cards, const Standard& st,
-                        const std::string& deck, const LeastCost* lc, const std::string& costs) {
+                        const std::string& deck, const ReportExtras& extras) {
   std::string s = std::string(kReportHead) + "\n";
   s += "deck: " + deck + "\n";
   s += "standard " + fmt("%.2f", st.standard) + " mg/L, margin " + fmt("%.2f", st.margin) + " mg/L: target " +
@@ -256,7 +291,8 @@ std::string report_text(const Allocation& a, const std::vector<LoadCard>& cards,
   const Writer w(a, cards);
   w.equal_percent(s);
   w.dischargers(s);
-  if (lc != nullptr) w.least_cost(s, *lc, costs);
+  if (extras.least_cost != nullptr) w.least_cost(s, *extras.least_cost, extras.costs);
+  w.rounded(s, extras.rounded_equal, extras.rounded_least);
   w.cards(s);
   w.tables(s);
   return s;
@@ -280,7 +316,8 @@ std::string summary_line(const Allocation& a) {
   return s + ", loading capacity " + fmt("%.1f", a.loading_capacity) + " lb/day\n";
 }
 
-std::string csv_rows(const Allocation& a, const std::vector<LoadCard>& cards, const LeastCost* lc) {
+std::string csv_rows(const Allocation& a, const std::vector<LoadCard>& cards, const ReportExtras& extras) {
+  const LeastCost* lc = extras.least_cost;
   std::string s;
   const auto row = [&s](int run, int section, const char* quantity, const char* unit, float v) {
     s += std::to_string(run) + ",allocation," + std::to_string(section) + "," + quantity + "," + unit + "," +
@@ -302,6 +339,14 @@ std::string csv_rows(const Allocation& a, const std::vector<LoadCard>& cards, co
         "mg/L", a.lowest_after.oxygen);
   else
     row(0, 0, "lowest dissolved oxygen after allocation", "mg/L", nan);
+  for (const auto& [r, load_name, lowest_name] :
+       {std::tuple{extras.rounded_equal, "rounded allowed load", "lowest dissolved oxygen at rounded loads"},
+        std::tuple{extras.rounded_least, "least-cost rounded allowed load",
+                   "lowest dissolved oxygen at rounded least-cost loads"}}) {
+    if (r == nullptr || !r->impossible.empty()) continue;
+    for (size_t c = 0; c < cards.size(); ++c) row(cards[c].run, cards[c].section, load_name, "lb/day", r->loads[c]);
+    row(a.before[r->lowest.table].run, r->lowest.section, lowest_name, "mg/L", r->lowest.oxygen);
+  }
   if (lc == nullptr || !lc->impossible.empty()) return s;
   const bool made = lc->reachable;
   for (size_t c = 0; c < cards.size(); ++c) {

@@ -327,27 +327,44 @@ int DeckRun::allocate(int status, std::string& err) {
     status = a.status;
   }
   std::optional<estmod::analysis::LeastCost> least;
-#if ESTMOD_LEAST_COST
-  if (costs_ && a.impossible.empty() && deck_cards_) {
+  std::optional<estmod::analysis::Rounded> rounded_equal, rounded_least;
+  if (a.impossible.empty() && deck_cards_) {
     estmod::analysis::LibraryRuns runs(*deck_cards_, c_.deck_path);
-    least = estmod::analysis::least_cost(a, estmod::analysis::dischargers_of(load_cards_.cards()), priced, runs,
-                                         estmod::analysis::card_punch(load_cards_.cards()));
-    if (least->status != estmod::kExitNormal && status == estmod::kExitNormal) {
-      err += "estmod: no least-cost allocation could be made: " + least->impossible + "\n";
-      status = least->status;
+    const estmod::analysis::Punch punch = estmod::analysis::card_punch(load_cards_.cards());
+    const auto failed = [&](int run_status, const std::string& what, const std::string& why) {
+      if (run_status == estmod::kExitNormal || status != estmod::kExitNormal) return;
+      err += "estmod: " + what + " could be made: " + why + "\n";
+      status = run_status;
+    };
+#if ESTMOD_LEAST_COST
+    if (costs_) {
+      least = estmod::analysis::least_cost(a, estmod::analysis::dischargers_of(load_cards_.cards()), priced, runs,
+                                           punch);
+      failed(least->status, "no least-cost allocation", least->impossible);
+    }
+#endif
+    if (options_.round && a.common == estmod::analysis::Bound::Limit) {
+      rounded_equal = estmod::analysis::round_down(a.allowed, *options_.round, a.before, standard.target(), runs, punch);
+      failed(rounded_equal->status, "no rounded loads", rounded_equal->impossible);
+    }
+    if (options_.round && least && least->impossible.empty() && least->reachable) {
+      rounded_least =
+          estmod::analysis::round_down(least->allowed, *options_.round, a.before, standard.target(), runs, punch);
+      failed(rounded_least->status, "no rounded least-cost loads", rounded_least->impossible);
     }
   }
-#endif
   deck_cards_.reset();
-  const estmod::analysis::LeastCost* lc = least ? &*least : nullptr;
-  if (files_.csv) files_.csv->append_rows(estmod::analysis::csv_rows(a, load_cards_.cards(), lc));
+  estmod::analysis::ReportExtras extras;
+  extras.least_cost = least ? &*least : nullptr;
+  extras.costs = costs_ ? file_name(costs_->name) : std::string();
+  extras.rounded_equal = rounded_equal ? &*rounded_equal : nullptr;
+  extras.rounded_least = rounded_least ? &*rounded_least : nullptr;
+  if (files_.csv) files_.csv->append_rows(estmod::analysis::csv_rows(a, load_cards_.cards(), extras));
   if (files_.svg && a.impossible.empty())
     files_.svg->after(a.after, a.common == estmod::analysis::Bound::NotReachable ? "DO with no discharger load"
                                                                                  : "DO after allocation");
   report_whole_ = write_report(
-      c_.allocate, estmod::analysis::report_text(a, load_cards_.cards(), standard, file_name(c_.deck_path), lc,
-                                               costs_ ? file_name(costs_->name) : std::string()),
-      err);
+      c_.allocate, estmod::analysis::report_text(a, load_cards_.cards(), standard, file_name(c_.deck_path), extras), err);
   bool written = report_whole_;
   for (auto& o : files_.owned) written = o->finish(err) && written;
   if (!written && status == estmod::kExitNormal) status = estmod::kExitFiles;

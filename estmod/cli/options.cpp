@@ -102,6 +102,19 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
       }
       continue;
     }
+    // Its value only after '=': "--round" alone is whole pounds per day.
+    if (name == "--round") {
+      o.round = 1.0;
+      if (value) {
+        const std::string text = trim_blanks(*value);
+        char* end = nullptr;
+        const double v = std::strtod(text.c_str(), &end);
+        if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(v) || !(v > 0.0) || v > 1e9)
+          return fail(err, "option '--round' needs a number of lb/day above 0, not " + quoted_text(*value));
+        o.round = v;
+      }
+      continue;
+    }
     bool* flag = nullptr;
     if (name == "-h" || name == "--help") flag = &o.help;
     else if (name == "--version") flag = &o.version;
@@ -112,6 +125,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
   }
   if (!o.allocate.empty() && !o.standard) return fail(err, "option '--allocate' needs '--standard'");
   if (!o.costs.empty() && o.allocate.empty()) return fail(err, "option '--costs' needs '--allocate'");
+  if (o.round && o.allocate.empty()) return fail(err, "option '--round' needs '--allocate'");
   // A margin is only ever added to a standard.
   if (margin_given && !o.standard) return fail(err, "option '--margin' needs '--standard'");
   return o;
@@ -147,6 +161,8 @@ std::string usage_text() {
          "      --costs FILE    add the least-cost allocation to the report, the costs of\n"
          "                      removal per load card read from FILE, a CSV file with the\n"
          "                      columns card and cost (needs --allocate)\n"
+         "      --round[=LB/DAY] add the allowed loads rounded down to LB/DAY (default 1)\n"
+         "                      and the run that proves them (needs --allocate)\n"
          "      --observed FILE hold the results against the survey in FILE, a CSV file\n"
          "                      with the columns section, quantity and value\n"
          "      --quiet         no warnings; diagnostics of stops only\n"

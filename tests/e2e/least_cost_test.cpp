@@ -1,4 +1,4 @@
-// The least-cost allocation through the binary: held against an exhaustive
+// The least-cost allocation and the rounded loads through the binary: held against an exhaustive
 // search over the two removals of a two-discharger deck run through the
 // library, against the equal-percent removal on the same costs, its proving
 // run against the target, a shadow price against the cost of a raised
@@ -50,7 +50,6 @@ Allocated allocate(const std::string& deck, const std::string& standard, const s
   return a;
 }
 
-#if ESTMOD_LEAST_COST
 
 // The lowest DO of every table of the deck run through the library with the loads given.
 double lowest_do(const std::string& deck, std::vector<float> loads) {
@@ -66,6 +65,100 @@ double lowest_do(const std::string& deck, std::vector<float> loads) {
       for (const OxygenRow& row : rec.table->rows) low = std::min(low, static_cast<double>(row.oxygen));
   return low;
 }
+
+// The rows named `quantity` in card order (the rows are keyed by run and
+// section, which the decks used here do not share between cards).
+std::vector<double> card_rows(const std::map<std::string, double>& rows, const std::string& quantity) {
+  std::vector<std::pair<std::pair<int, int>, double>> found;
+  for (const auto& [key, v] : rows) {
+    if (!key.starts_with(quantity + "/")) continue;
+    const std::string where = key.substr(quantity.size() + 1);
+    const size_t slash = where.find('/');
+    found.push_back({{std::stoi(where.substr(0, slash)), std::stoi(where.substr(slash + 1))}, v});
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<double> v;
+  for (const auto& f : found) v.push_back(f.second);
+  return v;
+}
+
+TEST(RoundedLoads, EveryRoundingMeetsTheTargetInARunOfItsOwn) {
+  const struct {
+    std::string deck;
+    const char* standard;
+    const char* margin;
+    const char* costs;
+  } decks[] = {
+      {ESTMOD_SOURCE_DIR "/examples/nitrogen.dat", "5", "0.4", "card,cost\n39,2\n40,1\n54,1.5\n55,1\n"},
+      {kShared, "5.7", "0", "card,cost\n39,1\n40,3\n"},
+      {ESTMOD_TESTDATA "/allocation/twenty.dat", "5", "0", nullptr},
+  };
+  const struct {
+    const char* option;
+    double step;
+  } roundings[] = {{"--round", 1.0}, {"--round=10", 10.0}, {"--round=0.25", 0.25}, {"--round=100", 100.0}};
+  for (const auto& d : decks) {
+    const std::string text = read_file(d.deck);
+    for (const auto& r : roundings) {
+      SCOPED_TRACE(d.deck + " " + r.option);
+      const std::string dir = temp_dir();
+      std::vector<std::string> args = {"--standard", d.standard, "--margin", d.margin, "--allocate",
+                                       dir + "/r.alloc", "--csv", dir + "/r.csv", r.option};
+      const bool priced = d.costs != nullptr && ESTMOD_LEAST_COST;
+      if (priced) {
+        write_file(dir + "/costs.csv", d.costs);
+        args.insert(args.end(), {"--costs", dir + "/costs.csv"});
+      }
+      args.insert(args.end(), {d.deck, dir + "/r.lst"});
+      const ProcessResult p = run_binary(args);
+      ASSERT_EQ(p.status, 0) << p.err;
+      const auto rows = rows_of(dir + "/r.csv");
+      const double target = std::stod(d.standard) + std::stod(d.margin);
+      const std::string kinds[2][3] = {
+          {"allowed load", "rounded allowed load", "lowest dissolved oxygen at rounded loads/"},
+          {"least-cost allowed load", "least-cost rounded allowed load",
+           "lowest dissolved oxygen at rounded least-cost loads/"}};
+      for (int k = 0; k < (priced ? 2 : 1); ++k) {
+        const std::vector<double> allowed = card_rows(rows, kinds[k][0]);
+        const std::vector<double> rounded = card_rows(rows, kinds[k][1]);
+        ASSERT_EQ(rounded.size(), allowed.size());
+        ASSERT_FALSE(rounded.empty());
+        std::vector<float> loads;
+        for (size_t c = 0; c < rounded.size(); ++c) {
+          EXPECT_LE(rounded[c], allowed[c]);
+          EXPECT_GT(rounded[c], allowed[c] - 2 * r.step);  // one step down, and one more at most
+          EXPECT_NEAR(rounded[c] / r.step, std::round(rounded[c] / r.step), 1e-6);
+          loads.push_back(static_cast<float>(rounded[c]));
+        }
+        double reported = -1;
+        for (const auto& [key, v] : rows)
+          if (key.starts_with(kinds[k][2])) reported = v;
+        EXPECT_GE(reported, target);
+        EXPECT_GE(lowest_do(text, loads), target - 0.0005);
+      }
+      EXPECT_NE(read_file(dir + "/r.alloc").find("\nAllowed loads rounded down to "), std::string::npos);
+    }
+  }
+}
+
+TEST(RoundedLoads, ABadPrecisionIsRefusedBeforeAnyFileIsOpened) {
+  const std::string dir = temp_dir();
+  for (const auto& [option, says] : {std::pair{"--round=0", "option '--round' needs a number of lb/day above 0"},
+                                     std::pair{"--round=-1", "not '-1'"}, std::pair{"--round=one", "not 'one'"},
+                                     std::pair{"--round=", "not ''"}}) {
+    SCOPED_TRACE(option);
+    const ProcessResult p =
+        run_binary({"--standard", "7", "--allocate", dir + "/r.alloc", option, kTwo, dir + "/r.lst"});
+    EXPECT_EQ(p.status, 2);
+    EXPECT_NE(p.err.find(says), std::string::npos) << p.err;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/r.lst"));
+  }
+  const ProcessResult alone = run_binary({"--round", kTwo, dir + "/r.lst"});
+  EXPECT_EQ(alone.status, 2);
+  EXPECT_NE(alone.err.find("option '--round' needs '--allocate'"), std::string::npos) << alone.err;
+}
+
+#if ESTMOD_LEAST_COST
 
 TEST(LeastCost, TwoDischargersAgreeWithAnExhaustiveSearchOfTheirRemovals) {
   const std::string deck = read_file(kShared);

@@ -27,7 +27,9 @@ QUANTITIES = {
     "allocation": ["current load", "allowed load", "capacity alone", "removal", "loading capacity",
                    "lowest dissolved oxygen after allocation", "least-cost removal", "least-cost allowed load",
                    "least-cost cost", "equal-percent cost", "shadow price",
-                   "lowest dissolved oxygen after least-cost allocation"],
+                   "lowest dissolved oxygen after least-cost allocation", "rounded allowed load",
+                   "least-cost rounded allowed load", "lowest dissolved oxygen at rounded loads",
+                   "lowest dissolved oxygen at rounded least-cost loads"],
 }
 
 
