@@ -1,7 +1,6 @@
-// Reading the cost file: CSV records (quoted fields, doubled quotes, CR LF or
-// LF line ends, a UTF-8 byte-order mark skipped), the header naming the
-// columns card and cost, and optionally from, to, least and greatest, in any
-// order. The file is small: it is read whole, up to a bound.
+// Reading the cost file, read whole up to a bound: CSV records (quotes, CR LF
+// or LF, a UTF-8 byte-order mark skipped) under a header naming card, cost and
+// optionally from, to, least and greatest, in any order.
 #include "estmod/analysis/costs.h"
 
 #include <fcntl.h>

@@ -1,9 +1,6 @@
-// The least-cost allocation's linear program and its proof. A column for
-// each segment of each card's removal (lb/day, priced per lb/day), a row for
-// each card's least and greatest removal and one for each section of each
-// table: its DO as punched less the removals times its response per pound
-// stays at the target or above. The program only chooses the loads: what is
-// reported comes from the runs at them.
+// The least-cost allocation's linear program, solved by Clp, and the runs
+// that prove its loads: the program only chooses them, and what is reported
+// comes from the runs at them.
 #include "estmod/analysis/least_cost.h"
 
 #include <Clp_C_Interface.h>
@@ -42,8 +39,11 @@ class Prover {
   }
 
  private:
-  // The removals (lb/day per card) and each section's dual: 1 solved, 0 not
-  // reachable, -1 the solver failed (why in out_).
+  // A column for each segment of each card's removal (lb/day, priced per
+  // lb/day); a row for each card's least and greatest removal, and one for
+  // each section: its DO as punched less the removals times its response per
+  // pound stays at the target or above. The removals (lb/day per card) and
+  // each section's dual: 1 solved, 0 not reachable, -1 the solver failed.
   int solve(std::vector<double>& removal, std::vector<double>& duals) {
     const size_t n = d_.size(), sections = A_.size();
     // Column-major, each column a segment of a card: its card's row, then

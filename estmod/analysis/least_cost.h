@@ -1,7 +1,6 @@
 // The least-cost allocation: the removals that meet the target in every
-// section of every table at the least total cost, chosen by a linear program
-// over the responses the allocation's runs measured, then proved by a run of
-// the deck at the loads chosen, stepped down until that run meets the target.
+// section of every table at the least total cost, and the run that proves
+// them, stepped down as the equal-percent loads are until it meets the target.
 #pragma once
 
 #include <string>

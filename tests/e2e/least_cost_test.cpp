@@ -1,9 +1,6 @@
-// The least-cost allocation and the rounded loads through the binary: held against an exhaustive
-// search over the two removals of a two-discharger deck run through the
-// library, against the equal-percent removal on the same costs, its proving
-// run against the target, a shadow price against the cost of a raised
-// target, and cost files refused. A build without the linear-programming
-// library refuses --costs and says so.
+// The least-cost allocation and the rounded loads through the binary, held
+// against searches and runs made here through the library; cost files and
+// precisions refused; a build without the LP library refusing --costs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
