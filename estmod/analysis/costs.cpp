@@ -309,7 +309,8 @@ std::optional<CostTable> read_costs(const std::string& path, std::string& err) {
 double removal_cost(const CardCosts& c, double load, double removed) {
   if (!(load > 0.0)) return removed == 0.0 ? 0.0 : std::nan("");
   const double percent = removed / load * 100.0;
-  if (percent > c.segments.back().to * (1.0 + 1e-9)) return std::nan("");
+  // The proving run's step down may take a greatest removal a hair further.
+  if (percent > c.segments.back().to * (1.0 + 1e-5)) return std::nan("");
   double cost = 0.0;
   for (const CostSegment& s : c.segments) {
     const double part = std::min(percent, s.to) - s.from;

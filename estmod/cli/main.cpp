@@ -315,7 +315,8 @@ bool DeckRun::priced_cards(std::vector<const estmod::analysis::CardCosts*>& pric
 int DeckRun::allocate(int status, std::string& err) {
   if (!allocating_) return status;
   std::vector<const estmod::analysis::CardCosts*> priced;
-  if (costs_ && !priced_cards(priced, err)) {
+  // A deck whose run failed allows no allocation: its load cards are not the cost file's to answer for.
+  if (costs_ && status == estmod::kExitNormal && !priced_cards(priced, err)) {
     refused_ = true;
     return estmod::kExitFiles;
   }
@@ -337,7 +338,7 @@ int DeckRun::allocate(int status, std::string& err) {
       status = run_status;
     };
 #if ESTMOD_LEAST_COST
-    if (costs_) {
+    if (costs_ && priced.size() == load_cards_.cards().size()) {
       least = estmod::analysis::least_cost(a, estmod::analysis::dischargers_of(load_cards_.cards()), priced, runs,
                                            punch);
       failed(least->status, "no least-cost allocation", least->impossible);

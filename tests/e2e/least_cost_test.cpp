@@ -342,6 +342,15 @@ TEST(LeastCost, BadCostFilesAreRefusedNamingLineAndColumn) {
     EXPECT_EQ(read_file(dir + "/r.lst"), kept);
     EXPECT_FALSE(std::filesystem::exists(dir + "/r.alloc"));
   }
+  // A deck that stops allows no allocation: its status, not the cost file's.
+  const std::string stops = ESTMOD_TESTDATA "/acceptance/conv.dat";
+  const ProcessResult plain = run_binary({stops, dir + "/plain.lst"});
+  const ProcessResult stopped = run_binary({"--standard", "7", "--allocate", dir + "/r.alloc", "--costs",
+                                            dir + "/costs.csv", stops, dir + "/r.lst"});
+  EXPECT_EQ(plain.status, 64);
+  EXPECT_EQ(stopped.status, 64);
+  EXPECT_EQ(stopped.err, plain.err);
+  EXPECT_NE(read_file(dir + "/r.alloc").find("\nNo allocation is possible: the deck stopped: "), std::string::npos);
   const ProcessResult alone = run_binary({"--costs", dir + "/costs.csv", kTwo, dir + "/r.lst"});
   EXPECT_EQ(alone.status, 2);
   EXPECT_NE(alone.err.find("option '--costs' needs '--allocate'"), std::string::npos) << alone.err;
