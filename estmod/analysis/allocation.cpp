@@ -31,51 +31,8 @@ constexpr double kTie = 1e-6;
 // of it, where the tables give no response to estimate the step from.
 constexpr double kLeast = 1e-7;
 
-std::vector<double> flat(const Tables& tables) {
-  std::vector<double> v;
-  for (const OxygenTable& t : tables)
-    for (const OxygenRow& r : t.rows) v.push_back(r.oxygen);
-  return v;
-}
+std::vector<double> flat(const Tables& tables) { return profile(tables); }
 
-bool same_shape(const Tables& a, const Tables& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t k = 0; k < a.size(); ++k)
-    if (a[k].rows.size() != b[k].rows.size() || a[k].run != b[k].run) return false;
-  return true;
-}
-
-// The entry of the flat profile with the lowest DO (the first where it recurs).
-size_t lowest_entry(const std::vector<double>& profile) {
-  size_t low = 0;
-  for (size_t e = 1; e < profile.size(); ++e)
-    if (profile[e] < profile[low]) low = e;
-  return low;
-}
-
-// The next candidate below `at`, a factor or a load whose proving run missed
-// the target: less by the linear estimate of the step (estimate, when it is a
-// positive number), by twice the step before at least, and by as much more as
-// it takes for the cards to read other loads than at `at` (same(x): they read
-// the same at x). Never below `floor`. step is kept from one call to the next.
-template <class Same>
-double step_down(double at, double floor, double estimate, double& step, const Same& same) {
-  step = std::max(2.0 * step, estimate > 0.0 && estimate < kInfinity ? estimate : 0.0);
-  if (!(step > 0.0)) step = std::max(at * kLeast, std::numeric_limits<double>::min());
-  for (;; step *= 2.0) {
-    const double next = std::max(floor, at - step);
-    if (next == floor || !same(next)) return next;
-  }
-}
-
-// The table and section of entry e of the flat profile.
-Place place_of(const Tables& tables, size_t e) {
-  for (size_t k = 0; k < tables.size(); ++k) {
-    if (e < tables[k].rows.size()) return {k, tables[k].rows[e].section, tables[k].rows[e].oxygen};
-    e -= tables[k].rows.size();
-  }
-  return {};
-}
 
 class Planner {
  public:
@@ -88,20 +45,11 @@ class Planner {
 
   // One run; false, with the reason kept, when it gave no usable tables.
   bool trial(const std::vector<float>& loads, std::vector<double>& profile, Tables* keep = nullptr) {
-    Trial t = runs_.run(loads);
+    Tables tables;
     ++a_.runs;
-    if (!t.why.empty()) {
-      a_.impossible = "a run of the deck with changed loads " + t.why;
-      a_.status = t.status;
-      return false;
-    }
-    if (!same_shape(t.tables, a_.before)) {
-      a_.impossible = "a run of the deck with changed loads printed other tables than the deck's own";
-      a_.status = kExitInternal;
-      return false;
-    }
-    profile = flat(t.tables);
-    if (keep != nullptr) *keep = std::move(t.tables);
+    if (!repeat_run(runs_, loads, a_.before, tables, a_.impossible, a_.status)) return false;
+    profile = flat(tables);
+    if (keep != nullptr) *keep = std::move(tables);
     return true;
   }
 
@@ -166,6 +114,7 @@ class Planner {
     std::map<std::pair<int, int>, std::vector<size_t>> groups;
     for (size_t c = 0; c < d_.size(); ++c) groups[{d_[c].run, d_[c].section}].push_back(c);
     a_.alone.assign(d_.size(), Alone{});
+    a_.response.assign(d_.size(), {});
     for (const auto& [key, cards] : groups) {
       std::vector<float> loads = deck_;
       double sum = 0.0;
@@ -181,6 +130,7 @@ class Planner {
       if (!trial(loads, R, &probe)) return false;
       std::vector<double> per_pound(R.size());
       for (size_t e = 0; e < R.size(); ++e) per_pound[e] = (A_[e] - R[e]) / (sum - changed);
+      for (size_t c : cards) a_.response[c] = per_pound;
       for (size_t c : cards)
         if (!alone(c, per_pound, cards.size() == 1 && sum != 0.0 ? &probe : nullptr)) return false;
     }
@@ -270,6 +220,61 @@ class Planner {
 
 }  // namespace
 
+std::vector<double> profile(const Tables& tables) {
+  std::vector<double> v;
+  for (const OxygenTable& t : tables)
+    for (const OxygenRow& r : t.rows) v.push_back(r.oxygen);
+  return v;
+}
+
+bool same_shape(const Tables& a, const Tables& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t k = 0; k < a.size(); ++k)
+    if (a[k].rows.size() != b[k].rows.size() || a[k].run != b[k].run) return false;
+  return true;
+}
+
+size_t lowest_entry(const std::vector<double>& profile) {
+  size_t low = 0;
+  for (size_t e = 1; e < profile.size(); ++e)
+    if (profile[e] < profile[low]) low = e;
+  return low;
+}
+
+Place place_of(const Tables& tables, size_t e) {
+  for (size_t k = 0; k < tables.size(); ++k) {
+    if (e < tables[k].rows.size()) return {k, tables[k].rows[e].section, tables[k].rows[e].oxygen};
+    e -= tables[k].rows.size();
+  }
+  return {};
+}
+
+double step_down(double at, double floor, double estimate, double& step, const std::function<bool(double)>& same) {
+  step = std::max(2.0 * step, estimate > 0.0 && estimate < kInfinity ? estimate : 0.0);
+  if (!(step > 0.0)) step = std::max(at * kLeast, std::numeric_limits<double>::min());
+  for (;; step *= 2.0) {
+    const double next = std::max(floor, at - step);
+    if (next == floor || !same(next)) return next;
+  }
+}
+
+bool repeat_run(DeckRuns& runs, const std::vector<float>& loads, const Tables& shape, Tables& tables,
+                std::string& why, int& status) {
+  Trial t = runs.run(loads);
+  if (!t.why.empty()) {
+    why = "a run of the deck with changed loads " + t.why;
+    status = t.status;
+    return false;
+  }
+  if (!same_shape(t.tables, shape)) {
+    why = "a run of the deck with changed loads printed other tables than the deck's own";
+    status = kExitInternal;
+    return false;
+  }
+  tables = std::move(t.tables);
+  return true;
+}
+
 Place lowest(const Tables& tables) {
   Place low;
   bool any = false;
@@ -306,6 +311,7 @@ Allocation allocate(const std::vector<Discharger>& dischargers, const Tables& be
     a.alone.clear();
     a.binding.clear();
     a.after.clear();
+    a.response.clear();
   }
   return a;
 }

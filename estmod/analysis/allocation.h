@@ -81,6 +81,11 @@ struct Allocation {
   Place lowest_after;
 
   std::vector<Alone> alone;  // per card
+
+  // What the runs gave that other allocations choose loads from: per card,
+  // the change of each section's DO per lb/day of its load (the sections of
+  // the tables in deck order, as profile() lists them).
+  std::vector<std::vector<double>> response;
 };
 
 // The allocation of the dischargers against target (mg/L). before: the
@@ -88,7 +93,29 @@ struct Allocation {
 Allocation allocate(const std::vector<Discharger>& dischargers, const std::vector<OxygenTable>& before,
                     float target, DeckRuns& runs, const Punch& punch);
 
+// One run of the deck with the loads, its tables in `tables`; false, with
+// why no allocation can go on and the exit status that gives, when it gave
+// no usable tables or other tables than `shape`.
+bool repeat_run(DeckRuns& runs, const std::vector<float>& loads, const std::vector<OxygenTable>& shape,
+                std::vector<OxygenTable>& tables, std::string& why, int& status);
+
 // The lowest dissolved oxygen of the tables (the first section where it recurs).
 Place lowest(const std::vector<OxygenTable>& tables);
+
+// The DO of every section of the tables, in deck order.
+std::vector<double> profile(const std::vector<OxygenTable>& tables);
+// The tables have the same runs and sections.
+bool same_shape(const std::vector<OxygenTable>& a, const std::vector<OxygenTable>& b);
+// The entry of the profile with the lowest DO (the first where it recurs).
+size_t lowest_entry(const std::vector<double>& profile);
+// The table and section of entry e of the profile.
+Place place_of(const std::vector<OxygenTable>& tables, size_t e);
+
+// The next candidate below `at`, a factor or a load whose proving run missed
+// the target: less by the linear estimate of the step (estimate, when it is a
+// positive number), by twice the step before at least, and by as much more as
+// it takes for the cards to read other loads than at `at` (same(x): they read
+// the same at x). Never below `floor`. step is kept from one call to the next.
+double step_down(double at, double floor, double estimate, double& step, const std::function<bool(double)>& same);
 
 }  // namespace estmod::analysis

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <tuple>
 
 #include "estmod/report/csv.h"
 
@@ -152,6 +153,79 @@ class Writer {
     }
   }
 
+  void least_cost(std::string& s, const LeastCost& lc, const std::string& costs) const {
+    s += "\nLeast-cost removal (costs per lb/day removed from " + costs + ")\n";
+    if (!lc.impossible.empty()) {
+      s += "  none could be made: " + lc.impossible + "\n";
+      return;
+    }
+    if (!lc.reachable) {
+      s += "  not reachable: even with every card at its greatest removal, " + where(lc.after, lc.short_of) +
+           " has " + mg(lc.short_of.oxygen) + ", below the target\n";
+      return;
+    }
+    s += "   card   run  section   removal %  removal lb/day  allowed load            cost\n";
+    for (size_t c = 0; c < cards_.size(); ++c) {
+      const LoadCard& k = cards_[c];
+      const double percent = k.load > 0.0f ? lc.removed[c] / static_cast<double>(k.load) * 100.0 : 0.0;
+      s += pad(std::to_string(k.card), 7) + pad(std::to_string(k.run), 6) + pad(std::to_string(k.section), 9) +
+           pad(fmt("%.4f", percent), 12) + pad(fmt("%.4f", lc.removed[c]), 16) + pad(load(c, lc.allowed[c]), 14) +
+           pad(fmt("%.4f", lc.cost[c]), 16) + "\n";
+    }
+    s += "  total cost: " + fmt("%.4f", lc.total) + "\n";
+    if (std::isnan(lc.equal_percent)) {
+      s += "  equal-percent removal on the same costs: not priced (" +
+           std::string(a_.common == Bound::Limit ? "a card's equal-percent removal is beyond its segments"
+                                                 : "no equal-percent removal meets the target") +
+           ")\n";
+    } else {
+      const double saving = lc.equal_percent - lc.total;
+      s += "  equal-percent removal on the same costs: " + fmt("%.4f", lc.equal_percent) + "; the least cost saves " +
+           fmt("%.4f", saving) +
+           (lc.equal_percent > 0.0 ? " (" + fmt("%.2f", saving / lc.equal_percent * 100.0) + " %)" : "") + "\n";
+    }
+    for (const ShadowPrice& b : lc.binding)
+      s += "  binding: " + where(lc.after, b.place) + ", shadow price " + fmt("%.4f", b.per_tenth) +
+           " per 0.1 mg/L more there\n";
+    s += "  lowest dissolved oxygen at the least-cost loads: " + mg(lc.lowest_after.oxygen) + " in " +
+         where(lc.after, lc.lowest_after) + ", " + distance(lc.lowest_after.oxygen) + "\n";
+    s += "  runs of the deck made for it, without a listing: " + std::to_string(lc.runs) + "\n";
+  }
+
+  void rounded(std::string& s, const Rounded* equal, const Rounded* least) const {
+    const Rounded* any = equal != nullptr ? equal : least;
+    if (any == nullptr) return;
+    s += "\nAllowed loads rounded down to " + fmt("%g", any->step) + " lb/day, for a permit\n";
+    s += std::string("   card   run  section ") + (equal != nullptr ? " equal percent" : "") +
+         (least != nullptr ? "    least cost" : "") + "\n";
+    // As many decimals as the step has: a whole step shows whole pounds.
+    int decimals = 0;
+    for (double scaled = any->step; decimals < 6 && std::fabs(scaled - std::round(scaled)) > 1e-9 * scaled;
+         scaled *= 10.0)
+      ++decimals;
+    for (size_t c = 0; c < cards_.size(); ++c) {
+      const LoadCard& k = cards_[c];
+      const auto column = [&](const Rounded* r) {
+        if (r == nullptr) return std::string();
+        if (!r->impossible.empty()) return pad("-", 14);
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(r->loads[c]));
+        return pad(text, 14);
+      };
+      s += pad(std::to_string(k.card), 7) + pad(std::to_string(k.run), 6) + pad(std::to_string(k.section), 9) + " " +
+           column(equal) + column(least) + "\n";
+    }
+    for (const auto& [r, what] : {std::pair{equal, "equal-percent"}, std::pair{least, "least-cost"}}) {
+      if (r == nullptr) continue;
+      if (!r->impossible.empty()) {
+        s += "  the rounded " + std::string(what) + " loads: " + r->impossible + "\n";
+        continue;
+      }
+      s += "  lowest dissolved oxygen at the rounded " + std::string(what) + " loads: " + mg(r->lowest.oxygen) +
+           " in " + where(a_.before, r->lowest) + ", " + distance(r->lowest.oxygen) + "\n";
+    }
+  }
+
   void cards(std::string& s) const {
     if (a_.common != Bound::Limit) return;
     s += "\nThe load cards with the allowed loads, in the deck's own columns\n";
@@ -198,7 +272,7 @@ std::string table_name(const OxygenTable& t) {
 }
 
 std::string report_text(const Allocation& a, const std::vector<LoadCard>& cards, const Standard& st,
-                        const std::string& deck) {
+                        const std::string& deck, const ReportExtras& extras) {
   std::string s = std::string(kReportHead) + "\n";
   s += "deck: " + deck + "\n";
   s += "standard " + fmt("%.2f", st.standard) + " mg/L, margin " + fmt("%.2f", st.margin) + " mg/L: target " +
@@ -217,6 +291,8 @@ std::string report_text(const Allocation& a, const std::vector<LoadCard>& cards,
   const Writer w(a, cards);
   w.equal_percent(s);
   w.dischargers(s);
+  if (extras.least_cost != nullptr) w.least_cost(s, *extras.least_cost, extras.costs);
+  w.rounded(s, extras.rounded_equal, extras.rounded_least);
   w.cards(s);
   w.tables(s);
   return s;
@@ -240,7 +316,8 @@ std::string summary_line(const Allocation& a) {
   return s + ", loading capacity " + fmt("%.1f", a.loading_capacity) + " lb/day\n";
 }
 
-std::string csv_rows(const Allocation& a, const std::vector<LoadCard>& cards) {
+std::string csv_rows(const Allocation& a, const std::vector<LoadCard>& cards, const ReportExtras& extras) {
+  const LeastCost* lc = extras.least_cost;
   std::string s;
   const auto row = [&s](int run, int section, const char* quantity, const char* unit, float v) {
     s += std::to_string(run) + ",allocation," + std::to_string(section) + "," + quantity + "," + unit + "," +
@@ -262,6 +339,31 @@ std::string csv_rows(const Allocation& a, const std::vector<LoadCard>& cards) {
         "mg/L", a.lowest_after.oxygen);
   else
     row(0, 0, "lowest dissolved oxygen after allocation", "mg/L", nan);
+  for (const auto& [r, load_name, lowest_name] :
+       {std::tuple{extras.rounded_equal, "rounded allowed load", "lowest dissolved oxygen at rounded loads"},
+        std::tuple{extras.rounded_least, "least-cost rounded allowed load",
+                   "lowest dissolved oxygen at rounded least-cost loads"}}) {
+    if (r == nullptr || !r->impossible.empty()) continue;
+    for (size_t c = 0; c < cards.size(); ++c) row(cards[c].run, cards[c].section, load_name, "lb/day", r->loads[c]);
+    row(a.before[r->lowest.table].run, r->lowest.section, lowest_name, "mg/L", r->lowest.oxygen);
+  }
+  if (lc == nullptr || !lc->impossible.empty()) return s;
+  const bool made = lc->reachable;
+  for (size_t c = 0; c < cards.size(); ++c) {
+    const double percent =
+        made && cards[c].load > 0.0f ? lc->removed[c] / static_cast<double>(cards[c].load) * 100.0 : 0.0;
+    row(cards[c].run, cards[c].section, "least-cost removal", "%", made ? static_cast<float>(percent) : nan);
+    row(cards[c].run, cards[c].section, "least-cost allowed load", "lb/day", made ? lc->allowed[c] : nan);
+    row(cards[c].run, cards[c].section, "least-cost cost", "cost", made ? static_cast<float>(lc->cost[c]) : nan);
+  }
+  row(0, 0, "least-cost cost", "cost", made ? static_cast<float>(lc->total) : nan);
+  row(0, 0, "equal-percent cost", "cost", static_cast<float>(lc->equal_percent));
+  for (const ShadowPrice& b : lc->binding)
+    row(lc->after[b.place.table].run, b.place.section, "shadow price", "cost per 0.1 mg/L",
+        static_cast<float>(b.per_tenth));
+  const Place& low = made ? lc->lowest_after : lc->short_of;
+  row(lc->after[low.table].run, low.section, "lowest dissolved oxygen after least-cost allocation", "mg/L",
+      low.oxygen);
   return s;
 }
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "estmod/analysis/allocation.h"
+#include "estmod/analysis/least_cost.h"
+#include "estmod/analysis/rounding.h"
 #include "estmod/analysis/loadcards.h"
 #include "estmod/cards/lines.h"
 
@@ -26,12 +28,21 @@ struct Standard {
   float target() const { return standard + margin; }
 };
 
+// What a report may add to the allocation: the least-cost allocation (costs:
+// the cost file's name), and the allowed loads rounded down for a permit.
+struct ReportExtras {
+  const LeastCost* least_cost = nullptr;
+  std::string costs;
+  const Rounded* rounded_equal = nullptr;
+  const Rounded* rounded_least = nullptr;
+};
+
 std::string report_text(const Allocation& a, const std::vector<LoadCard>& cards, const Standard& s,
-                        const std::string& deck);
+                        const std::string& deck, const ReportExtras& extras = {});
 
 // The rows of table "allocation" in the results file's columns
 // (run,table,section,quantity,unit,value), each ended by CR LF.
-std::string csv_rows(const Allocation& a, const std::vector<LoadCard>& cards);
+std::string csv_rows(const Allocation& a, const std::vector<LoadCard>& cards, const ReportExtras& extras = {});
 
 // One line for the terminal summary: what the allocation found.
 std::string summary_line(const Allocation& a);

@@ -52,6 +52,16 @@ Trial LibraryRuns::run(const std::vector<float>& loads) {
   return t;
 }
 
+std::vector<Discharger> dischargers_of(const std::vector<LoadCard>& cards) {
+  std::vector<Discharger> dischargers;
+  for (const LoadCard& c : cards) dischargers.push_back({c.run, c.section, c.load});
+  return dischargers;
+}
+
+Punch card_punch(const std::vector<LoadCard>& cards) {
+  return [&cards](size_t c, double load) { return field_value(load_field(load, field_width(cards[c]))); };
+}
+
 Allocation allocate_deck(const std::optional<std::string>& deck, const std::string& name, const TableCollector& own,
                          int status, const std::vector<LoadCard>& cards, float target) {
   Allocation a;
@@ -66,13 +76,8 @@ Allocation allocate_deck(const std::optional<std::string>& deck, const std::stri
     a.status = kExitFiles;
     return a;
   }
-  std::vector<Discharger> dischargers;
-  for (const LoadCard& c : cards) dischargers.push_back({c.run, c.section, c.load});
-  const Punch punch = [&cards](size_t c, double load) {
-    return field_value(load_field(load, field_width(cards[c])));
-  };
   LibraryRuns runs(*deck, name);
-  return allocate(dischargers, own.tables(), target, runs, punch);
+  return allocate(dischargers_of(cards), own.tables(), target, runs, card_punch(cards));
 }
 
 }  // namespace estmod::analysis

@@ -47,6 +47,10 @@ class LibraryRuns : public DeckRuns {
   std::string name_;
 };
 
+// The dischargers of the load cards, and how each card is rewritten with a load.
+std::vector<Discharger> dischargers_of(const std::vector<LoadCard>& cards);
+Punch card_punch(const std::vector<LoadCard>& cards);
+
 // The deck's cards an allocation runs again are held in memory: no more than this much of them.
 constexpr size_t kMostDeckBytes = size_t{64} << 20;
 

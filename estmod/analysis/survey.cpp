@@ -15,6 +15,7 @@
 #include <cstring>
 #include <limits>
 
+#include "estmod/analysis/csv_names.h"
 #include "estmod/cards/diagnostic_text.h"
 
 namespace estmod::analysis {
@@ -25,21 +26,6 @@ using report::Observable;
 constexpr size_t kKept = 256;  // bytes of a field kept; a longer one cannot be a name or a number
 constexpr size_t kChunk = 64 * 1024;
 constexpr std::string_view kColumns[3] = {"section", "quantity", "value"};
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 std::optional<Observable> observable(std::string_view name) {
   for (int k = 0; k < report::kObservables; ++k)
@@ -172,7 +158,7 @@ class SurveyReader {
 
   void end_field() {
     if (!header_done_) {
-      const std::string_view name = trim(field_);
+      const std::string_view name = trim_field(field_);
       for (int k = 0; k < 3; ++k) {
         if (cut_ || !same_name(name, kColumns[k])) continue;
         if (columns_[k] >= 0) {
@@ -225,7 +211,7 @@ class SurveyReader {
     const auto where = [this](int k) {
       return "column " + std::to_string(columns_[k] + 1) + " (" + std::string(kColumns[k]) + "): ";
     };
-    const std::string_view section_text = trim(values_[0]);
+    const std::string_view section_text = trim_field(values_[0]);
     long long section = 0;
     {
       std::string_view digits = section_text;
@@ -245,13 +231,13 @@ class SurveyReader {
       }
       if (negative) section = -section;
     }
-    const std::optional<Observable> q = observable(trim(values_[1]));
+    const std::optional<Observable> q = observable(trim_field(values_[1]));
     if (!q || cut_values_[1]) {
       fail(lines_[1], where(1) + quoted_text(values_[1], cut_values_[1]) +
                           " is not a quantity of a survey: chlorides, BOD, nitrogenous BOD, deficit or dissolved oxygen");
       return;
     }
-    std::string_view number = trim(values_[2]);
+    std::string_view number = trim_field(values_[2]);
     if (!number.empty() && number.front() == '+') number.remove_prefix(1);
     double value = 0.0;
     const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);

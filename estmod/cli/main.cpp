@@ -14,7 +14,11 @@
 #include <vector>
 
 #include "estmod/analysis/allocation_report.h"
+#include "estmod/analysis/costs.h"
 #include "estmod/analysis/deck_runs.h"
+#if ESTMOD_LEAST_COST
+#include "estmod/analysis/least_cost.h"
+#endif
 #include "estmod/analysis/loadcards.h"
 #include "estmod/analysis/survey.h"
 #include "estmod/cli/connect.h"
@@ -146,6 +150,26 @@ bool read_survey(const Options& options, std::unique_ptr<estmod::analysis::Surve
   return true;
 }
 
+// The cost file read whole, and the file it is when a regular one, which no
+// output may be. False, with the diagnostic in err; always false in a build
+// without the least-cost allocation.
+bool read_costs(const Options& options, std::optional<estmod::analysis::CostTable>& costs,
+                std::vector<estmod::InputFile>& inputs, std::string& err) {
+#if !ESTMOD_LEAST_COST
+  (void)options, (void)costs, (void)inputs;
+  err += "estmod: option '--costs': this estmod is built without the least-cost allocation, which needs the "
+         "linear-programming library Clp (package coinor-libclp-dev)\n";
+  return false;
+#else
+  costs = estmod::analysis::read_costs(options.costs, err);
+  if (!costs) return false;
+  struct stat st {};
+  if (stat(options.costs.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    inputs.push_back({"the cost file", options.costs, st.st_dev, st.st_ino});
+  return true;
+#endif
+}
+
 // The outputs beside the listing, on the files connected for them, in the
 // order they are told of the run.
 struct ResultFiles {
@@ -181,9 +205,10 @@ using Placed = std::vector<std::pair<const estmod::OutputFile*, bool>>;
 // outputs put in place and the summary shown.
 class DeckRun {
  public:
-  // changes and deck_text: the changes the run makes and the deck's text they were read against; null for none.
+  // changes and deck_text: the changes the run makes and the deck's text they were read against;
+  // costs: the removal costs of --costs. Null for none.
   DeckRun(const Options& options, const Connection& c, estmod::Interruption& interruption,
-          estmod::ChangeSet* changes, const std::string* deck_text);
+          estmod::ChangeSet* changes, const std::string* deck_text, const estmod::analysis::CostTable* costs);
   DeckRun(const DeckRun&) = delete;
   DeckRun& operator=(const DeckRun&) = delete;
 
@@ -200,6 +225,10 @@ class DeckRun {
   void tell(const Placed& placed) const;
 
  private:
+  // The costs of each load card in card order; false, with the diagnostic,
+  // when the cost file names a card that is no load card or leaves one out.
+  bool priced_cards(std::vector<const estmod::analysis::CardCosts*>& priced, std::string& err) const;
+
   const Options& options_;
   const Connection& c_;
   estmod::Interruption& interruption_;
@@ -228,10 +257,14 @@ class DeckRun {
   estmod::InputsTrace inputs_trace_;
   estmod::analysis::BothTraces map_and_inputs_;
   bool written_deck_whole_ = false;
+  const estmod::analysis::CostTable* costs_;
+  // The cost file does not fit the deck: no output replaces its file.
+  bool refused_ = false;
 };
 
 DeckRun::DeckRun(const Options& options, const Connection& c, estmod::Interruption& interruption,
-                 estmod::ChangeSet* changes, const std::string* deck_text)
+                 estmod::ChangeSet* changes, const std::string* deck_text,
+                 const estmod::analysis::CostTable* costs)
     : options_(options),
       c_(c),
       interruption_(interruption),
@@ -244,7 +277,8 @@ DeckRun::DeckRun(const Options& options, const Connection& c, estmod::Interrupti
       changes_(changes),
       deck_text_(deck_text),
       inputs_trace_(input_fields_),
-      map_and_inputs_(files_.map, &inputs_trace_) {
+      map_and_inputs_(files_.map, &inputs_trace_),
+      costs_(costs) {
   for (auto& o : files_.owned) {
     if (allocating_) finished_later_.push_back(std::make_unique<FinishedAfterAllocation>(o.get()));
     outputs_.push_back(allocating_ ? finished_later_.back().get() : o.get());
@@ -285,22 +319,83 @@ int DeckRun::run(const estmod::analysis::Survey* survey, std::string& err) {
   return status;
 }
 
+bool DeckRun::priced_cards(std::vector<const estmod::analysis::CardCosts*>& priced, std::string& err) const {
+  const auto& cards = load_cards_.cards();
+  for (const estmod::analysis::CardCosts& k : costs_->cards) {
+    bool found = false;
+    for (const estmod::analysis::LoadCard& c : cards) found = found || c.card == k.card;
+    if (!found) {
+      err += "estmod: the cost file " + estmod::quoted_text(costs_->name) + ", line " + std::to_string(k.line) +
+             ", column card: card " + std::to_string(k.card) + " is not a load card of the deck's BOD runs\n";
+      return false;
+    }
+  }
+  for (const estmod::analysis::LoadCard& c : cards) {
+    priced.push_back(costs_->find(c.card));
+    if (priced.back() == nullptr) {
+      err += "estmod: the cost file " + estmod::quoted_text(costs_->name) + " gives no cost for load card " +
+             std::to_string(c.card) + " (run " + std::to_string(c.run) + ", section " + std::to_string(c.section) +
+             ")\n";
+      return false;
+    }
+  }
+  return true;
+}
+
 int DeckRun::allocate(int status, std::string& err) {
   if (!allocating_) return status;
+  std::vector<const estmod::analysis::CardCosts*> priced;
+  // A deck whose run failed allows no allocation: its load cards are not the cost file's to answer for.
+  if (costs_ && status == estmod::kExitNormal && !priced_cards(priced, err)) {
+    refused_ = true;
+    return estmod::kExitFiles;
+  }
   const estmod::analysis::Standard standard{*options_.standard, options_.margin};
   const estmod::analysis::Allocation a = estmod::analysis::allocate_deck(
       deck_cards_, c_.deck_path, own_tables_, status, load_cards_.cards(), standard.target());
-  deck_cards_.reset();
   if (a.status != estmod::kExitNormal && status == estmod::kExitNormal) {
     err += "estmod: no allocation could be made: " + a.impossible + "\n";
     status = a.status;
   }
-  if (files_.csv) files_.csv->append_rows(estmod::analysis::csv_rows(a, load_cards_.cards()));
+  std::optional<estmod::analysis::LeastCost> least;
+  std::optional<estmod::analysis::Rounded> rounded_equal, rounded_least;
+  if (a.impossible.empty() && deck_cards_) {
+    estmod::analysis::LibraryRuns runs(*deck_cards_, c_.deck_path);
+    const estmod::analysis::Punch punch = estmod::analysis::card_punch(load_cards_.cards());
+    const auto failed = [&](int run_status, const std::string& what, const std::string& why) {
+      if (run_status == estmod::kExitNormal || status != estmod::kExitNormal) return;
+      err += "estmod: " + what + " could be made: " + why + "\n";
+      status = run_status;
+    };
+#if ESTMOD_LEAST_COST
+    if (costs_ && priced.size() == load_cards_.cards().size()) {
+      least = estmod::analysis::least_cost(a, estmod::analysis::dischargers_of(load_cards_.cards()), priced, runs,
+                                           punch);
+      failed(least->status, "no least-cost allocation", least->impossible);
+    }
+#endif
+    if (options_.round && a.common == estmod::analysis::Bound::Limit) {
+      rounded_equal = estmod::analysis::round_down(a.allowed, *options_.round, a.before, standard.target(), runs, punch);
+      failed(rounded_equal->status, "no rounded loads", rounded_equal->impossible);
+    }
+    if (options_.round && least && least->impossible.empty() && least->reachable) {
+      rounded_least =
+          estmod::analysis::round_down(least->allowed, *options_.round, a.before, standard.target(), runs, punch);
+      failed(rounded_least->status, "no rounded least-cost loads", rounded_least->impossible);
+    }
+  }
+  deck_cards_.reset();
+  estmod::analysis::ReportExtras extras;
+  extras.least_cost = least ? &*least : nullptr;
+  extras.costs = costs_ ? file_name(costs_->name) : std::string();
+  extras.rounded_equal = rounded_equal ? &*rounded_equal : nullptr;
+  extras.rounded_least = rounded_least ? &*rounded_least : nullptr;
+  if (files_.csv) files_.csv->append_rows(estmod::analysis::csv_rows(a, load_cards_.cards(), extras));
   if (files_.svg && a.impossible.empty())
     files_.svg->after(a.after, a.common == estmod::analysis::Bound::NotReachable ? "DO with no discharger load"
                                                                                  : "DO after allocation");
   report_whole_ = write_report(
-      c_.allocate, estmod::analysis::report_text(a, load_cards_.cards(), standard, file_name(c_.deck_path)), err);
+      c_.allocate, estmod::analysis::report_text(a, load_cards_.cards(), standard, file_name(c_.deck_path), extras), err);
   bool written = report_whole_;
   for (auto& o : files_.owned) written = o->finish(err) && written;
   if (!written && status == estmod::kExitNormal) status = estmod::kExitFiles;
@@ -322,10 +417,10 @@ int DeckRun::write_deck(int status, std::string& err) {
 }
 
 Placed DeckRun::put_in_place(estmod::Replacements& files, int& status, std::string& err) const {
-  Placed placed{{&c_.listing, listing_whole_}};
-  for (const auto& [file, output] : files_.beside) placed.emplace_back(file, output->whole());
-  if (allocating_) placed.emplace_back(&c_.allocate, report_whole_);
-  if (c_.written_deck.fd >= 0) placed.emplace_back(&c_.written_deck, written_deck_whole_);
+  Placed placed{{&c_.listing, listing_whole_ && !refused_}};
+  for (const auto& [file, output] : files_.beside) placed.emplace_back(file, output->whole() && !refused_);
+  if (allocating_) placed.emplace_back(&c_.allocate, report_whole_ && !refused_);
+  if (c_.written_deck.fd >= 0) placed.emplace_back(&c_.written_deck, written_deck_whole_ && !refused_);
   if (!estmod::put_in_place(files, placed, err) && status == estmod::kExitNormal) status = estmod::kExitFiles;
   return placed;
 }
@@ -384,11 +479,15 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
   std::unique_ptr<estmod::analysis::Survey> survey;
   std::vector<estmod::InputFile> inputs;
   if (!options->observed.empty() && !read_survey(*options, survey, inputs, err)) return refused(err);
+  // So is the cost file: its rows are checked against the deck's load cards after the run.
+  std::optional<estmod::analysis::CostTable> costs;
+  if (!options->costs.empty() && !read_costs(*options, costs, inputs, err)) return refused(err);
   std::optional<Connection> c = estmod::connect_files(*options, kOutputKinds, files, err, inputs, [&interruption] { interruption.watch(); });
   if (!c) return refused(err);
   if (run_may_wait(*c)) interruption.watch();
 
-  DeckRun run(*options, *c, interruption, changes ? &*changes : nullptr, deck_text ? &*deck_text : nullptr);
+  DeckRun run(*options, *c, interruption, changes ? &*changes : nullptr, deck_text ? &*deck_text : nullptr,
+              costs ? &*costs : nullptr);
   int status = run.run(survey.get(), err);
   status = run.write_deck(status, err);
   status = run.allocate(status, err);
@@ -418,6 +517,15 @@ int main(int argc, char** argv) {
     std::_Exit(status);
 #endif
   } catch (...) {
-    return fault(err, files);
+    const int status = fault(err, files);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return status;
+#else
+    // Nor the exit handlers of the libraries linked in (the Fortran runtime
+    // of the linear-programming library's LAPACK closes its units there),
+    // which need memory that may be what ran out.
+    std::fflush(nullptr);
+    std::_Exit(status);
+#endif
   }
 }

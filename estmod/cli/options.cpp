@@ -30,6 +30,7 @@ constexpr FileOption kFileOptions[] = {
     {"--allocate", &Options::allocate},
     {"--observed", &Options::observed},
     {"--write-deck", &Options::write_deck},
+    {"--costs", &Options::costs},
 };
 
 // A concentration in mg/L: a finite number of 0 or more, the whole argument
@@ -120,6 +121,19 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
       }
       continue;
     }
+    // Its value only after '=': "--round" alone is whole pounds per day.
+    if (name == "--round") {
+      o.round = 1.0;
+      if (value) {
+        const std::string text = trim_blanks(*value);
+        char* end = nullptr;
+        const double v = std::strtod(text.c_str(), &end);
+        if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(v) || !(v > 0.0) || v > 1e9)
+          return fail(err, "option '--round' needs a number of lb/day above 0, not " + quoted_text(*value));
+        o.round = v;
+      }
+      continue;
+    }
     bool* flag = nullptr;
     if (name == "-h" || name == "--help") flag = &o.help;
     else if (name == "--version") flag = &o.version;
@@ -132,6 +146,8 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
   // An allocation runs the deck as punched again and again.
   if (!o.allocate.empty() && (!o.changes.empty() || !o.set_file.empty()))
     return fail(err, "option '--allocate' does not go with '--set' or '--set-file'");
+  if (!o.costs.empty() && o.allocate.empty()) return fail(err, "option '--costs' needs '--allocate'");
+  if (o.round && o.allocate.empty()) return fail(err, "option '--round' needs '--allocate'");
   // A margin is only ever added to a standard.
   if (margin_given && !o.standard) return fail(err, "option '--margin' needs '--standard'");
   return o;
@@ -164,6 +180,11 @@ std::string usage_text() {
          "                      the target, standard + margin\n"
          "      --allocate FILE write the waste-load allocation of the BOD runs' loads\n"
          "                      against standard + margin to FILE (needs --standard)\n"
+         "      --costs FILE    add the least-cost allocation to the report, the costs of\n"
+         "                      removal per load card read from FILE, a CSV file with the\n"
+         "                      columns card and cost (needs --allocate)\n"
+         "      --round[=LB/DAY] add the allowed loads rounded down to LB/DAY (default 1)\n"
+         "                      and the run that proves them (needs --allocate)\n"
          "      --observed FILE hold the results against the survey in FILE, a CSV file\n"
          "                      with the columns section, quantity and value\n"
          "      --set CHANGE    run the deck with a field changed where it is read, as\n"
@@ -182,7 +203,7 @@ std::string usage_text() {
          "Exit status:\n"
          "  0  normal end; warnings, if any, leave it 0\n"
          "  2  a wrong command line; a file refused, or not opened, created or written;\n"
-         "     a survey that cannot be used; a change the deck cannot take\n"
+         "     a survey or a cost file that cannot be used; a change the deck cannot take\n"
          "  3  the deck describes a network that cannot be computed; the listing says why\n"
          " 24  the deck ended while a card was still needed\n"
          " 64  a field that is not a number\n"

@@ -60,8 +60,12 @@ bool csv_row(std::string_view line) {
                  : one_of(f[3], {"chlorides", "BOD", "deficit", "nitrogenous BOD", "nitrogenous deficit",
                                  "total deficit", "temperature", "saturation", "dissolved oxygen", "current load",
                                  "allowed load", "capacity alone", "removal", "loading capacity",
-                                 "lowest dissolved oxygen after allocation"})) &&
-         one_of(f[4], {"mg/L", "C", "lb/day", "%", ""}) && !f[5].empty() && end == f[5].data() + f[5].size() &&
+                                 "lowest dissolved oxygen after allocation", "least-cost removal",
+                                 "least-cost allowed load", "least-cost cost", "equal-percent cost", "shadow price",
+                                 "lowest dissolved oxygen after least-cost allocation", "rounded allowed load",
+                                 "least-cost rounded allowed load", "lowest dissolved oxygen at rounded loads",
+                                 "lowest dissolved oxygen at rounded least-cost loads"})) &&
+         one_of(f[4], {"mg/L", "C", "lb/day", "%", "", "cost", "cost per 0.1 mg/L"}) && !f[5].empty() && end == f[5].data() + f[5].size() &&
          (ec == std::errc() || ec == std::errc::result_out_of_range);
 }
 

@@ -25,7 +25,11 @@ QUANTITIES = {
     "fit": [q + s for q in SURVEYED for s in (" mean error", " mean absolute error", " root mean square error",
                                               " relative error", " sections")],
     "allocation": ["current load", "allowed load", "capacity alone", "removal", "loading capacity",
-                   "lowest dissolved oxygen after allocation"],
+                   "lowest dissolved oxygen after allocation", "least-cost removal", "least-cost allowed load",
+                   "least-cost cost", "equal-percent cost", "shadow price",
+                   "lowest dissolved oxygen after least-cost allocation", "rounded allowed load",
+                   "least-cost rounded allowed load", "lowest dissolved oxygen at rounded loads",
+                   "lowest dissolved oxygen at rounded least-cost loads"],
 }
 
 
@@ -34,8 +38,12 @@ def unit_of(quantity):
         return "C"
     if quantity.endswith(" load") or quantity in ("capacity alone", "loading capacity"):
         return "lb/day"
-    if quantity == "removal":
+    if quantity in ("removal", "least-cost removal"):
         return "%"
+    if quantity.endswith(" cost"):
+        return "cost"
+    if quantity == "shadow price":
+        return "cost per 0.1 mg/L"
     if quantity.endswith(" observations") or quantity.endswith(" sections"):
         return ""
     return "%" if quantity.endswith(" relative error") else "mg/L"
