@@ -24,8 +24,8 @@
 #include "estmod/cards/decimal.h"
 #include "estmod/cards/fieldlist.h"
 #include "estmod/cards/files.h"
-#include "estmod/model/program.h"
 #include "estmod/driver/run.h"
+#include "estmod/model/program.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ std::vector<float> result_like(size_t n, uint32_t seed) {
   for (auto& x : v) {
     const uint32_t r = next_random(seed);
     const float mant = static_cast<float>(r % 1000000u) / 1000.0f;  // 0 .. 1000
-    const int scale = static_cast<int>((r >> 20) % 5u);               // x 0.01 .. x 100
+    const int scale = static_cast<int>((r >> 20) % 5u);             // x 0.01 .. x 100
     x = mant * std::pow(10.0f, static_cast<float>(scale - 2)) * ((r >> 29) % 4u == 0 ? -1.0f : 1.0f);
   }
   return v;
@@ -247,8 +247,8 @@ void BM_exact_decimal(benchmark::State& state) {
       uint32_t s = spread(8);
       for (int i = 0; i < 1024; ++i) {
         const uint32_t r = next_random(s);
-        values.push_back(std::ldexp(1.0f + static_cast<float>(r % 4096u) / 4096.0f,
-                                    static_cast<int>(r >> 12) % 250 - 125));
+        values.push_back(
+            std::ldexp(1.0f + static_cast<float>(r % 4096u) / 4096.0f, static_cast<int>(r >> 12) % 250 - 125));
       }
       label = "extremes 2^-125..2^125";
     }
@@ -324,12 +324,7 @@ void BM_MATN(benchmark::State& state) {
   state.SetLabel(state.range(1) != 0 ? "dense, includes reloading AC and B"
                                      : "three diagonals (a chain), includes reloading AC and B");
 }
-BENCHMARK(BM_MATN)
-    ->Args({10, 1})
-    ->Args({30, 1})
-    ->Args({100, 1})
-    ->Args({100, 0})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MATN)->Args({10, 1})->Args({30, 1})->Args({100, 1})->Args({100, 0})->Unit(benchmark::kMicrosecond);
 
 // Reloading AC and B alone, to subtract from BM_MATN.
 void BM_MATN_reload_only(benchmark::State& state) {

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     t_without.push_back(timed(without_listing, without));
   }
   const double a = median(t_with), b = median(t_without);
-  std::printf("with the listing: %.2f ms (%zu bytes)   without: %.2f ms   ratio %.3f\n", a, with.listing.size(),
-              b, b / a);
+  std::printf("with the listing: %.2f ms (%zu bytes)   without: %.2f ms   ratio %.3f\n", a, with.listing.size(), b,
+              b / a);
   return 0;
 }

@@ -12,6 +12,8 @@
 // a number typed into a field (values at the edges of the tables: 0, 1, 6,
 // 7, 100, 101, negative, the 32-bit limits, reals that overflow), a card
 // duplicated, dropped or moved. Byte mutations seldom turn " 0" into "-7".
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,17 +23,15 @@
 #include <string_view>
 #include <vector>
 
-#include <unistd.h>
-
 #include "estmod/cards/fieldlist.h"
 #include "estmod/cards/files.h"
 #include "estmod/cards/readtrace.h"
+#include "estmod/driver/run.h"
 #include "estmod/report/deckmap.h"
 #include "estmod/report/svg.h"
-#include "estmod/driver/run.h"
+#include "tests/support/xml_check.h"
 #include "tests/variants/outcome.h"
 #include "tests/variants/stretched.h"
-#include "tests/support/xml_check.h"
 
 namespace {
 
@@ -212,8 +212,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Outcome long_lines = run(estmod::robust::stretched(text, true));
   if (long_lines.status != filled.status || long_lines.listing != filled.listing ||
       estmod::robust::without_unread_count(long_lines.err) != estmod::robust::without_unread_count(filled.err))
-    fail("the deck with its lines made long past the columns kept gives another outcome than with its cards "
-         "filled to column 80 (" + std::to_string(filled.status) + ")",
-         long_lines);
+    fail(
+        "the deck with its lines made long past the columns kept gives another outcome than with its cards "
+        "filled to column 80 (" +
+            std::to_string(filled.status) + ")",
+        long_lines);
   return 0;
 }

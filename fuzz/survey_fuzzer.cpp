@@ -37,7 +37,8 @@ std::string contents(const Survey& s) {
       const double mean = o.sum / static_cast<double>(o.count);
       if (!std::isfinite(o.lowest) || !std::isfinite(o.highest) || o.lowest > o.highest)
         broken("an observation out of order", std::to_string(o.lowest) + " " + std::to_string(o.highest));
-      if (std::isfinite(mean) && (mean < o.lowest - 1e-9 * std::abs(o.lowest) || mean > o.highest + 1e-9 * std::abs(o.highest)))
+      if (std::isfinite(mean) &&
+          (mean < o.lowest - 1e-9 * std::abs(o.lowest) || mean > o.highest + 1e-9 * std::abs(o.highest)))
         broken("a mean outside its range", std::to_string(mean));
       char line[160];
       std::snprintf(line, sizeof line, "%d:%d:%lld:%a:%a:%a:%lld;", k, section, o.count, o.sum, o.lowest, o.highest,

@@ -101,9 +101,8 @@ estmod::LoadChanges loads_of(const py::object& loads) {
   for (const py::handle item : loads.cast<py::sequence>()) {
     if (item.is_none()) {
       out.emplace_back();
-    } else if (py::isinstance<py::bool_>(item) ||
-               !(py::isinstance<py::float_>(item) || py::isinstance<py::int_>(item) ||
-                 py::hasattr(item, "__float__"))) {
+    } else if (py::isinstance<py::bool_>(item) || !(py::isinstance<py::float_>(item) ||
+                                                    py::isinstance<py::int_>(item) || py::hasattr(item, "__float__"))) {
       throw py::type_error("loads[" + std::to_string(k) + "] must be a number (lb/day) or None, not " +
                            std::string(py::str(py::type::of(item).attr("__name__"))));
     } else {
@@ -132,8 +131,7 @@ std::string deck_of(const py::object& deck) {
                        std::string(py::str(py::type::of(deck).attr("__name__"))));
 }
 
-py::dict run_deck(const py::object& deck, const py::object& name, const py::object& loads, bool listing,
-                  bool quiet) {
+py::dict run_deck(const py::object& deck, const py::object& name, const py::object& loads, bool listing, bool quiet) {
   const std::string text = deck_of(deck);
   if (!py::isinstance<py::str>(name) && !py::isinstance<py::bytes>(name))
     throw py::type_error("name must be a str, not " + std::string(py::str(py::type::of(name).attr("__name__"))));
@@ -153,9 +151,13 @@ py::dict run_deck(const py::object& deck, const py::object& name, const py::obje
 py::dict statuses() {
   using estmod::Status;
   py::dict d;
-  for (auto [name, s] : {std::pair{"Normal", Status::Normal}, {"Files", Status::Files}, {"Network", Status::Network},
-                         {"EndOfFile", Status::EndOfFile}, {"Conversion", Status::Conversion},
-                         {"Internal", Status::Internal}, {"Subscript", Status::Subscript}})
+  for (auto [name, s] : {std::pair{"Normal", Status::Normal},
+                         {"Files", Status::Files},
+                         {"Network", Status::Network},
+                         {"EndOfFile", Status::EndOfFile},
+                         {"Conversion", Status::Conversion},
+                         {"Internal", Status::Internal},
+                         {"Subscript", Status::Subscript}})
     d[name] = estmod::exit_status(s);
   return d;
 }
@@ -163,8 +165,8 @@ py::dict statuses() {
 py::dict constituents() {
   using estmod::Constituent;
   py::dict d;
-  for (auto [name, c] : {std::pair{"Chlorides", Constituent::Chlorides}, {"BOD", Constituent::BOD},
-                         {"Deficit", Constituent::Deficit}})
+  for (auto [name, c] :
+       {std::pair{"Chlorides", Constituent::Chlorides}, {"BOD", Constituent::BOD}, {"Deficit", Constituent::Deficit}})
     d[name] = static_cast<int>(c);
   return d;
 }
@@ -186,5 +188,6 @@ PYBIND11_MODULE(_estmod, m) {
   m.def("statuses", &statuses, "The named statuses and their exit statuses.");
   m.def("constituents", &constituents, "The constituents of a run and their codes.");
   m.def("table_kinds", &table_kinds, "The kinds of dissolved-oxygen table and their codes.");
-  m.def("version", [] { return std::string(estmod::version()); }, "The version of the library linked.");
+  m.def(
+      "version", [] { return std::string(estmod::version()); }, "The version of the library linked.");
 }

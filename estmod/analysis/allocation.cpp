@@ -33,7 +33,6 @@ constexpr double kLeast = 1e-7;
 
 std::vector<double> flat(const Tables& tables) { return profile(tables); }
 
-
 class Planner {
  public:
   Planner(const std::vector<Discharger>& d, float target, DeckRuns& runs, const Punch& punch, Allocation& a)
@@ -258,8 +257,8 @@ double step_down(double at, double floor, double estimate, double& step, const s
   }
 }
 
-bool repeat_run(DeckRuns& runs, const std::vector<float>& loads, const Tables& shape, Tables& tables,
-                std::string& why, int& status) {
+bool repeat_run(DeckRuns& runs, const std::vector<float>& loads, const Tables& shape, Tables& tables, std::string& why,
+                int& status) {
   Trial t = runs.run(loads);
   if (!t.why.empty()) {
     why = "a run of the deck with changed loads " + t.why;

@@ -17,9 +17,9 @@ namespace estmod::analysis {
 
 // One load card of a BOD run: the dischargers an allocation shares out.
 struct Discharger {
-  int run = 0;         // the run card the load card belongs to
-  int section = 0;     // LSEC
-  float load = 0.0f;   // WLOAD as the deck reads it, lb/day
+  int run = 0;        // the run card the load card belongs to
+  int section = 0;    // LSEC
+  float load = 0.0f;  // WLOAD as the deck reads it, lb/day
 };
 
 // What one run of the deck gave: its dissolved-oxygen and combined tables in
@@ -75,9 +75,9 @@ struct Allocation {
   Place without;               // NotReachable: the lowest DO with no discharger load
   std::vector<float> allowed;  // per card, as the rewritten card reads it
   double loading_capacity = 0.0;
-  std::vector<Place> binding;               // where the target limits the factor
-  std::vector<OxygenTable> after;   // the run with the allowed loads
-                                            // (NotReachable: with no discharger load)
+  std::vector<Place> binding;      // where the target limits the factor
+  std::vector<OxygenTable> after;  // the run with the allowed loads
+                                   // (NotReachable: with no discharger load)
   Place lowest_after;
 
   std::vector<Alone> alone;  // per card
@@ -90,8 +90,8 @@ struct Allocation {
 
 // The allocation of the dischargers against target (mg/L). before: the
 // tables of the deck as punched, already run.
-Allocation allocate(const std::vector<Discharger>& dischargers, const std::vector<OxygenTable>& before,
-                    float target, DeckRuns& runs, const Punch& punch);
+Allocation allocate(const std::vector<Discharger>& dischargers, const std::vector<OxygenTable>& before, float target,
+                    DeckRuns& runs, const Punch& punch);
 
 // One run of the deck with the loads, its tables in `tables`; false, with
 // why no allocation can go on and the exit status that gives, when it gave

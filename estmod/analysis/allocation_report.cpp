@@ -34,7 +34,7 @@ std::string pad(std::string s, size_t width, bool right = true) {
 // saturation and dissolved oxygen are both below the target.
 struct Saturated {
   std::vector<std::pair<size_t, const OxygenRow*>> rows;  // table, row
-  float least = 0.0f, most = 0.0f;                                // their saturation, mg/L
+  float least = 0.0f, most = 0.0f;                        // their saturation, mg/L
 };
 
 Saturated above_saturation(const Allocation& a) {
@@ -56,8 +56,8 @@ std::string saturated_sections(const Allocation& a, const Saturated& sat) {
     if (tables.empty() || tables.back() != table) tables.push_back(table);
   std::string s = std::to_string(sat.rows.size()) + (sat.rows.size() == 1 ? " section of " : " sections of ");
   s += tables.size() == 1 ? table_name(a.after[tables.front()]) : std::to_string(tables.size()) + " tables";
-  const std::string range = sat.least == sat.most ? fmt("%.4f", sat.least)
-                                                  : fmt("%.4f", sat.least) + " to " + fmt("%.4f", sat.most);
+  const std::string range =
+      sat.least == sat.most ? fmt("%.4f", sat.least) : fmt("%.4f", sat.least) + " to " + fmt("%.4f", sat.most);
   return s + " (" + range + " mg/L)";
 }
 
@@ -103,7 +103,8 @@ class Writer {
              "  so they could grow without limit\n";
         s += "  loading capacity: no limit\n";
         return;
-      case Bound::Limit: break;
+      case Bound::Limit:
+        break;
     }
     if (a_.factor < 1.0) {
       s += "  every discharger's load cut by " + fmt("%.4f", (1.0 - a_.factor) * 100.0) + " %\n";
@@ -136,10 +137,10 @@ class Writer {
     for (size_t c = 0; c < cards_.size(); ++c) {
       const LoadCard& k = cards_[c];
       const Alone& al = a_.alone[c];
-      s += pad(std::to_string(k.card), 7) + pad(std::to_string(k.run), 6) + pad(std::to_string(k.section), 9) +
-           pad(trimmed(k.text.substr(static_cast<size_t>(k.first - 1), static_cast<size_t>(k.last - k.first + 1))),
-               14) + pad(load(c, a_.allowed[c]), 14) +
-           pad(load(c, al.load), 16) + "  ";
+      s +=
+          pad(std::to_string(k.card), 7) + pad(std::to_string(k.run), 6) + pad(std::to_string(k.section), 9) +
+          pad(trimmed(k.text.substr(static_cast<size_t>(k.first - 1), static_cast<size_t>(k.last - k.first + 1))), 14) +
+          pad(load(c, a_.allowed[c]), 14) + pad(load(c, al.load), 16) + "  ";
       switch (al.bound) {
         case Bound::Limit:
           s += mg(al.lowest.oxygen) + " in " + where(a_.before, al.lowest);
@@ -147,7 +148,9 @@ class Writer {
         case Bound::NotReachable:
           s += "none: with this card at zero, " + mg(al.lowest.oxygen) + " in " + where(a_.before, al.lowest);
           break;
-        case Bound::NoLimit: s += "no section's dissolved oxygen falls with this load"; break;
+        case Bound::NoLimit:
+          s += "no section's dissolved oxygen falls with this load";
+          break;
       }
       s += "\n";
     }
@@ -160,8 +163,8 @@ class Writer {
       return;
     }
     if (!lc.reachable) {
-      s += "  not reachable: even with every card at its greatest removal, " + where(lc.after, lc.short_of) +
-           " has " + mg(lc.short_of.oxygen) + ", below the target\n";
+      s += "  not reachable: even with every card at its greatest removal, " + where(lc.after, lc.short_of) + " has " +
+           mg(lc.short_of.oxygen) + ", below the target\n";
       return;
     }
     s += "   card   run  section   removal %  removal lb/day  allowed load            cost\n";
@@ -308,11 +311,15 @@ std::string summary_line(const Allocation& a) {
       return s + "the target is not reachable: it is above the dissolved-oxygen saturation of " +
              saturated_sections(a, sat) + "\n";
     }
-    case Bound::NoLimit: return s + "the loads could grow without limit\n";
-    case Bound::Limit: break;
+    case Bound::NoLimit:
+      return s + "the loads could grow without limit\n";
+    case Bound::Limit:
+      break;
   }
-  if (a.factor < 1.0) s += "every load cut by " + fmt("%.2f", (1.0 - a.factor) * 100.0) + " %";
-  else s += "the loads meet the target and could grow by a factor of " + fmt("%.4f", a.factor);
+  if (a.factor < 1.0)
+    s += "every load cut by " + fmt("%.2f", (1.0 - a.factor) * 100.0) + " %";
+  else
+    s += "the loads meet the target and could grow by a factor of " + fmt("%.4f", a.factor);
   return s + ", loading capacity " + fmt("%.1f", a.loading_capacity) + " lb/day\n";
 }
 
@@ -331,12 +338,14 @@ std::string csv_rows(const Allocation& a, const std::vector<LoadCard>& cards, co
   }
   const float nan = std::nanf("");
   const bool limit = a.common == Bound::Limit;
-  row(0, 0, "removal", "%", limit ? static_cast<float>(a.factor < 1.0 ? (1.0 - a.factor) * 100.0 : 0.0)
-                                  : a.common == Bound::NoLimit ? 0.0f : nan);
+  row(0, 0, "removal", "%",
+      limit                        ? static_cast<float>(a.factor < 1.0 ? (1.0 - a.factor) * 100.0 : 0.0)
+      : a.common == Bound::NoLimit ? 0.0f
+                                   : nan);
   row(0, 0, "loading capacity", "lb/day", static_cast<float>(a.loading_capacity));
   if (limit)
-    row(a.after[a.lowest_after.table].run, a.lowest_after.section, "lowest dissolved oxygen after allocation",
-        "mg/L", a.lowest_after.oxygen);
+    row(a.after[a.lowest_after.table].run, a.lowest_after.section, "lowest dissolved oxygen after allocation", "mg/L",
+        a.lowest_after.oxygen);
   else
     row(0, 0, "lowest dissolved oxygen after allocation", "mg/L", nan);
   for (const auto& [r, load_name, lowest_name] :
@@ -362,8 +371,7 @@ std::string csv_rows(const Allocation& a, const std::vector<LoadCard>& cards, co
     row(lc->after[b.place.table].run, b.place.section, "shadow price", "cost per 0.1 mg/L",
         static_cast<float>(b.per_tenth));
   const Place& low = made ? lc->lowest_after : lc->short_of;
-  row(lc->after[low.table].run, low.section, "lowest dissolved oxygen after least-cost allocation", "mg/L",
-      low.oxygen);
+  row(lc->after[low.table].run, low.section, "lowest dissolved oxygen after least-cost allocation", "mg/L", low.oxygen);
   return s;
 }
 

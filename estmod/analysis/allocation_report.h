@@ -7,8 +7,8 @@
 
 #include "estmod/analysis/allocation.h"
 #include "estmod/analysis/least_cost.h"
-#include "estmod/analysis/rounding.h"
 #include "estmod/analysis/loadcards.h"
+#include "estmod/analysis/rounding.h"
 #include "estmod/cards/lines.h"
 
 namespace estmod::analysis {

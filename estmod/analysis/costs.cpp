@@ -35,7 +35,6 @@ struct Record {
   long long line = 0;
 };
 
-
 class CostReader {
  public:
   CostReader(const std::string& name, std::string& err) : name_(name), err_(err) {}
@@ -93,8 +92,8 @@ class CostReader {
       } else {
         for (; i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n'; ++i) {
           if (text[i] == '"')
-            return fail(line, "column " + std::to_string(rec.fields.size() + 1) +
-                                  " holds a quote but does not begin with one");
+            return fail(
+                line, "column " + std::to_string(rec.fields.size() + 1) + " holds a quote but does not begin with one");
           f.text += text[i];
         }
       }
@@ -184,8 +183,7 @@ class CostReader {
       if (k.card == number) c = &k;
     const bool segmented = from.has_value();
     if (c != nullptr && (!segmented || !kinds_[number]))
-      return fail(r.line, "card " + std::to_string(number) + " is priced already on line " +
-                              std::to_string(c->line) +
+      return fail(r.line, "card " + std::to_string(number) + " is priced already on line " + std::to_string(c->line) +
                               (segmented ? " by a cost without segments" : "; only segments may share a card"));
     if (c == nullptr) {
       table.cards.push_back(CardCosts{number, r.line, {}, 0.0, -1.0});
@@ -251,16 +249,16 @@ class CostReader {
   }
 
   bool fail(long long line, const std::string& what) {
-    err_ += "estmod: the cost file " + quoted_text(name_) + (line > 0 ? ", line " + std::to_string(line) : "") +
-            ": " + what + "\n";
+    err_ += "estmod: the cost file " + quoted_text(name_) + (line > 0 ? ", line " + std::to_string(line) : "") + ": " +
+            what + "\n";
     return false;
   }
 
   const std::string& name_;
   std::string& err_;
   long long at_[kColumns] = {-1, -1, -1, -1, -1, -1};
-  std::vector<std::pair<int, long long>> lines_;   // card and line of each segment, in the file's order
-  std::map<int, bool> kinds_;  // card and whether it is priced by segments
+  std::vector<std::pair<int, long long>> lines_;  // card and line of each segment, in the file's order
+  std::map<int, bool> kinds_;                     // card and whether it is priced by segments
   std::map<int, long long> least_line_, greatest_line_;
 };
 

@@ -18,15 +18,15 @@ struct CostSegment {
 };
 
 struct CardCosts {
-  int card = 0;   // the load card's number in the deck
-  long long line = 0;  // the file's line of its first row
+  int card = 0;                       // the load card's number in the deck
+  long long line = 0;                 // the file's line of its first row
   std::vector<CostSegment> segments;  // in order of removal, each beginning where the one before ends
-  double least = 0.0;     // % of the card's load
+  double least = 0.0;                 // % of the card's load
   double greatest = 100.0;
 };
 
 struct CostTable {
-  std::string name;  // the file, as given
+  std::string name;              // the file, as given
   std::vector<CardCosts> cards;  // in the file's order
   const CardCosts* find(int card) const;
 };

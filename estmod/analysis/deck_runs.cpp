@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "estmod/estmod.h"
 #include "estmod/cards/stop.h"
+#include "estmod/estmod.h"
 
 namespace estmod::analysis {
 
@@ -17,9 +17,8 @@ void TableCollector::run_ended(const RunRecord& r) {
 
 std::string TableCollector::unusable(int status) const {
   if (stop_) {
-    const std::string why = stop_->listing_explains
-                                ? "the deck describes a network that cannot be computed"
-                                : "the deck stopped: " + stop_->message;
+    const std::string why = stop_->listing_explains ? "the deck describes a network that cannot be computed"
+                                                    : "the deck stopped: " + stop_->message;
     return why + " (status " + std::to_string(stop_->status & 0xff) + ")";
   }
   if (status != 0) return "the run ended with status " + std::to_string(status & 0xff);

@@ -15,11 +15,15 @@ using report::Observable;
 
 const char* wanted(Observable q) {
   switch (q) {
-    case Observable::Chlorides: return "no chlorides run";
-    case Observable::BOD: return "no carbonaceous BOD run";
-    case Observable::NitrogenousBOD: return "no nitrogenous BOD run";
+    case Observable::Chlorides:
+      return "no chlorides run";
+    case Observable::BOD:
+      return "no carbonaceous BOD run";
+    case Observable::NitrogenousBOD:
+      return "no nitrogenous BOD run";
     case Observable::Deficit:
-    case Observable::DissolvedOxygen: break;
+    case Observable::DissolvedOxygen:
+      break;
   }
   return "no dissolved-oxygen or combined table";
 }
@@ -45,20 +49,29 @@ void fit(report::ObservedQuantity& q) {
 
 void SurveyFit::run_ended(const RunRecord& r) {
   switch (r.results.constituent) {
-    case Constituent::Chlorides: chlorides_ = r.results; break;
-    case Constituent::BOD: (r.results.nitrogenous ? nitrogenous_bod_ : bod_) = r.results; break;
-    case Constituent::Deficit: break;
+    case Constituent::Chlorides:
+      chlorides_ = r.results;
+      break;
+    case Constituent::BOD:
+      (r.results.nitrogenous ? nitrogenous_bod_ : bod_) = r.results;
+      break;
+    case Constituent::Deficit:
+      break;
   }
   if (r.table) (r.table->kind == TableKind::Combined ? combined_ : table_) = *r.table;
 }
 
 const std::optional<RunResults>* SurveyFit::block_of(Observable q) const {
   switch (q) {
-    case Observable::Chlorides: return &chlorides_;
-    case Observable::BOD: return &bod_;
-    case Observable::NitrogenousBOD: return &nitrogenous_bod_;
+    case Observable::Chlorides:
+      return &chlorides_;
+    case Observable::BOD:
+      return &bod_;
+    case Observable::NitrogenousBOD:
+      return &nitrogenous_bod_;
     case Observable::Deficit:
-    case Observable::DissolvedOxygen: break;
+    case Observable::DissolvedOxygen:
+      break;
   }
   return nullptr;
 }

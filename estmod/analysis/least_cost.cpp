@@ -83,8 +83,7 @@ class Prover {
     const std::unique_ptr<Clp_Simplex, void (*)(Clp_Simplex*)> lp(Clp_newModel(), Clp_deleteModel);
     Clp_setLogLevel(lp.get(), 0);
     Clp_loadProblem(lp.get(), static_cast<int>(owner.size()), static_cast<int>(n + sections), start.data(),
-                    index.data(), value.data(), col_lb.data(), col_ub.data(), obj.data(), row_lb.data(),
-                    row_ub.data());
+                    index.data(), value.data(), col_lb.data(), col_ub.data(), obj.data(), row_lb.data(), row_ub.data());
     Clp_setOptimizationDirection(lp.get(), 1.0);
     Clp_dual(lp.get(), 0);
     if (Clp_isProvenPrimalInfeasible(lp.get())) return 0;
@@ -143,8 +142,7 @@ class Prover {
       if (p[e] >= a_.target || f == 0.0) break;
       double slope = 0.0;  // the fall of entry e's DO per unit of f
       for (size_t c = 0; c < n; ++c) slope -= chosen[c] * a_.response[c][e];
-      f = step_down(f, 0.0, (a_.target - p[e]) / slope, step,
-                    [&](double g) { return punched(g) == out_.allowed; });
+      f = step_down(f, 0.0, (a_.target - p[e]) / slope, step, [&](double g) { return punched(g) == out_.allowed; });
     }
     out_.lowest_after = lowest(out_.after);
     if (out_.lowest_after.oxygen < a_.target) {

@@ -12,10 +12,10 @@
 namespace estmod::analysis {
 
 struct LoadCard {
-  int run = 0;         // the run card it belongs to
-  int section = 0;     // LSEC
-  int card = 0;        // its number in the deck
-  int first = 1;       // the columns of its load field as read
+  int run = 0;      // the run card it belongs to
+  int section = 0;  // LSEC
+  int card = 0;     // its number in the deck
+  int first = 1;    // the columns of its load field as read
   int last = 10;
   bool comma = false;  // the load field was ended by a comma
   float load = 0.0f;   // WLOAD as read
@@ -36,7 +36,7 @@ class LoadCardFinder : public ReadTrace {
  private:
   std::vector<LoadCard> cards_;
   LoadCard at_;
-  bool open_ = false;  // the card at hand is one RATE reads
+  bool open_ = false;                         // the card at hand is one RATE reads
   Constituent run_ = Constituent::Chlorides;  // of the run it reads
 };
 

@@ -15,8 +15,8 @@ constexpr int kMostLowerings = 100;
 
 }  // namespace
 
-Rounded round_down(const std::vector<float>& allowed, double step, const std::vector<OxygenTable>& before,
-                   float target, DeckRuns& runs, const Punch& punch) {
+Rounded round_down(const std::vector<float>& allowed, double step, const std::vector<OxygenTable>& before, float target,
+                   DeckRuns& runs, const Punch& punch) {
   Rounded r;
   r.step = step;
   std::vector<double> multiples;
@@ -35,7 +35,8 @@ Rounded round_down(const std::vector<float>& allowed, double step, const std::ve
     r.lowest = lowest(tables);
     if (r.lowest.oxygen >= target || !any) return r;
     if (r.runs > kMostLowerings) {
-      r.impossible = "a run at the loads lowered by " + std::to_string(kMostLowerings) + " steps still misses the target";
+      r.impossible =
+          "a run at the loads lowered by " + std::to_string(kMostLowerings) + " steps still misses the target";
       return r;
     }
     for (double& m : multiples) m -= 1.0;

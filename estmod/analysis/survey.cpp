@@ -60,7 +60,8 @@ class SurveyReader {
       end_field();
       end_record();
     }
-    if (ok_ && !header_done_) return fail(0, "holds no header; its first line names the columns section, quantity and value");
+    if (ok_ && !header_done_)
+      return fail(0, "holds no header; its first line names the columns section, quantity and value");
     return ok_;
   }
 
@@ -99,8 +100,9 @@ class SurveyReader {
         [[fallthrough]];
       case State::Unquoted:
         if (c == '"') {
-          fail(line_, "column " + std::to_string(column_ + 1) +
-                          " holds a quote but does not begin with one; a field with quotes is quoted and its quotes doubled");
+          fail(line_,
+               "column " + std::to_string(column_ + 1) +
+                   " holds a quote but does not begin with one; a field with quotes is quoted and its quotes doubled");
           return;
         }
         if (separator(c)) return;
@@ -145,8 +147,10 @@ class SurveyReader {
   void put(char c) {
     if (c != ' ' && c != '\t') record_text_ = true;
     if (!keep(column_)) return;
-    if (field_.size() < kKept) field_ += c;
-    else cut_ = true;
+    if (field_.size() < kKept)
+      field_ += c;
+    else
+      cut_ = true;
   }
 
   bool keep(long long column) const {
@@ -222,19 +226,23 @@ class SurveyReader {
       }
       bool whole = !digits.empty() && !cut_values_[0];
       for (char c : digits) {
-        if (c < '0' || c > '9') whole = false;
-        else if (section < 1000000000) section = section * 10 + (c - '0');
+        if (c < '0' || c > '9')
+          whole = false;
+        else if (section < 1000000000)
+          section = section * 10 + (c - '0');
       }
       if (!whole) {
-        fail(lines_[0], where(0) + quoted_text(values_[0], cut_values_[0]) + " is not a section number (a whole number)");
+        fail(lines_[0],
+             where(0) + quoted_text(values_[0], cut_values_[0]) + " is not a section number (a whole number)");
         return;
       }
       if (negative) section = -section;
     }
     const std::optional<Observable> q = observable(trim_field(values_[1]));
     if (!q || cut_values_[1]) {
-      fail(lines_[1], where(1) + quoted_text(values_[1], cut_values_[1]) +
-                          " is not a quantity of a survey: chlorides, BOD, nitrogenous BOD, deficit or dissolved oxygen");
+      fail(lines_[1],
+           where(1) + quoted_text(values_[1], cut_values_[1]) +
+               " is not a quantity of a survey: chlorides, BOD, nitrogenous BOD, deficit or dissolved oxygen");
       return;
     }
     std::string_view number = trim_field(values_[2]);
@@ -260,8 +268,8 @@ class SurveyReader {
   bool fail(long long line, const std::string& what) {
     if (!ok_) return false;
     ok_ = false;
-    err_ += "estmod: the survey " + quoted(survey_.name()) + " " + (line > 0 ? "line " + std::to_string(line) + ", " : "") +
-            what + "; nothing was written\n";
+    err_ += "estmod: the survey " + quoted(survey_.name()) + " " +
+            (line > 0 ? "line " + std::to_string(line) + ", " : "") + what + "; nothing was written\n";
     return false;
   }
 
@@ -326,8 +334,7 @@ std::string Survey::beyond_warning(int sections) const {
   return warning_line(w);
 }
 
-std::unique_ptr<Survey> Survey::parse(std::string_view text, const std::string& name, std::string& err,
-                                      size_t chunk) {
+std::unique_ptr<Survey> Survey::parse(std::string_view text, const std::string& name, std::string& err, size_t chunk) {
   auto s = std::make_unique<Survey>();
   s->name_ = name;
   SurveyReader reader(*s, err);

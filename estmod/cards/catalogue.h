@@ -14,15 +14,41 @@ namespace estmod {
 // SCALE(4) are four fields, as each scales a different quantity; the two
 // kinds of revision card hold REVIS, which the rules name by neither.
 enum class Field : uint8_t {
-  TITLE, NSEC, IPRNT, JCON, SCALE1, SCALE2, SCALE3, SCALE4,  // the system card
-  AREA, E, Q, IARAY,                                         // interface cards
-  NLA, LA,                                                   // length cards
-  H, T, VOL,                                                 // depth, temperature and volume cards
-  NREV, REVISED_E, REVISED_Q,                                // revision count and revision cards
-  KRUN, IEND,                                                // the run card
-  NBC, BC, ICOL,                                             // the boundary list
-  THKA, KA, THKD, FL, KD, PMR, THBD, BD,                     // rate cards
-  WLOAD, LSEC,                                               // load cards
+  TITLE,
+  NSEC,
+  IPRNT,
+  JCON,
+  SCALE1,
+  SCALE2,
+  SCALE3,
+  SCALE4,  // the system card
+  AREA,
+  E,
+  Q,
+  IARAY,  // interface cards
+  NLA,
+  LA,  // length cards
+  H,
+  T,
+  VOL,  // depth, temperature and volume cards
+  NREV,
+  REVISED_E,
+  REVISED_Q,  // revision count and revision cards
+  KRUN,
+  IEND,  // the run card
+  NBC,
+  BC,
+  ICOL,  // the boundary list
+  THKA,
+  KA,
+  THKD,
+  FL,
+  KD,
+  PMR,
+  THBD,
+  BD,  // rate cards
+  WLOAD,
+  LSEC,  // load cards
 };
 inline constexpr int kFields = static_cast<int>(Field::LSEC) + 1;
 
@@ -33,8 +59,24 @@ constexpr Field scale_field(int k) { return static_cast<Field>(static_cast<int>(
 // plausible range; the rest are checked by nothing but their use.
 enum class Quantity : uint8_t {
   None,  // no quantity: a value that is not used
-  Rate, Theta, Temperature, Depth, Volume, Area, Dispersion, Length, Load,
-  Flow, Concentration, OxygenTerm, BenthalDemand, ScaleFactor, Count, Switch, SectionNumber, Text,
+  Rate,
+  Theta,
+  Temperature,
+  Depth,
+  Volume,
+  Area,
+  Dispersion,
+  Length,
+  Load,
+  Flow,
+  Concentration,
+  OxygenTerm,
+  BenthalDemand,
+  ScaleFactor,
+  Count,
+  Switch,
+  SectionNumber,
+  Text,
 };
 inline constexpr int kQuantities = static_cast<int>(Quantity::Text) + 1;
 
@@ -122,8 +164,6 @@ const char* results_name(Constituent c, bool nitrogenous);
 // k-th such card in deck order, from 0, however many BOD runs there are:
 // RATE gives it the k-th changed load, and an allocation finds the same card
 // as the k-th such card in the read trace.
-constexpr bool is_discharger(Constituent run, int32_t LSEC) {
-  return run == Constituent::BOD && LSEC != 0;
-}
+constexpr bool is_discharger(Constituent run, int32_t LSEC) { return run == Constituent::BOD && LSEC != 0; }
 
 }  // namespace estmod

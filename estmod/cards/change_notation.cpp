@@ -55,21 +55,13 @@ std::optional<Field> changeable_field(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<Change> parse_change(std::string_view text, std::string& why) {
-  Change c;
-  c.text = std::string(trimmed(text));
-  const size_t eq = text.find('=');
-  if (eq == std::string_view::npos) {
-    why = "no '=' before the value";
-    return std::nullopt;
-  }
-  std::string lhs(trimmed(text.substr(0, eq)));
-  for (char& ch : lhs) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  std::string_view rhs = trimmed(text.substr(eq + 1));
-  // The longest name of a field that the text starts with and that ends
-  // where the numbers or the run begin.
+namespace {
+
+// The longest name of a field that the text starts with and that ends
+// where the numbers or the run begin; taken: its length.
+std::optional<Field> named_field(const std::string& lhs, size_t& taken, std::string& why) {
   std::optional<Field> field;
-  size_t taken = 0;
+  taken = 0;
   for (const FieldEntry* e = fields_begin(); e != fields_end(); ++e) {
     if (*e->name == '\0' || e->quantity == Quantity::Text) continue;
     const std::string n = change_name(e->field);
@@ -79,35 +71,38 @@ std::optional<Change> parse_change(std::string_view text, std::string& why) {
     taken = n.size();
   }
   if (!field) {
-    why = "no field a change can name is called '" + std::string(trimmed(std::string_view(lhs).substr(0, lhs.find_first_of("(@")))) + "'";
+    why = "no field a change can name is called '" +
+          std::string(trimmed(std::string_view(lhs).substr(0, lhs.find_first_of("(@")))) + "'";
     return std::nullopt;
   }
-  const FieldEntry& e = entry(*field);
-  c.field = change_name(*field);
-  std::string_view rest = trimmed(std::string_view(lhs).substr(taken));
+  return field;
+}
+
+// "(SECTIONS[,SLOT])" at the start of rest, taken into c; false with why.
+bool take_sections(const FieldEntry& e, std::string_view& rest, Change& c, std::string& why) {
   if (rest.starts_with("(")) {
     const size_t close = rest.find(')');
     if (close == std::string_view::npos) {
       why = "no ')' after the sections";
-      return std::nullopt;
+      return false;
     }
     if (!has_sections(e)) {
       why = c.field + " is one value" + (has_runs(e) ? " a run" : " of the network") + ", without sections";
-      return std::nullopt;
+      return false;
     }
     std::string_view inside = rest.substr(1, close - 1);
     rest = trimmed(rest.substr(close + 1));
     if (const size_t comma = inside.find(','); comma != std::string_view::npos) {
       if (e.scope != Scope::PerSlot) {
         why = c.field + " has no interface slots";
-        return std::nullopt;
+        return false;
       }
       const std::string_view slot = trimmed(inside.substr(comma + 1));
       if (slot != "*") {
         const std::optional<int> s = positive(slot);
         if (!s || *s > 6) {
           why = "the slot '" + std::string(slot) + "' is not 1 to 6 or *";
-          return std::nullopt;
+          return false;
         }
         c.slot = *s;
       }
@@ -120,12 +115,17 @@ std::optional<Change> parse_change(std::string_view text, std::string& why) {
       const std::optional<int> b = dash == std::string_view::npos ? a : positive(inside.substr(dash + 1));
       if (!a || !b || *b < *a) {
         why = "the sections '" + std::string(inside) + "' are not N, N-M (N up to M) or *";
-        return std::nullopt;
+        return false;
       }
       c.first = *a;
       c.last = *b;
     }
   }
+  return true;
+}
+
+// "@RUN" or "@card N" at the start of rest, taken into c; false with why.
+bool take_run(const FieldEntry& e, std::string_view& rest, Change& c, std::string& why) {
   if (rest.starts_with("@")) {
     std::string_view at = trimmed(rest.substr(1));
     rest = {};
@@ -133,28 +133,29 @@ std::optional<Change> parse_change(std::string_view text, std::string& why) {
       const std::optional<int> n = positive(at.substr(4));
       if (!n) {
         why = "'@card' needs the card's number in the deck";
-        return std::nullopt;
+        return false;
       }
       c.card = *n;
     } else {
       if (!has_runs(e)) {
         why = c.field + " is a field of the network, read once, not one of a run";
-        return std::nullopt;
+        return false;
       }
       if (at != "*") {
         const std::optional<int> n = positive(at);
         if (!n) {
           why = "the run '" + std::string(at) + "' is not a run number or *";
-          return std::nullopt;
+          return false;
         }
         c.run = *n;
       }
     }
   }
-  if (!rest.empty()) {
-    why = "'" + std::string(rest) + "' after the field is neither its sections nor its run";
-    return std::nullopt;
-  }
+  return true;
+}
+
+// The value or "*FACTOR" after the '=', taken into c; false with why.
+bool take_number(const FieldEntry& e, std::string_view rhs, Change& c, std::string& why) {
   if (rhs.starts_with("*")) {
     c.factor = true;
     rhs = trimmed(rhs.substr(1));
@@ -164,28 +165,55 @@ std::optional<Change> parse_change(std::string_view text, std::string& why) {
   const double v = std::strtod(number.c_str(), &end);
   if (number.empty() || end != number.c_str() + number.size()) {
     why = "the " + std::string(c.factor ? "factor" : "value") + " '" + number + "' is not a number";
-    return std::nullopt;
+    return false;
   }
   if (!std::isfinite(v) || std::fabs(v) > 3.0e38) {
     why = "the " + std::string(c.factor ? "factor" : "value") + " '" + number +
           "' is not a finite number in single precision";
-    return std::nullopt;
+    return false;
   }
   if (integer_quantity(e.quantity)) {
     if (c.factor) {
       why = c.field + " is a whole number: give its value, not a factor";
-      return std::nullopt;
+      return false;
     }
     if (v != std::floor(v)) {
       why = c.field + " is a whole number, and '" + number + "' is not";
-      return std::nullopt;
+      return false;
     }
     if (std::fabs(v) > 2147483647.0) {
       why = c.field + " is a whole number of at most 10 digits, and '" + number + "' is larger";
-      return std::nullopt;
+      return false;
     }
   }
   c.value = v;
+  return true;
+}
+
+}  // namespace
+
+std::optional<Change> parse_change(std::string_view text, std::string& why) {
+  Change c;
+  c.text = std::string(trimmed(text));
+  const size_t eq = text.find('=');
+  if (eq == std::string_view::npos) {
+    why = "no '=' before the value";
+    return std::nullopt;
+  }
+  std::string lhs(trimmed(text.substr(0, eq)));
+  for (char& ch : lhs) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  size_t taken = 0;
+  const std::optional<Field> field = named_field(lhs, taken, why);
+  if (!field) return std::nullopt;
+  const FieldEntry& e = entry(*field);
+  c.field = change_name(*field);
+  std::string_view rest = trimmed(std::string_view(lhs).substr(taken));
+  if (!take_sections(e, rest, c, why) || !take_run(e, rest, c, why)) return std::nullopt;
+  if (!rest.empty()) {
+    why = "'" + std::string(rest) + "' after the field is neither its sections nor its run";
+    return std::nullopt;
+  }
+  if (!take_number(e, trimmed(text.substr(eq + 1)), c, why)) return std::nullopt;
   return c;
 }
 

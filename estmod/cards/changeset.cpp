@@ -3,10 +3,10 @@
 // from the run cards; NSEC is taken as it is read.
 #include "estmod/cards/changeset.h"
 
-#include "estmod/cards/change_notation.h"
-
 #include <cmath>
 #include <cstdio>
+
+#include "estmod/cards/change_notation.h"
 
 namespace estmod {
 namespace {
@@ -32,8 +32,7 @@ std::string misfit_text(const Misfit& m) {
   std::snprintf(off, sizeof off, "%.3g", std::fabs(m.wanted - static_cast<double>(m.written)));
   return "the change '" + m.change + "': " + m.name + " on card " + std::to_string(m.card) + ", columns " +
          std::to_string(m.first) + "-" + std::to_string(m.last) + ", is " + wanted +
-         " in the run; its columns cannot hold it, and the written deck holds " + written + ", " + off +
-         " from it";
+         " in the run; its columns cannot hold it, and the written deck holds " + written + ", " + off + " from it";
 }
 
 ChangeSet::ChangeSet(const Changes& changes, bool keep_punches) : keep_punches_(keep_punches) {
@@ -52,9 +51,7 @@ void ChangeSet::refuse(const Change& c, const std::string& why) {
   if (refused_.empty()) refused_ = "the change '" + c.text + "': " + why;
 }
 
-bool ChangeSet::every_section(const Change& c) const {
-  return c.first == 0 || (c.first <= 1 && c.last >= nsec_);
-}
+bool ChangeSet::every_section(const Change& c) const { return c.first == 0 || (c.first <= 1 && c.last >= nsec_); }
 
 bool ChangeSet::names(const Resolved& r, const FieldSite& site) const {
   const Change& c = *r.change;
@@ -71,8 +68,8 @@ bool ChangeSet::names(const Resolved& r, const FieldSite& site) const {
 std::string given_once(Field f) {
   const std::string name = change_name(f);
   return "the deck gives " + name + " once for every section (" + name + "(2) is " +
-         (entry(f).switch_below_zero ? "not above 0" : "0") + ", so every section takes " + name +
-         "(1)); write " + name + "(*) to change them all";
+         (entry(f).switch_below_zero ? "not above 0" : "0") + ", so every section takes " + name + "(1)); write " +
+         name + "(*) to change them all";
 }
 
 bool ChangeSet::takes_change(const Resolved& r, const FieldSite& site, float punched) {
@@ -157,8 +154,7 @@ bool ChangeSet::real(const FieldSite& site, float& value) {
 void ChangeSet::punch() {
   punched_ = true;
   const int width = last_.last - last_.first + 1;
-  const Punched p =
-      last_.integer ? punch_integer(last_.whole, width) : punch_real(last_.real, width, last_.decimals);
+  const Punched p = last_.integer ? punch_integer(last_.whole, width) : punch_real(last_.real, width, last_.decimals);
   text_ = p.text;
   if (!keep_punches_) return;
   if (!p.exact)

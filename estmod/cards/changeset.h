@@ -24,7 +24,6 @@ struct Misfit {
   float written = 0.0f;
 };
 
-
 // "the change 'KA(*)=*0.8': KA(3) on card 12, columns 6-10, is 0.28125 in the
 // run; the written deck holds 0.2813, 5e-05 from it"
 std::string misfit_text(const Misfit& m);
@@ -83,8 +82,8 @@ class ChangeSet final : public FieldHook {
   bool punched_ = true;
   std::string text_;
   int nsec_ = 0;
-  int runs_ = 0;         // run cards read
-  bool ended_ = false;   // the last run card read ended the deck
+  int runs_ = 0;        // run cards read
+  bool ended_ = false;  // the last run card read ended the deck
   // A change of part of the sections took section 1 of a list that may be
   // given once for every section; its section 2 decides.
   const Change* partial_first_[kFields] = {};

@@ -184,8 +184,8 @@ struct Scaled {
 inline Scaled scale(uint32_t mant, int e2, int q) {
   if (q >= 0) {
     // 5^27 is the last power below 2^64: one 64 x 64 bit product up to there.
-    const uint128 x = q < 28 ? static_cast<uint128>(static_cast<uint64_t>(kPowers.five[q])) * mant
-                             : mant * kPowers.five[q];
+    const uint128 x =
+        q < 28 ? static_cast<uint128>(static_cast<uint64_t>(kPowers.five[q])) * mant : mant * kPowers.five[q];
     const int t = e2 + q;
     if (t >= 0) return {static_cast<uint64_t>(x << t), 0, 1};
     const int s = -t;
@@ -357,16 +357,26 @@ void lay_out_fixed(char* out, int w, bool negative, uint64_t n) {
 // d <= 9.
 void lay_out_fixed(char* out, int w, int d, bool negative, uint64_t n) {
   switch (d) {
-    case 0: return lay_out_fixed<0>(out, w, negative, n);
-    case 1: return lay_out_fixed<1>(out, w, negative, n);
-    case 2: return lay_out_fixed<2>(out, w, negative, n);
-    case 3: return lay_out_fixed<3>(out, w, negative, n);
-    case 4: return lay_out_fixed<4>(out, w, negative, n);
-    case 5: return lay_out_fixed<5>(out, w, negative, n);
-    case 6: return lay_out_fixed<6>(out, w, negative, n);
-    case 7: return lay_out_fixed<7>(out, w, negative, n);
-    case 8: return lay_out_fixed<8>(out, w, negative, n);
-    default: return lay_out_fixed<9>(out, w, negative, n);
+    case 0:
+      return lay_out_fixed<0>(out, w, negative, n);
+    case 1:
+      return lay_out_fixed<1>(out, w, negative, n);
+    case 2:
+      return lay_out_fixed<2>(out, w, negative, n);
+    case 3:
+      return lay_out_fixed<3>(out, w, negative, n);
+    case 4:
+      return lay_out_fixed<4>(out, w, negative, n);
+    case 5:
+      return lay_out_fixed<5>(out, w, negative, n);
+    case 6:
+      return lay_out_fixed<6>(out, w, negative, n);
+    case 7:
+      return lay_out_fixed<7>(out, w, negative, n);
+    case 8:
+      return lay_out_fixed<8>(out, w, negative, n);
+    default:
+      return lay_out_fixed<9>(out, w, negative, n);
   }
 }
 
@@ -571,8 +581,7 @@ void format_fixed(char* out, int w, int d, float v) {
     float magnitude_of_v;
     std::memcpy(&magnitude_of_v, &a, sizeof a);
     const double y = static_cast<double>(magnitude_of_v) * kPowersOfTen.ten[d];
-    if (y < 0x1p52)
-      return lay_out_fixed(out, w, d, (bits >> 31) != 0, nearest_integer_bits(y) & 0xFFFFFFFFFFFFFull);
+    if (y < 0x1p52) return lay_out_fixed(out, w, d, (bits >> 31) != 0, nearest_integer_bits(y) & 0xFFFFFFFFFFFFFull);
   }
   const Binary b = binary(v);
   if (!b.finite) return format_special(out, w, v);
@@ -617,7 +626,7 @@ namespace {
     k = j + 1 + (b.bits >= kTenThresholds.bits[j + 1 + 44] ? 1 : 0);
     n = scaled_rounded(b.mant, b.e2, d - k);
     if (n < kTen[d - 1] || n > kTen[d]) return format_exponent_exact(out, w, d, v);  // never
-    if (n == kTen[d]) {  // 0.99999|5 -> 0.10000 x 10^(k+1)
+    if (n == kTen[d]) {                                                              // 0.99999|5 -> 0.10000 x 10^(k+1)
       n = kTen[d - 1];
       ++k;
     }
@@ -652,7 +661,6 @@ constexpr uint32_t exponent_text(int k) {
     return c[3] | c[2] << 8 | c[1] << 16 | c[0] << 24;
 }
 
-
 // E13.5, the field of the matrix listing, for every float of magnitude below
 // 10^5, subnormals included. With 10^(k-1) <= |v| < 10^k (k from the binary
 // exponent and one comparison of bits, as in exponent_field) the digits are
@@ -665,9 +673,9 @@ constexpr uint32_t exponent_text(int k) {
 // it across: every one of the 2^32 floats gives the field of the exact way
 // (the tests hold the two together, over every float on request).
 struct E13_5Entry {
-  double scale[2];    // 10^q, by whether |v| >= 10^(j+1); 0 where q < 0
-  uint32_t text[3];   // "E+kk" for k = j + 1, j + 2 and j + 3
-  uint32_t threshold; // bits of the smallest float >= 10^(j+1)
+  double scale[2];     // 10^q, by whether |v| >= 10^(j+1); 0 where q < 0
+  uint32_t text[3];    // "E+kk" for k = j + 1, j + 2 and j + 3
+  uint32_t threshold;  // bits of the smallest float >= 10^(j+1)
 };
 
 // By the biased exponent of |v|. Subnormals (0), infinity and not-a-number

@@ -36,8 +36,7 @@ std::string quoted_text(std::string_view text, bool cut) {
 }
 
 std::string not_written(std::string_view what, std::string_view name, int error) {
-  return "estmod: " + std::string(what) + " " + quoted(name) + " could not be written: " +
-         std::strerror(error) + "\n";
+  return "estmod: " + std::string(what) + " " + quoted(name) + " could not be written: " + std::strerror(error) + "\n";
 }
 
 }  // namespace estmod

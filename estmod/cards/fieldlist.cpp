@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <type_traits>
 #include <stdexcept>
+#include <type_traits>
 
 #include "estmod/cards/decimal.h"
-#include "estmod/cards/files.h"
 #include "estmod/cards/diagnostic_text.h"
+#include "estmod/cards/files.h"
 #include "estmod/cards/stop.h"
 
 namespace estmod {
@@ -60,9 +60,7 @@ void Out::to_walk() {
   layout_ = nullptr;
 }
 
-void Out::too_long() const {
-  throw std::logic_error(std::string("listing line too long for ") + cur_.list().text());
-}
+void Out::too_long() const { throw std::logic_error(std::string("listing line too long for ") + cur_.list().text()); }
 
 inline char* Out::field(int w) {
   if (pos_ + w > kLine) too_long();
@@ -162,8 +160,7 @@ Out& Out::values(const float* v, int n) {
   while (n > 0) {
     const FieldList::Node& d = next();
     const int k = n < cur_.repeats_left() ? n : cur_.repeats_left();
-    if (pos_ + k * d.w > kLine ||
-        (d.kind != FieldList::Kind::Fixed && d.kind != FieldList::Kind::Exponent)) {
+    if (pos_ + k * d.w > kLine || (d.kind != FieldList::Kind::Fixed && d.kind != FieldList::Kind::Exponent)) {
       *this << *v;  // one value, to stop exactly where a single write stops
       ++v;
       --n;
@@ -216,7 +213,8 @@ namespace {
 [[noreturn]] void end_of_deck(const Source& s, const Purpose& p, int index) {
   std::string detail = "the deck ends after card " + std::to_string(s.deck->cards_read()) +
                        "; another card was needed: " + describe(p, index);
-  throw Stop{kExitEndOfFile, "end-of-file during read, unit " + std::to_string(s.unit) + ", file " + shown_name(s.deck->path()),
+  throw Stop{kExitEndOfFile,
+             "end-of-file during read, unit " + std::to_string(s.unit) + ", file " + shown_name(s.deck->path()),
              detail};
 }
 
@@ -244,18 +242,17 @@ constexpr size_t kShown = 40;
     std::snprintf(desc, sizeof desc, "I%d", n.w);
   else
     std::snprintf(desc, sizeof desc, "%c%d.%d", n.kind == FieldList::Kind::Exponent ? 'E' : 'F', n.w, n.d);
-  std::string detail = "card " + std::to_string(s.deck->cards_read()) + ", columns " + std::to_string(first) +
-                       "-" + std::to_string(last) + " (" + what_of(m) + "): \"" + shown + "\"" +
-                       (cut ? " (cut after " + std::to_string(kShown) + " characters)" : "") +
-                       " is not a number for " + desc;
-  throw Stop{kExitConversion, "input conversion error, unit " + std::to_string(s.unit) + ", file " + shown_name(s.deck->path()),
-             detail};
+  std::string detail = "card " + std::to_string(s.deck->cards_read()) + ", columns " + std::to_string(first) + "-" +
+                       std::to_string(last) + " (" + what_of(m) + "): \"" + shown + "\"" +
+                       (cut ? " (cut after " + std::to_string(kShown) + " characters)" : "") + " is not a number for " +
+                       desc;
+  throw Stop{kExitConversion,
+             "input conversion error, unit " + std::to_string(s.unit) + ", file " + shown_name(s.deck->path()), detail};
 }
 
 }  // namespace
 
-In::In(const Source& source, const FieldList& f, const Purpose& purpose)
-    : source_(source), cur_(f), purpose_(purpose) {
+In::In(const Source& source, const FieldList& f, const Purpose& purpose) : source_(source), cur_(f), purpose_(purpose) {
   next_card();
 }
 
@@ -316,8 +313,8 @@ std::string_view In::take(int w, Columns& c) {
   return std::string_view(from, static_cast<size_t>(comma - from));
 }
 
-void In::traced(const FieldList::Node& n, std::string_view text, const Columns& c, const Label& m, int32_t i,
-                float r, bool failed, const FieldTaken* deck) {
+void In::traced(const FieldList::Node& n, std::string_view text, const Columns& c, const Label& m, int32_t i, float r,
+                bool failed, const FieldTaken* deck) {
   FieldTaken f;
   f.first = c.first;
   f.last = c.last;
@@ -344,8 +341,10 @@ bool In::hooked(const FieldList::Node& n, std::string_view text, const Columns& 
   const T punched = value;
   const FieldSite site{m, source_.deck->cards_read(), c.first, c.last, n.d, integer};
   bool changed = false;
-  if constexpr (integer) changed = source_.hook->integer(site, value);
-  else changed = source_.hook->real(site, value);
+  if constexpr (integer)
+    changed = source_.hook->integer(site, value);
+  else
+    changed = source_.hook->real(site, value);
   if (!changed) return false;
   if (source_.trace != nullptr) {
     FieldTaken deck;

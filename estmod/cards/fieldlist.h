@@ -49,7 +49,7 @@ class Out {
   const FieldList::Layout::Slot* slot() const {
     return layout_ != nullptr && values_ < layout_->slot_count ? &layout_->slots[values_] : nullptr;
   }
-  void to_walk();  // leaves the layout: the walk as it stands after the values so far
+  void to_walk();          // leaves the layout: the walk as it stands after the values so far
   Out& walked(int32_t v);  // operator<< by the walk
   Out& walked(float v);
   Listing& listing_;
@@ -99,8 +99,8 @@ class In {
   std::string_view take(int w, Columns& c);
   void next_card();  // the next card of the deck into card_, traced when a map is asked for
   CardTaken taken(int number, std::string_view text) const;  // the card at index_, for the trace
-  void traced(const FieldList::Node& n, std::string_view text, const Columns& c, const Label& m, int32_t i,
-              float r, bool failed, const FieldTaken* deck = nullptr);
+  void traced(const FieldList::Node& n, std::string_view text, const Columns& c, const Label& m, int32_t i, float r,
+              bool failed, const FieldTaken* deck = nullptr);
   template <typename T>
   bool hooked(const FieldList::Node& n, std::string_view text, const Columns& c, const Label& m, T& value);
   Source source_;

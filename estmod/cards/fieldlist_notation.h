@@ -30,11 +30,11 @@ class FieldList {
   enum class Kind : uint8_t { Integer, Fixed, Exponent, Text, Skip, Literal, Slash, Open, Close };
   struct Node {
     Kind kind = Kind::Integer;
-    int w = 0;       // width; n of nX; repeat count of a group at Open
-    int d = 0;       // decimals or significant digits
-    int repeat = 1;  // repeat count of a data descriptor
-    int lead = 0;    // data descriptor: columns skipped before its first value (an nX just before it)
-    int jump = 0;    // Open: index of its Close; Close: index of its Open
+    int w = 0;             // width; n of nX; repeat count of a group at Open
+    int d = 0;             // decimals or significant digits
+    int repeat = 1;        // repeat count of a data descriptor
+    int lead = 0;          // data descriptor: columns skipped before its first value (an nX just before it)
+    int jump = 0;          // Open: index of its Close; Close: index of its Open
     int literal_at = 0;    // Literal: where its characters start in the list's literal text
     int literal_size = 0;  // Literal: how many there are
   };
@@ -53,7 +53,7 @@ class FieldList {
     };
     const Slot* slots = nullptr;
     int slot_count = 0;
-    int end = -1;               // the same, with no value written
+    int end = -1;                // the same, with no value written
     const char* text = nullptr;  // blanks and literals, as far as the longest of the lengths
     int text_size = 0;
     bool used = false;  // false when no statement would gain by it
@@ -233,10 +233,14 @@ struct Parsed {
 
   // A view of the list as parsed so far, valid while this is unchanged.
   constexpr FieldList view(const char* text) const {
-    return Access::view(Access::Parts{text, nodes.data(), static_cast<int>(nodes.size()), literals.data(), revert_at,
-                                      data_after_revert,
-                                      {slots.data(), static_cast<int>(slots.size()), end, line.data(),
-                                       static_cast<int>(line.size()), used}});
+    return Access::view(Access::Parts{
+        text,
+        nodes.data(),
+        static_cast<int>(nodes.size()),
+        literals.data(),
+        revert_at,
+        data_after_revert,
+        {slots.data(), static_cast<int>(slots.size()), end, line.data(), static_cast<int>(line.size()), used}});
   }
 };
 
@@ -324,11 +328,20 @@ class Parser {
   constexpr void descriptor(char letter, int count) {
     FieldList::Node n;
     switch (letter) {
-      case 'I': n.kind = FieldList::Kind::Integer; break;
-      case 'F': n.kind = FieldList::Kind::Fixed; break;
-      case 'E': n.kind = FieldList::Kind::Exponent; break;
-      case 'A': n.kind = FieldList::Kind::Text; break;
-      default: fail("unknown descriptor");
+      case 'I':
+        n.kind = FieldList::Kind::Integer;
+        break;
+      case 'F':
+        n.kind = FieldList::Kind::Fixed;
+        break;
+      case 'E':
+        n.kind = FieldList::Kind::Exponent;
+        break;
+      case 'A':
+        n.kind = FieldList::Kind::Text;
+        break;
+      default:
+        fail("unknown descriptor");
     }
     n.repeat = count;
     // An nX just before a data descriptor is taken with it: the walk then
@@ -507,11 +520,15 @@ struct Compiled {
     s.used = p.used;
     return s;
   }();
-  static constexpr FieldList list = Access::view(Access::Parts{
-      S.chars, storage.nodes.at, static_cast<int>(sizes.nodes), storage.literals.at, storage.revert_at,
-      storage.data_after_revert,
-      {storage.slots.at, static_cast<int>(sizes.slots), storage.end, storage.line.at, static_cast<int>(sizes.line),
-       storage.used}});
+  static constexpr FieldList list =
+      Access::view(Access::Parts{S.chars,
+                                 storage.nodes.at,
+                                 static_cast<int>(sizes.nodes),
+                                 storage.literals.at,
+                                 storage.revert_at,
+                                 storage.data_after_revert,
+                                 {storage.slots.at, static_cast<int>(sizes.slots), storage.end, storage.line.at,
+                                  static_cast<int>(sizes.line), storage.used}});
 };
 
 }  // namespace notation

@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "estmod/cards/fdio.h"
 #include "estmod/cards/diagnostic_text.h"
+#include "estmod/cards/fdio.h"
 #include "estmod/cards/stop.h"
 
 namespace estmod {

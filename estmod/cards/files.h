@@ -95,17 +95,17 @@ class Deck {
 
   std::string path_;
   int fd_ = -1;
-  std::string text_;                 // the memory deck
-  std::unique_ptr<char[]> buffer_;   // the file deck's bytes as read
-  const char* p_ = nullptr;          // next unread byte
-  const char* end_ = nullptr;        // end of the bytes at hand
-  bool at_end_ = false;              // nothing more will come from the file
-  bool line_open_ = false;           // the last card's line goes on past what was kept
-  bool done_ = false;                // count_rest() has run
-  char card_[kColumns + 1];          // a card that spans two reads, gathered
+  std::string text_;                // the memory deck
+  std::unique_ptr<char[]> buffer_;  // the file deck's bytes as read
+  const char* p_ = nullptr;         // next unread byte
+  const char* end_ = nullptr;       // end of the bytes at hand
+  bool at_end_ = false;             // nothing more will come from the file
+  bool line_open_ = false;          // the last card's line goes on past what was kept
+  bool done_ = false;               // count_rest() has run
+  char card_[kColumns + 1];         // a card that spans two reads, gathered
   int cards_read_ = 0;
-  bool keeping_ = false;             // keep_cards() was called
-  bool kept_too_much_ = false;       // the cards kept passed keep_limit_
+  bool keeping_ = false;        // keep_cards() was called
+  bool kept_too_much_ = false;  // the cards kept passed keep_limit_
   size_t keep_limit_ = 0;
   std::string kept_;
   bool byte_order_mark_ = false;

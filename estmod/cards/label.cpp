@@ -36,11 +36,21 @@ std::string fill(const char* text, int a, int b, const std::string& r = "", Item
     p += n;
     const bool one = items == Items::One;
     switch (found) {
-      case 0: s += std::to_string(a); break;
-      case 1: s += std::to_string(b); break;
-      case 2: s += r; break;
-      case 3: s += one ? "" : "s"; break;
-      default: s += one ? "y" : "ies"; break;
+      case 0:
+        s += std::to_string(a);
+        break;
+      case 1:
+        s += std::to_string(b);
+        break;
+      case 2:
+        s += r;
+        break;
+      case 3:
+        s += one ? "" : "s";
+        break;
+      default:
+        s += one ? "y" : "ies";
+        break;
     }
   }
   return s;
@@ -104,16 +114,26 @@ std::string describe(const Purpose& p, int index) {
 
 const char* routine_name(Routine r) {
   switch (r) {
-    case Routine::Driver: return "the run driver";
-    case Routine::DATA: return "DATA";
-    case Routine::REVI: return "REVI";
-    case Routine::FLOW: return "FLOW";
-    case Routine::SETUP: return "SETUP";
-    case Routine::BCC: return "BCC";
-    case Routine::RATE: return "RATE";
-    case Routine::WRITE: return "WRITE";
-    case Routine::MATN: return "MATN";
-    case Routine::STORE: return "STORE";
+    case Routine::Driver:
+      return "the run driver";
+    case Routine::DATA:
+      return "DATA";
+    case Routine::REVI:
+      return "REVI";
+    case Routine::FLOW:
+      return "FLOW";
+    case Routine::SETUP:
+      return "SETUP";
+    case Routine::BCC:
+      return "BCC";
+    case Routine::RATE:
+      return "RATE";
+    case Routine::WRITE:
+      return "WRITE";
+    case Routine::MATN:
+      return "MATN";
+    case Routine::STORE:
+      return "STORE";
   }
   return "";
 }
@@ -122,8 +142,7 @@ const char* routine_name(Routine r) {
 // ("nitrogenous BOD"); every other run by its constituent's.
 std::string describe(const ReadContext& c) {
   std::string s = routine_name(c.routine);
-  if (c.routine == Routine::REVI)
-    s += ", set " + std::to_string(c.number) + (c.flows ? " (flows)" : " (dispersions)");
+  if (c.routine == Routine::REVI) s += ", set " + std::to_string(c.number) + (c.flows ? " (flows)" : " (dispersions)");
   if (reads_a_run(c.routine))
     s += ", run " + std::to_string(c.number) + " (" +
          (c.nitrogenous ? results_name(c.constituent, true) : constituent_name(c.constituent)) + ")";

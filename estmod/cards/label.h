@@ -68,10 +68,10 @@ const char* routine_name(Routine r);
 // "DATA", "RATE, run 2 (BOD)", "REVI, set 1 (flows)".
 struct ReadContext {
   Routine routine = Routine::Driver;
-  int number = 0;  // the run (BCC, RATE) or the revision set (REVI)
+  int number = 0;                                    // the run (BCC, RATE) or the revision set (REVI)
   Constituent constituent = Constituent::Chlorides;  // of the run
-  bool nitrogenous = false;  // a BOD or deficit run of the nitrogenous pair
-  bool flows = false;        // REVI: a set of flows, else of dispersions
+  bool nitrogenous = false;                          // a BOD or deficit run of the nitrogenous pair
+  bool flows = false;                                // REVI: a set of flows, else of dispersions
 };
 // The routine reads the cards of one run (BCC, RATE).
 constexpr bool reads_a_run(Routine r) { return r == Routine::BCC || r == Routine::RATE; }

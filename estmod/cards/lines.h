@@ -28,9 +28,9 @@ class Lines {
  private:
   bool fill();
   int fd_ = -1;
-  std::string_view text_;            // the bytes at hand
-  std::unique_ptr<char[]> buffer_;   // the file's bytes as read
-  std::string line_;                 // a line that spans two reads, gathered
+  std::string_view text_;           // the bytes at hand
+  std::unique_ptr<char[]> buffer_;  // the file's bytes as read
+  std::string line_;                // a line that spans two reads, gathered
   bool at_end_ = false;
   bool ended_ = true;
   bool failed_ = false;

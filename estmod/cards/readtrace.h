@@ -16,8 +16,8 @@ class FieldList;
 // how it is read; for a hook that gives the field another value.
 struct FieldSite {
   const Label& meaning;
-  int card;      // its card's number in the deck
-  int first;     // its columns as taken
+  int card;   // its card's number in the deck
+  int first;  // its columns as taken
   int last;
   int decimals;  // d of its descriptor
   bool integer;  // an I field, else F or E
@@ -38,11 +38,10 @@ class FieldHook {
   ~FieldHook() = default;
 };
 
-
 // A card a statement has taken (or needed, when the deck had none left).
 struct CardTaken {
-  int number = 0;          // its number in the deck, from 1
-  std::string_view text;   // the whole card, without its line end; valid during the call only
+  int number = 0;         // its number in the deck, from 1
+  std::string_view text;  // the whole card, without its line end; valid during the call only
   const FieldList* list = nullptr;
   const ReadContext* context = nullptr;
   const Purpose* purpose = nullptr;
@@ -51,17 +50,17 @@ struct CardTaken {
 
 // One field as a read took it.
 struct FieldTaken {
-  int first = 0;           // columns as taken: a comma ends the field before its width
+  int first = 0;  // columns as taken: a comma ends the field before its width
   int last = 0;
-  bool comma = false;      // ended by a comma in column last + 1
-  int width = 0;           // the descriptor: type, w, d
+  bool comma = false;  // ended by a comma in column last + 1
+  int width = 0;       // the descriptor: type, w, d
   int decimals = 0;
-  char type = 'I';         // 'I', 'F' or 'A'
-  std::string_view text;   // the columns' text, shorter where the card is; valid during the call only
-  int card_length = 0;     // length of the card the field is on
-  int32_t integer = 0;     // the value as read, by type
+  char type = 'I';        // 'I', 'F' or 'A'
+  std::string_view text;  // the columns' text, shorter where the card is; valid during the call only
+  int card_length = 0;    // length of the card the field is on
+  int32_t integer = 0;    // the value as read, by type
   float real = 0.0f;
-  bool failed = false;     // not a number: the read stops here
+  bool failed = false;  // not a number: the read stops here
   Label meaning;
   // A field a change gave another value: the value above is the changed
   // card's, its text is field_text(), and this is the field as the deck

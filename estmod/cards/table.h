@@ -17,8 +17,7 @@ struct Word {
   std::array<char, 4> c{' ', ' ', ' ', ' '};
 };
 
-[[noreturn]] void subscript_stop(int position, const char* table, long value, long bound,
-                                 bool above);
+[[noreturn]] void subscript_stop(int position, const char* table, long value, long bound, bool above);
 
 inline void check_subscript(int position, const char* table, long value, long extent) {
   if (value < 1) subscript_stop(position, table, value, 1, false);

@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "estmod/cards/decimal.h"
-#include "estmod/model/network_stop.h"
 #include "estmod/cards/diagnostic_text.h"
+#include "estmod/model/network_stop.h"
 #include "estmod/model/units.h"
 
 namespace estmod {
@@ -139,7 +139,8 @@ void DeckCheck::value(const FieldTaken& f) {
 
 void DeckCheck::implausible(const FieldTaken& f) {
   auto where = [&] {
-    return run_of(context_) + "card " + str(card_) + ", " + columns(f.first, f.last) + " " + quoted_text(field_text(f)) + ": ";
+    return run_of(context_) + "card " + str(card_) + ", " + columns(f.first, f.last) + " " +
+           quoted_text(field_text(f)) + ": ";
   };
   if (!std::isfinite(f.real)) {
     const int kind = static_cast<int>(Quantity::None);  // counts the values that are not finite
@@ -194,7 +195,8 @@ void DeckCheck::list_end(const FieldTaken& f, bool load_section) {
          columns(held_first_, held_last_) + ", which was not used: check the columns of card " + str(card_));
   else
     warn(at + "holds boundary entry " + str(f.meaning.a) + " with section 0 or blank (" + columns(f.first, f.last) +
-         ") but a concentration of " + with_unit(held_, entry(held_field_).unit) + " (" + columns(held_first_, held_last_) +
+         ") but a concentration of " + with_unit(held_, entry(held_field_).unit) + " (" +
+         columns(held_first_, held_last_) +
          "), which was not used, nor any entry after it: check the columns of card " + str(card_));
 }
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "estmod/checks/plausibility.h"
 #include "estmod/cards/readtrace.h"
+#include "estmod/checks/plausibility.h"
 #include "estmod/model/state.h"
 
 namespace estmod {
@@ -47,9 +47,9 @@ class DeckCheck : public ReadTrace {
 
   // What the boundary and load cards of the run at hand gave.
   struct RunCards {
-    int loads = 0;       // load cards with a section
-    int boundaries = 0;  // boundary entries with a section
-    float high = 0.0f;   // the highest of their concentrations
+    int loads = 0;                 // load cards with a section
+    int boundaries = 0;            // boundary entries with a section
+    float high = 0.0f;             // the highest of their concentrations
     std::vector<LoadWords> words;  // of its load cards, in deck order, up to kLoadWordsKept
   };
   void start_run() { run_ = {}; }
@@ -68,8 +68,8 @@ class DeckCheck : public ReadTrace {
   // What the checks make of a field: its quantity as read there and the range of it.
   struct Checked {
     Quantity quantity = Quantity::None;
-    const Range* range = nullptr;  // null for a quantity without one
-    int scale = 0;                 // k of the SCALE(k) that multiplies it, 0 none
+    const Range* range = nullptr;    // null for a quantity without one
+    int scale = 0;                   // k of the SCALE(k) that multiplies it, 0 none
     bool switch_below_zero = false;  // a value below zero is a switch, not a quantity
   };
   static Checked checked(const Label& l);

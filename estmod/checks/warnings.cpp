@@ -37,8 +37,8 @@ std::string fixed(float v) {
 
 // Entries for sections above NSEC; an entry's section number is `width`
 // columns from `first`, and the entries of a card are `stride` columns apart.
-std::string beyond(int run, int krun, int nsec, const BeyondNetwork& e, const char* one, const char* many,
-                   int first, int width, int stride) {
+std::string beyond(int run, int krun, int nsec, const BeyondNetwork& e, const char* one, const char* many, int first,
+                   int width, int stride) {
   if (e.count == 0) return "";
   const int column = first + stride * (e.entry - 1);
   const std::string where = "card " + str(e.card) + " for section " + str(e.section) + " (columns " + str(column) +
@@ -144,8 +144,8 @@ std::string unphysical(const State& s, int run, const DeckCheck::RunCards& cards
   if (above > 0)
     line += plural(above, "section", "sections") + " of a run without loads " + (above == 1 ? "is" : "are") +
             " above the highest boundary concentration, " + shortest_text(cards.high) + " mg/L";
-  line += std::string(", as no ") + constituent(s.KRUN) + " can be; the " + (count == 1 ? "value" : "farthest") + " is " +
-          shortest_text(s.B(worst)) + " mg/L in section " + str(worst) +
+  line += std::string(", as no ") + constituent(s.KRUN) + " can be; the " + (count == 1 ? "value" : "farthest") +
+          " is " + shortest_text(s.B(worst)) + " mg/L in section " + str(worst) +
           ": check the flows and their signs on the interface cards, and the boundary entries";
   return warning_line(line);
 }

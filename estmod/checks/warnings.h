@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "estmod/checks/deckcheck.h"
 #include "estmod/cards/files.h"
+#include "estmod/checks/deckcheck.h"
 #include "estmod/model/notes.h"
-#include "estmod/results.h"
 #include "estmod/model/state.h"
+#include "estmod/results.h"
 
 namespace estmod::warning {
 

@@ -15,8 +15,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "estmod/cards/fdio.h"
 #include "estmod/cards/diagnostic_text.h"
+#include "estmod/cards/fdio.h"
 
 namespace estmod {
 namespace {
@@ -74,8 +74,7 @@ std::optional<std::string> ask(int unit, std::string& err) {
 }
 
 // The next argument, taken even when blank; the console when it is blank or missing.
-std::optional<std::string> file_name(const std::vector<std::string>& args, size_t& next, int unit,
-                                     std::string& err) {
+std::optional<std::string> file_name(const std::vector<std::string>& args, size_t& next, int unit, std::string& err) {
   if (next < args.size()) {
     std::string name = trim_blanks(args[next++]);
     if (!name.empty()) return name;
@@ -138,16 +137,16 @@ struct Opened {
   std::string name;
   const char* what = "";
   int fd = -1;
-  bool replaces = false;     // a temporary for a regular file
+  bool replaces = false;  // a temporary for a regular file
   size_t temporary = 0;
-  std::string target;        // the full path the temporary replaces
-  bool exclusive = false;    // a file, pipe, FIFO, socket or terminal: one output only
-  bool regular = false;      // the descriptor is a regular file (a temporary or the shell's)
-  bool pipe = false;         // a pipe or FIFO: what is written to it is what its reader reads
-  dev_t dev = 0;             // of the existing file, pipe or terminal
+  std::string target;      // the full path the temporary replaces
+  bool exclusive = false;  // a file, pipe, FIFO, socket or terminal: one output only
+  bool regular = false;    // the descriptor is a regular file (a temporary or the shell's)
+  bool pipe = false;       // a pipe or FIFO: what is written to it is what its reader reads
+  dev_t dev = 0;           // of the existing file, pipe or terminal
   ino_t ino = 0;
-  int held = -1;             // an existing regular file, open until the checks end
-  int unreadable = 0;        // errno when it could be opened for writing only
+  int held = -1;       // an existing regular file, open until the checks end
+  int unreadable = 0;  // errno when it could be opened for writing only
 };
 
 // Every descriptor opened so far, the deck first, closed unless the run goes ahead.
@@ -470,8 +469,8 @@ bool Connecting::write_starts(Connection& c) {
 
 }  // namespace
 
-std::optional<Connection> connect_files(const Options& options, std::span<const OutputKind> kinds,
-                                        Replacements& files, std::string& err, std::span<const InputFile> inputs,
+std::optional<Connection> connect_files(const Options& options, std::span<const OutputKind> kinds, Replacements& files,
+                                        std::string& err, std::span<const InputFile> inputs,
                                         const std::function<void()>& before_long_read) {
   if (options.files.size() > 2) {
     err += "estmod: " + std::to_string(options.files.size()) +

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "estmod/cards/lines.h"
 #include "estmod/cli/options.h"
 #include "estmod/cli/replace.h"
-#include "estmod/cards/lines.h"
 
 namespace estmod {
 
@@ -26,7 +26,7 @@ namespace estmod {
 // written through as it stands, never cut or reopened. fd is -1 when the
 // output was not asked for.
 struct OutputFile {
-  std::string name;      // as given, for diagnostics
+  std::string name;       // as given, for diagnostics
   const char* what = "";  // "the CSV file"
   int fd = -1;
   bool replaces = false;  // a temporary, renamed over the file when the run ends
@@ -39,8 +39,8 @@ struct Connection {
   OutputFile listing;     // always open
   OutputFile csv;
   OutputFile svg;
-  OutputFile explain;     // the deck map; standard output for "-"
-  OutputFile allocate;    // the allocation report
+  OutputFile explain;       // the deck map; standard output for "-"
+  OutputFile allocate;      // the allocation report
   OutputFile written_deck;  // the deck with the changes punched in
 };
 
@@ -50,8 +50,8 @@ struct Connection {
 struct OutputKind {
   std::string Options::*name;  // nullptr: the listing, named by the file-name rule
   OutputFile Connection::*file;
-  const char* what;  // "the listing (unit 6)"
-  const char* kind;  // "a listing": what an existing file must be to be replaced
+  const char* what;               // "the listing (unit 6)"
+  const char* kind;               // "a listing": what an existing file must be to be replaced
   bool (*own_kind)(Lines& file);  // the whole file, line by line
   // What every file of the kind begins with, written once the checks have passed.
   std::string_view start = {};
@@ -75,9 +75,8 @@ struct InputFile {
 // and the connection returned; the temporaries are among files.
 // before_long_read is called before the kind test reads a long existing
 // file, so that a signal need not wait for the read to end.
-std::optional<Connection> connect_files(const Options& options, std::span<const OutputKind> kinds,
-                                        Replacements& files, std::string& err,
-                                        std::span<const InputFile> inputs = {},
+std::optional<Connection> connect_files(const Options& options, std::span<const OutputKind> kinds, Replacements& files,
+                                        std::string& err, std::span<const InputFile> inputs = {},
                                         const std::function<void()>& before_long_read = {});
 
 // When the run has ended: the temporary of each output written whole is

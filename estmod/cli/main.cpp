@@ -21,25 +21,25 @@
 #endif
 #include "estmod/analysis/loadcards.h"
 #include "estmod/analysis/survey.h"
-#include "estmod/cli/connect.h"
-#include "estmod/driver/fault.h"
+#include "estmod/cards/changeset.h"
+#include "estmod/cards/diagnostic_text.h"
 #include "estmod/cards/fdio.h"
 #include "estmod/cards/files.h"
+#include "estmod/cards/stop.h"
+#include "estmod/cli/connect.h"
 #include "estmod/cli/interrupt.h"
 #include "estmod/cli/options.h"
+#include "estmod/cli/replace.h"
 #include "estmod/cli/set_file.h"
-#include "estmod/cards/changeset.h"
-#include "estmod/report/outfile.h"
+#include "estmod/driver/fault.h"
 #include "estmod/driver/inputs.h"
+#include "estmod/driver/run.h"
 #include "estmod/report/csv.h"
 #include "estmod/report/deckmap.h"
 #include "estmod/report/kinds.h"
-#include "estmod/report/svg.h"
+#include "estmod/report/outfile.h"
 #include "estmod/report/summary.h"
-#include "estmod/cli/replace.h"
-#include "estmod/driver/run.h"
-#include "estmod/cards/diagnostic_text.h"
-#include "estmod/cards/stop.h"
+#include "estmod/report/svg.h"
 
 namespace {
 
@@ -157,8 +157,9 @@ bool read_costs(const Options& options, std::optional<estmod::analysis::CostTabl
                 std::vector<estmod::InputFile>& inputs, std::string& err) {
 #if !ESTMOD_LEAST_COST
   (void)options, (void)costs, (void)inputs;
-  err += "estmod: option '--costs': this estmod is built without the least-cost allocation, which needs the "
-         "linear-programming library Clp (package coinor-libclp-dev)\n";
+  err +=
+      "estmod: option '--costs': this estmod is built without the least-cost allocation, which needs the "
+      "linear-programming library Clp (package coinor-libclp-dev)\n";
   return false;
 #else
   costs = estmod::analysis::read_costs(options.costs, err);
@@ -207,8 +208,8 @@ class DeckRun {
  public:
   // changes and deck_text: the changes the run makes and the deck's text they were read against;
   // costs: the removal costs of --costs. Null for none.
-  DeckRun(const Options& options, const Connection& c, estmod::Interruption& interruption,
-          estmod::ChangeSet* changes, const std::string* deck_text, const estmod::analysis::CostTable* costs);
+  DeckRun(const Options& options, const Connection& c, estmod::Interruption& interruption, estmod::ChangeSet* changes,
+          const std::string* deck_text, const estmod::analysis::CostTable* costs);
   DeckRun(const DeckRun&) = delete;
   DeckRun& operator=(const DeckRun&) = delete;
 
@@ -263,8 +264,7 @@ class DeckRun {
 };
 
 DeckRun::DeckRun(const Options& options, const Connection& c, estmod::Interruption& interruption,
-                 estmod::ChangeSet* changes, const std::string* deck_text,
-                 const estmod::analysis::CostTable* costs)
+                 estmod::ChangeSet* changes, const std::string* deck_text, const estmod::analysis::CostTable* costs)
     : options_(options),
       c_(c),
       interruption_(interruption),
@@ -303,13 +303,12 @@ int DeckRun::run(const estmod::analysis::Survey* survey, std::string& err) {
   listing.watch(&interruption_);
   std::optional<estmod::analysis::SurveyFit> fit;
   if (survey) fit.emplace(*survey);
-  int status =
-      estmod::execute(deck, listing, err,
-                      {.outputs = outputs_,
-                       .quiet = options_.quiet,
-                       .trace = trace_,
-                       .survey = fit ? &*fit : nullptr,
-                       .hook = changes_});
+  int status = estmod::execute(deck, listing, err,
+                               {.outputs = outputs_,
+                                .quiet = options_.quiet,
+                                .trace = trace_,
+                                .survey = fit ? &*fit : nullptr,
+                                .hook = changes_});
   if (allocating_) deck_cards_ = deck.take_kept();
   listing_whole_ = listing.close();
   if (!listing_whole_) {
@@ -351,8 +350,8 @@ int DeckRun::allocate(int status, std::string& err) {
     return estmod::kExitFiles;
   }
   const estmod::analysis::Standard standard{*options_.standard, options_.margin};
-  const estmod::analysis::Allocation a = estmod::analysis::allocate_deck(
-      deck_cards_, c_.deck_path, own_tables_, status, load_cards_.cards(), standard.target());
+  const estmod::analysis::Allocation a = estmod::analysis::allocate_deck(deck_cards_, c_.deck_path, own_tables_, status,
+                                                                         load_cards_.cards(), standard.target());
   if (a.status != estmod::kExitNormal && status == estmod::kExitNormal) {
     err += "estmod: no allocation could be made: " + a.impossible + "\n";
     status = a.status;
@@ -369,13 +368,14 @@ int DeckRun::allocate(int status, std::string& err) {
     };
 #if ESTMOD_LEAST_COST
     if (costs_ && priced.size() == load_cards_.cards().size()) {
-      least = estmod::analysis::least_cost(a, estmod::analysis::dischargers_of(load_cards_.cards()), priced, runs,
-                                           punch);
+      least =
+          estmod::analysis::least_cost(a, estmod::analysis::dischargers_of(load_cards_.cards()), priced, runs, punch);
       failed(least->status, "no least-cost allocation", least->impossible);
     }
 #endif
     if (options_.round && a.common == estmod::analysis::Bound::Limit) {
-      rounded_equal = estmod::analysis::round_down(a.allowed, *options_.round, a.before, standard.target(), runs, punch);
+      rounded_equal =
+          estmod::analysis::round_down(a.allowed, *options_.round, a.before, standard.target(), runs, punch);
       failed(rounded_equal->status, "no rounded loads", rounded_equal->impossible);
     }
     if (options_.round && least && least->impossible.empty() && least->reachable) {
@@ -395,7 +395,8 @@ int DeckRun::allocate(int status, std::string& err) {
     files_.svg->after(a.after, a.common == estmod::analysis::Bound::NotReachable ? "DO with no discharger load"
                                                                                  : "DO after allocation");
   report_whole_ = write_report(
-      c_.allocate, estmod::analysis::report_text(a, load_cards_.cards(), standard, file_name(c_.deck_path), extras), err);
+      c_.allocate, estmod::analysis::report_text(a, load_cards_.cards(), standard, file_name(c_.deck_path), extras),
+      err);
   bool written = report_whole_;
   for (auto& o : files_.owned) written = o->finish(err) && written;
   if (!written && status == estmod::kExitNormal) status = estmod::kExitFiles;
@@ -429,8 +430,9 @@ void DeckRun::tell(const Placed& placed) const {
   if (!tell_) return;
   std::vector<std::string> written, failed;
   for (const auto& [file, whole] : placed)
-    (whole ? written : failed).push_back(std::string(file == &c_.listing ? "the listing" : file->what) + " " +
-                                         estmod::shown_name(file->name));
+    (whole ? written : failed)
+        .push_back(std::string(file == &c_.listing ? "the listing" : file->what) + " " +
+                   estmod::shown_name(file->name));
   std::fputs(summary_.text(written, failed).c_str(), stdout);
 }
 
@@ -482,7 +484,8 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
   // So is the cost file: its rows are checked against the deck's load cards after the run.
   std::optional<estmod::analysis::CostTable> costs;
   if (!options->costs.empty() && !read_costs(*options, costs, inputs, err)) return refused(err);
-  std::optional<Connection> c = estmod::connect_files(*options, kOutputKinds, files, err, inputs, [&interruption] { interruption.watch(); });
+  std::optional<Connection> c =
+      estmod::connect_files(*options, kOutputKinds, files, err, inputs, [&interruption] { interruption.watch(); });
   if (!c) return refused(err);
   if (run_may_wait(*c)) interruption.watch();
 

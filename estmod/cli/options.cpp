@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "estmod/version.h"
-#include "estmod/cards/fdio.h"
 #include "estmod/cards/diagnostic_text.h"
+#include "estmod/cards/fdio.h"
 #include "estmod/cards/stop.h"
+#include "estmod/version.h"
 
 namespace estmod {
 namespace {
@@ -24,12 +24,8 @@ struct FileOption {
 };
 
 constexpr FileOption kFileOptions[] = {
-    {"--csv", &Options::csv},
-    {"--svg", &Options::svg},
-    {"--explain", &Options::explain},
-    {"--allocate", &Options::allocate},
-    {"--observed", &Options::observed},
-    {"--write-deck", &Options::write_deck},
+    {"--csv", &Options::csv},           {"--svg", &Options::svg},           {"--explain", &Options::explain},
+    {"--allocate", &Options::allocate}, {"--observed", &Options::observed}, {"--write-deck", &Options::write_deck},
     {"--costs", &Options::costs},
 };
 
@@ -57,6 +53,100 @@ std::nullopt_t fail(std::string& err, const std::string& line) {
 
 }  // namespace
 
+namespace {
+
+// The value of an option: after '=', else the next argument; false when
+// there is neither.
+bool take_value(const std::vector<std::string>& args, size_t& i, std::optional<std::string>& value) {
+  if (value) return true;
+  if (i + 1 >= args.size()) return false;
+  value = args[++i];
+  return true;
+}
+
+// Each option's value taken into o; what is wrong with it, or "" when nothing.
+std::string take_file(Options& o, const FileOption& f, std::string_view name, const std::vector<std::string>& args,
+                      size_t& i, std::optional<std::string> value) {
+  if (!take_value(args, i, value)) value = "";
+  o.*(f.file) = trim_blanks(*value);
+  if ((o.*(f.file)).empty()) return "option '" + std::string(name) + "' needs a file name";
+  return "";
+}
+
+std::string take_change(Options& o, std::string_view name, const std::vector<std::string>& args, size_t& i,
+                        std::optional<std::string> value) {
+  if (!take_value(args, i, value))
+    return "option '" + std::string(name) + "' needs " +
+           (name == "--set" ? "a change, such as 'KA(*)=*0.8'" : "a file name");
+  if (name == "--set-file") {
+    o.set_file = trim_blanks(*value);
+    if (o.set_file.empty()) return "option '--set-file' needs a file name";
+    return "";
+  }
+  std::string why;
+  std::optional<Change> c = parse_change(*value, why);
+  if (!c) return "option '--set': the change '" + trim_blanks(*value) + "': " + why;
+  o.changes.push_back(std::move(*c));
+  return "";
+}
+
+std::string take_level(Options& o, std::string_view name, const std::vector<std::string>& args, size_t& i,
+                       std::optional<std::string> value, bool& margin_given) {
+  if (!take_value(args, i, value)) return "option '" + std::string(name) + "' needs a value in mg/L";
+  const std::optional<float> v = level_value(*value);
+  if (!v)
+    return "option '" + std::string(name) + "' needs a finite number of 0 or more (mg/L), not " + quoted_text(*value);
+  if (name == "--standard") {
+    o.standard = v;
+  } else {
+    o.margin = *v;
+    margin_given = true;
+  }
+  return "";
+}
+
+// Its value only after '=': "--round" alone is whole pounds per day.
+std::string take_round(Options& o, const std::optional<std::string>& value) {
+  o.round = 1.0;
+  if (!value) return "";
+  const std::string text = trim_blanks(*value);
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(v) || !(v > 0.0) || v > 1e9)
+    return "option '--round' needs a number of lb/day above 0, not " + quoted_text(*value);
+  o.round = v;
+  return "";
+}
+
+std::string take_flag(Options& o, std::string_view name, const std::optional<std::string>& value) {
+  bool* flag = nullptr;
+  if (name == "-h" || name == "--help")
+    flag = &o.help;
+  else if (name == "--version")
+    flag = &o.version;
+  else if (name == "--quiet")
+    flag = &o.quiet;
+  if (flag == nullptr) return "unknown option " + quoted_text(name);
+  if (value) return "option '" + std::string(name) + "' takes no value";
+  *flag = true;
+  return "";
+}
+
+// Options that need another, or that do not go together; "" when none.
+std::string combination_fault(const Options& o, bool margin_given) {
+  if (!o.allocate.empty() && !o.standard) return "option '--allocate' needs '--standard'";
+  // An allocation runs the deck as punched again and again.
+  if (!o.allocate.empty() && (!o.changes.empty() || !o.set_file.empty()))
+    return "option '--allocate' does not go with '--set' or '--set-file'";
+  if (!o.costs.empty() && o.allocate.empty()) return "option '--costs' needs '--allocate'";
+  if (o.round && o.allocate.empty()) return "option '--round' needs '--allocate'";
+  // A margin is only ever added to a standard.
+  if (margin_given && !o.standard) return "option '--margin' needs '--standard'";
+  return "";
+}
+
+}  // namespace
+
 std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& err) {
   Options o;
   bool margin_given = false;
@@ -77,79 +167,20 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
       value = a.substr(eq + 1);
       name = name.substr(0, eq);
     }
-    if (const FileOption* f = file_option(name)) {
-      if (!value) {
-        if (i + 1 < args.size()) value = args[++i];
-        else value = "";
-      }
-      o.*(f->file) = trim_blanks(*value);
-      if ((o.*(f->file)).empty()) return fail(err, "option '" + std::string(name) + "' needs a file name");
-      continue;
-    }
-    if (name == "--set" || name == "--set-file") {
-      if (!value) {
-        if (i + 1 >= args.size())
-          return fail(err, "option '" + std::string(name) + "' needs " +
-                               (name == "--set" ? "a change, such as 'KA(*)=*0.8'" : "a file name"));
-        value = args[++i];
-      }
-      if (name == "--set-file") {
-        o.set_file = trim_blanks(*value);
-        if (o.set_file.empty()) return fail(err, "option '--set-file' needs a file name");
-        continue;
-      }
-      std::string why;
-      std::optional<Change> c = parse_change(*value, why);
-      if (!c) return fail(err, "option '--set': the change '" + trim_blanks(*value) + "': " + why);
-      o.changes.push_back(std::move(*c));
-      continue;
-    }
-    if (name == "--standard" || name == "--margin") {
-      if (!value) {
-        if (i + 1 >= args.size()) return fail(err, "option '" + std::string(name) + "' needs a value in mg/L");
-        value = args[++i];
-      }
-      const std::optional<float> v = level_value(*value);
-      if (!v)
-        return fail(err, "option '" + std::string(name) + "' needs a finite number of 0 or more (mg/L), not " +
-                             quoted_text(*value));
-      if (name == "--standard") {
-        o.standard = v;
-      } else {
-        o.margin = *v;
-        margin_given = true;
-      }
-      continue;
-    }
-    // Its value only after '=': "--round" alone is whole pounds per day.
-    if (name == "--round") {
-      o.round = 1.0;
-      if (value) {
-        const std::string text = trim_blanks(*value);
-        char* end = nullptr;
-        const double v = std::strtod(text.c_str(), &end);
-        if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(v) || !(v > 0.0) || v > 1e9)
-          return fail(err, "option '--round' needs a number of lb/day above 0, not " + quoted_text(*value));
-        o.round = v;
-      }
-      continue;
-    }
-    bool* flag = nullptr;
-    if (name == "-h" || name == "--help") flag = &o.help;
-    else if (name == "--version") flag = &o.version;
-    else if (name == "--quiet") flag = &o.quiet;
-    if (flag == nullptr) return fail(err, "unknown option " + quoted_text(name));
-    if (value) return fail(err, "option '" + std::string(name) + "' takes no value");
-    *flag = true;
+    std::string why;
+    if (const FileOption* f = file_option(name))
+      why = take_file(o, *f, name, args, i, value);
+    else if (name == "--set" || name == "--set-file")
+      why = take_change(o, name, args, i, value);
+    else if (name == "--standard" || name == "--margin")
+      why = take_level(o, name, args, i, value, margin_given);
+    else if (name == "--round")
+      why = take_round(o, value);
+    else
+      why = take_flag(o, name, value);
+    if (!why.empty()) return fail(err, why);
   }
-  if (!o.allocate.empty() && !o.standard) return fail(err, "option '--allocate' needs '--standard'");
-  // An allocation runs the deck as punched again and again.
-  if (!o.allocate.empty() && (!o.changes.empty() || !o.set_file.empty()))
-    return fail(err, "option '--allocate' does not go with '--set' or '--set-file'");
-  if (!o.costs.empty() && o.allocate.empty()) return fail(err, "option '--costs' needs '--allocate'");
-  if (o.round && o.allocate.empty()) return fail(err, "option '--round' needs '--allocate'");
-  // A margin is only ever added to a standard.
-  if (margin_given && !o.standard) return fail(err, "option '--margin' needs '--standard'");
+  if (const std::string why = combination_fault(o, margin_given); !why.empty()) return fail(err, why);
   return o;
 }
 

@@ -11,21 +11,21 @@
 namespace estmod {
 
 struct Options {
-  bool help = false;     // -h, --help
-  bool version = false;  // --version
-  bool quiet = false;    // --quiet: no warnings, diagnostics of stops only
-  std::string csv;       // --csv FILE; empty when not asked for
-  std::string svg;       // --svg FILE
-  std::string explain;   // --explain FILE ("-": standard output)
-  std::string observed;  // --observed FILE: a survey to hold the runs against
-  std::string allocate;  // --allocate FILE: the waste-load allocation report (needs --standard)
-  std::string costs;     // --costs FILE: removal costs for the least-cost allocation (needs --allocate)
-  std::optional<double> round;  // --round[=LB/DAY]: allowed loads rounded down to this (needs --allocate)
-  std::optional<float> standard;  // --standard MG/L: the dissolved-oxygen standard
-  float margin = 0.0f;            // --margin MG/L: added to the standard to give the target
-  Changes changes;       // --set CHANGE, each in the order given
-  std::string set_file;  // --set-file FILE: more changes, a CSV file read before any other file
-  std::string write_deck;  // --write-deck FILE: the deck with the changes punched in
+  bool help = false;               // -h, --help
+  bool version = false;            // --version
+  bool quiet = false;              // --quiet: no warnings, diagnostics of stops only
+  std::string csv;                 // --csv FILE; empty when not asked for
+  std::string svg;                 // --svg FILE
+  std::string explain;             // --explain FILE ("-": standard output)
+  std::string observed;            // --observed FILE: a survey to hold the runs against
+  std::string allocate;            // --allocate FILE: the waste-load allocation report (needs --standard)
+  std::string costs;               // --costs FILE: removal costs for the least-cost allocation (needs --allocate)
+  std::optional<double> round;     // --round[=LB/DAY]: allowed loads rounded down to this (needs --allocate)
+  std::optional<float> standard;   // --standard MG/L: the dissolved-oxygen standard
+  float margin = 0.0f;             // --margin MG/L: added to the standard to give the target
+  Changes changes;                 // --set CHANGE, each in the order given
+  std::string set_file;            // --set-file FILE: more changes, a CSV file read before any other file
+  std::string write_deck;          // --write-deck FILE: the deck with the changes punched in
   std::vector<std::string> files;  // the file-name arguments, in order
 };
 

@@ -41,9 +41,7 @@ int sync_directory(const std::string& dir) {
 
 }  // namespace
 
-int Replacements::create(const std::string& target, mode_t mode, size_t& id) {
-  return make(target, mode, nullptr, id);
-}
+int Replacements::create(const std::string& target, mode_t mode, size_t& id) { return make(target, mode, nullptr, id); }
 
 int Replacements::create(const std::string& target, const struct stat& replaced, size_t& id) {
   return make(target, replaced.st_mode, &replaced, id);

@@ -40,7 +40,7 @@ class Replacements {
   std::vector<int> sync(const std::vector<bool>& keep);
   // What became of one temporary at commit().
   struct Placed {
-    int error = 0;         // errno of its rename, or once renamed, of syncing its directory
+    int error = 0;  // errno of its rename, or once renamed, of syncing its directory
     bool renamed = false;
   };
   // Each temporary whose keep[id] is true renamed over its target, every

@@ -2,16 +2,15 @@
 // command line, its outputs kept as the result's plain values.
 #include "estmod/estmod.h"
 
-#include "estmod/driver/fault.h"
-
 #include <optional>
 
 #include "estmod/cards/changeset.h"
-#include "estmod/driver/inputs.h"
 #include "estmod/cards/files.h"
-#include "estmod/report/output.h"
-#include "estmod/driver/run.h"
 #include "estmod/cards/stop.h"
+#include "estmod/driver/fault.h"
+#include "estmod/driver/inputs.h"
+#include "estmod/driver/run.h"
+#include "estmod/report/output.h"
 
 namespace estmod {
 namespace {

@@ -9,7 +9,8 @@ std::optional<LowestOxygen> lowest_oxygen(const Result& result) {
   for (const RunRecord& run : result.runs) {
     if (!run.table) continue;
     for (const OxygenRow& row : run.table->rows)
-      if (!low || row.oxygen < low->oxygen) low = LowestOxygen{row.oxygen, row.section, run.table->run, run.table->kind};
+      if (!low || row.oxygen < low->oxygen)
+        low = LowestOxygen{row.oxygen, row.section, run.table->run, run.table->kind};
   }
   return low;
 }

@@ -122,7 +122,7 @@ Deck::Rest rest_of_deck(Deck& d, ReadTrace* trace) {
 void read_count(Program& p, int set) {
   p.set_read_context({});
   p.read(kCount, {set == 0 ? "the revision count card" : "the revision count card after set {1}", set},
-       into(p.NREV, Field::NREV));
+         into(p.NREV, Field::NREV));
 }
 
 // One execution of the sequence on one program: what the outputs have been

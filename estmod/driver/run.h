@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "estmod/cards/files.h"
-#include "estmod/loadchange.h"
 #include "estmod/cards/readtrace.h"
 #include "estmod/change.h"
+#include "estmod/loadchange.h"
 #include "estmod/report/output.h"
 
 namespace estmod {

@@ -39,9 +39,9 @@ Stop missing_lengths(int nsec, int count, int section, int slot, int toward) {
     detail += " toward section " + str(toward) + ", which is above NSEC = " + str(nsec) + ", for which length card " +
               str(length_card(nsec, section)) + " gives no length";
   } else {
-    detail += " toward section " + str(toward) + ", for which neither length card " +
-              str(length_card(nsec, section)) + " (section " + str(section) + ") nor length card " +
-              str(length_card(nsec, toward)) + " (section " + str(toward) + ") gives a length toward the other";
+    detail += " toward section " + str(toward) + ", for which neither length card " + str(length_card(nsec, section)) +
+              " (section " + str(section) + ") nor length card " + str(length_card(nsec, toward)) + " (section " +
+              str(toward) + ") gives a length toward the other";
   }
   return Stop{kExitNetwork, kNetwork, detail};
 }

@@ -49,11 +49,11 @@ struct Loaded {
 };
 
 struct Notes {
-  Unbalanced flows;            // FLOW, once per program
-  BeyondNetwork boundaries;    // BCC, the current run
-  BeyondNetwork loads;         // RATE, the current run
-  Loaded loaded;               // RATE, the current run
-  bool system_card = false;    // DATA has read the system card
+  Unbalanced flows;          // FLOW, once per program
+  BeyondNetwork boundaries;  // BCC, the current run
+  BeyondNetwork loads;       // RATE, the current run
+  Loaded loaded;             // RATE, the current run
+  bool system_card = false;  // DATA has read the system card
 };
 
 }  // namespace estmod

@@ -6,11 +6,11 @@
 
 #include "estmod/cards/fieldlist.h"
 #include "estmod/cards/files.h"
+#include "estmod/cards/readtrace.h"
 #include "estmod/loadchange.h"
 #include "estmod/model/notes.h"
-#include "estmod/cards/readtrace.h"
-#include "estmod/results.h"
 #include "estmod/model/state.h"
+#include "estmod/results.h"
 
 namespace estmod {
 

@@ -26,13 +26,13 @@ struct State {
 
   // Network tables.
   Table<float, 4> SCALE{"SCALE"};
-  Table2<float, 100, 18> ARRAY{"ARRAY"};  // slot K: area 3K-2, dispersion 3K-1, flow 3K (MGD)
-  Table2<int32_t, 100, 6> IARAY{"IARAY"}; // neighbour of slot K: <=0 empty, I boundary
-  Table2<int32_t, 100, 6> NLA{"NLA"};     // section toward which length L applies
-  Table2<float, 100, 6> LA{"LA"};         // characteristic lengths, ft
-  Table<float, 100> H{"H"};               // depth in ft; reciprocal depth in 1/m after SETUP
-  Table<float, 100> T{"T"};               // temperature, degrees C
-  Table<float, 100> VOL{"VOL"};           // volume, millions of gallons
+  Table2<float, 100, 18> ARRAY{"ARRAY"};   // slot K: area 3K-2, dispersion 3K-1, flow 3K (MGD)
+  Table2<int32_t, 100, 6> IARAY{"IARAY"};  // neighbour of slot K: <=0 empty, I boundary
+  Table2<int32_t, 100, 6> NLA{"NLA"};      // section toward which length L applies
+  Table2<float, 100, 6> LA{"LA"};          // characteristic lengths, ft
+  Table<float, 100> H{"H"};                // depth in ft; reciprocal depth in 1/m after SETUP
+  Table<float, 100> T{"T"};                // temperature, degrees C
+  Table<float, 100> VOL{"VOL"};            // volume, millions of gallons
 
   // Transport tables.
   Table2<float, 100, 100> AB{"AB"};  // transport matrix, MGD

@@ -2,12 +2,12 @@
 // run's rows written in one go so that a stop leaves no partial row.
 #include "estmod/report/csv.h"
 
-#include "estmod/report/kinds.h"
-
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+
+#include "estmod/report/kinds.h"
 
 namespace estmod::report {
 namespace {
@@ -18,9 +18,9 @@ bool survey_quantity(std::string_view q) {
     const std::string_view name = observable_name(static_cast<Observable>(k));
     if (!q.starts_with(name)) continue;
     const std::string_view rest = q.substr(name.size());
-    for (std::string_view said : {"", " lowest", " highest", " observations", " observed mean", " model",
-                                  " residual", " mean error", " mean absolute error", " root mean square error",
-                                  " relative error", " sections"})
+    for (std::string_view said :
+         {"", " lowest", " highest", " observations", " observed mean", " model", " residual", " mean error",
+          " mean absolute error", " root mean square error", " relative error", " sections"})
       if (rest == said) return true;
   }
   return false;
@@ -57,16 +57,33 @@ bool csv_row(std::string_view line) {
          one_of(f[1], {"results", "dissolved oxygen", "combined", "allocation", "observed", "residuals", "fit"}) &&
          (f[1] == "fit" ? f[2].empty() : counter(f[2])) &&
          (survey ? survey_quantity(f[3])
-                 : one_of(f[3], {"chlorides", "BOD", "deficit", "nitrogenous BOD", "nitrogenous deficit",
-                                 "total deficit", "temperature", "saturation", "dissolved oxygen", "current load",
-                                 "allowed load", "capacity alone", "removal", "loading capacity",
-                                 "lowest dissolved oxygen after allocation", "least-cost removal",
-                                 "least-cost allowed load", "least-cost cost", "equal-percent cost", "shadow price",
-                                 "lowest dissolved oxygen after least-cost allocation", "rounded allowed load",
-                                 "least-cost rounded allowed load", "lowest dissolved oxygen at rounded loads",
+                 : one_of(f[3], {"chlorides",
+                                 "BOD",
+                                 "deficit",
+                                 "nitrogenous BOD",
+                                 "nitrogenous deficit",
+                                 "total deficit",
+                                 "temperature",
+                                 "saturation",
+                                 "dissolved oxygen",
+                                 "current load",
+                                 "allowed load",
+                                 "capacity alone",
+                                 "removal",
+                                 "loading capacity",
+                                 "lowest dissolved oxygen after allocation",
+                                 "least-cost removal",
+                                 "least-cost allowed load",
+                                 "least-cost cost",
+                                 "equal-percent cost",
+                                 "shadow price",
+                                 "lowest dissolved oxygen after least-cost allocation",
+                                 "rounded allowed load",
+                                 "least-cost rounded allowed load",
+                                 "lowest dissolved oxygen at rounded loads",
                                  "lowest dissolved oxygen at rounded least-cost loads"})) &&
-         one_of(f[4], {"mg/L", "C", "lb/day", "%", "", "cost", "cost per 0.1 mg/L"}) && !f[5].empty() && end == f[5].data() + f[5].size() &&
-         (ec == std::errc() || ec == std::errc::result_out_of_range);
+         one_of(f[4], {"mg/L", "C", "lb/day", "%", "", "cost", "cost per 0.1 mg/L"}) && !f[5].empty() &&
+         end == f[5].data() + f[5].size() && (ec == std::errc() || ec == std::errc::result_out_of_range);
 }
 
 }  // namespace
@@ -93,8 +110,8 @@ std::string csv_number(float v) {
 
 // No field holds a comma, a quote or a line end, so none is quoted. The row
 // is laid out in place: the file of a long deck has tens of thousands.
-void CsvOutput::row(int run, std::string_view table, int section, std::string_view q,
-                    std::string_view unit, float value) {
+void CsvOutput::row(int run, std::string_view table, int section, std::string_view q, std::string_view unit,
+                    float value) {
   char line[160];
   char* p = line;
   const auto put = [&p](std::string_view s) {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "estmod/inputs.h"
-
 #include "estmod/report/outfile.h"
 #include "estmod/report/output.h"
 
@@ -41,11 +40,10 @@ class CsvOutput : public Output {
   void append_rows(std::string_view rows) { file_.append(rows); }
 
  private:
-  void row(int run, std::string_view table, int section, std::string_view quantity,
-           std::string_view unit, float value);
+  void row(int run, std::string_view table, int section, std::string_view quantity, std::string_view unit, float value);
   // A row of the survey's tables, whose run and section may be empty.
-  void survey_row(int run, std::string_view table, int section, std::string_view quantity,
-                  std::string_view suffix, std::string_view unit, const std::string& value);
+  void survey_row(int run, std::string_view table, int section, std::string_view quantity, std::string_view suffix,
+                  std::string_view unit, const std::string& value);
   void inputs(const std::vector<InputField>& fields);
   OutFile file_;
   const std::vector<InputField>* inputs_ = nullptr;

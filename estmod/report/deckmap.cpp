@@ -4,8 +4,8 @@
 
 #include <charconv>
 
-#include "estmod/cards/fieldlist.h"
 #include "estmod/cards/diagnostic_text.h"
+#include "estmod/cards/fieldlist.h"
 
 namespace estmod::report {
 namespace {
@@ -56,8 +56,7 @@ std::string base_name(const std::string& path) {
 
 }  // namespace
 
-DeckMap::DeckMap(int fd, std::string name, const std::string& deck_path)
-    : file_(fd, "the deck map", std::move(name)) {
+DeckMap::DeckMap(int fd, std::string name, const std::string& deck_path) : file_(fd, "the deck map", std::move(name)) {
   line(std::string(kDeckMapHeading) + shown(base_name(deck_path)));
   for (std::string_view intro : kDeckMapIntro) line(std::string(intro));
 }

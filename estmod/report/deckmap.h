@@ -50,7 +50,7 @@ class DeckMap : public Output, public ReadTrace {
   void line(const std::string& s);
   void rest_of_card();
   OutFile file_;
-  int last_card_ = 0;    // the last card read
+  int last_card_ = 0;  // the last card read
   std::string last_purpose_;
   std::string card_text_;  // of the card at hand, bounded
   int read_to_ = 0;        // the last column its fields took

@@ -12,11 +12,16 @@ namespace report {
 // A quantity that a run's results block gives goes by that block's name.
 std::string_view observable_name(Observable q) {
   switch (q) {
-    case Observable::Chlorides: return results_name(Constituent::Chlorides, false);
-    case Observable::BOD: return results_name(Constituent::BOD, false);
-    case Observable::NitrogenousBOD: return results_name(Constituent::BOD, true);
-    case Observable::Deficit: return results_name(Constituent::Deficit, false);
-    case Observable::DissolvedOxygen: return "dissolved oxygen";
+    case Observable::Chlorides:
+      return results_name(Constituent::Chlorides, false);
+    case Observable::BOD:
+      return results_name(Constituent::BOD, false);
+    case Observable::NitrogenousBOD:
+      return results_name(Constituent::BOD, true);
+    case Observable::Deficit:
+      return results_name(Constituent::Deficit, false);
+    case Observable::DissolvedOxygen:
+      return "dissolved oxygen";
   }
   return "";
 }

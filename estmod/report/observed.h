@@ -26,7 +26,7 @@ struct ObservedSection {
   double mean = 0.0;    // mg/L
   double lowest = 0.0;
   double highest = 0.0;
-  float model = 0.0f;   // the run's value at the section; 0 when not held
+  float model = 0.0f;  // the run's value at the section; 0 when not held
 };
 
 struct ObservedQuantity {

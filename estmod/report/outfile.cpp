@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "estmod/cards/fdio.h"
 #include "estmod/cards/diagnostic_text.h"
+#include "estmod/cards/fdio.h"
 
 namespace estmod::report {
 

@@ -27,9 +27,7 @@ std::string listed(const std::vector<std::string>& items) {
 }
 
 // "12 observations", "1 section"
-std::string counted(long long n, const char* noun) {
-  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
+std::string counted(long long n, const char* noun) { return std::to_string(n) + " " + noun + (n == 1 ? "" : "s"); }
 
 // "dissolved oxygen: 12 observations in 8 sections; RMSE 0.31 mg/L, mean error -0.12 mg/L"
 std::string fit_line(const ObservedQuantity& q) {
@@ -78,8 +76,7 @@ std::string Summary::text(const std::vector<std::string>& written, const std::ve
   // A deck that stopped did not give what it was meant to: that comes first.
   if (stopped_)
     s += "estmod: the deck stopped (status " + std::to_string(stop_.status & 0xff) + ") after " +
-         counted(runs_, "run") + " ended; the " + (stop_.listing_explains ? "listing" : "error stream") +
-         " says why\n";
+         counted(runs_, "run") + " ended; the " + (stop_.listing_explains ? "listing" : "error stream") + " says why\n";
   if (!written.empty()) s += "estmod: wrote " + listed(written) + "\n";
   if (!failed.empty()) s += "estmod: could not write " + listed(failed) + "\n";
   if (!stopped_) s += "estmod: " + counted(runs_, "run") + " ended\n";

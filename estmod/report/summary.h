@@ -17,7 +17,10 @@ namespace estmod::report {
 class Summary : public Output {
  public:
   void run_ended(const RunRecord& run) override;
-  void stopped(const StopRecord& stop) override { stop_ = stop; stopped_ = true; }
+  void stopped(const StopRecord& stop) override {
+    stop_ = stop;
+    stopped_ = true;
+  }
   void observed(const SurveyRecord& survey) override { survey_ = survey; }
   bool finish(std::string&) override { return true; }
 

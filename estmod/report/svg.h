@@ -83,10 +83,10 @@ class Picture {
   int runs_ = 0;
   int panels_ = 0;
   int tables_ = 0;
-  std::vector<Panel> every_;                 // while panels_ <= kEveryPanel
-  std::array<std::optional<Panel>, 3> last_; // the last results block of each constituent
-  std::deque<Panel> last_tables_;            // the last kTablesKept tables
-  std::vector<ObservedQuantity> observed_;   // a survey, drawn on the panels of the runs it was held against
+  std::vector<Panel> every_;                  // while panels_ <= kEveryPanel
+  std::array<std::optional<Panel>, 3> last_;  // the last results block of each constituent
+  std::deque<Panel> last_tables_;             // the last kTablesKept tables
+  std::vector<ObservedQuantity> observed_;    // a survey, drawn on the panels of the runs it was held against
   Allocated allocated_;
 };
 

@@ -46,9 +46,12 @@ struct Series {
 
 inline Series series_of(Constituent c, bool nitrogenous) {
   switch (c) {
-    case Constituent::Chlorides: return {"Chlorides", "#00838f"};
-    case Constituent::BOD: return {nitrogenous ? "Nitrogenous BOD" : "BOD", "#a0522d"};
-    case Constituent::Deficit: break;
+    case Constituent::Chlorides:
+      return {"Chlorides", "#00838f"};
+    case Constituent::BOD:
+      return {nitrogenous ? "Nitrogenous BOD" : "BOD", "#a0522d"};
+    case Constituent::Deficit:
+      break;
   }
   return {nitrogenous ? "Nitrogenous deficit" : "DO deficit", "#6a3d9a"};
 }
@@ -185,15 +188,23 @@ struct Frame {
   double top, bottom;
   int sections;
   ValueAxis axis;
-  double x(int section) const {
-    return kPlotLeft + (section - 0.5) * (kPlotRight - kPlotLeft) / sections;
-  }
+  double x(int section) const { return kPlotLeft + (section - 0.5) * (kPlotRight - kPlotLeft) / sections; }
   double y(double v) const { return to_pixel(v, axis, bottom, top); }
 };
 
 // A legend entry: a swatch and a name.
 enum class Swatch {
-  Line, DashedLine, LineWithPoints, TargetLine, Fill, Ring, Load, Observed, ObservedDeficit, Below, BelowTarget
+  Line,
+  DashedLine,
+  LineWithPoints,
+  TargetLine,
+  Fill,
+  Ring,
+  Load,
+  Observed,
+  ObservedDeficit,
+  Below,
+  BelowTarget
 };
 
 struct Entry {
@@ -254,8 +265,8 @@ inline void observed_bar(Writer& w, double x, double y1, double y2, const char* 
   put_point(d, x - kCap, y2);
   d += " L";
   put_point(d, x + kCap, y2);
-  w.out += "<path class=\"observed-range\" d=\"" + d + "\" fill=\"none\" stroke=\"" + colour +
-           "\" stroke-width=\"1.6\"/>\n";
+  w.out +=
+      "<path class=\"observed-range\" d=\"" + d + "\" fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"1.6\"/>\n";
 }
 
 // The mark under a section whose dissolved oxygen is below the standard
@@ -298,8 +309,8 @@ inline void swatch(Writer& w, const Entry& e, double x, double y) {
       return;
     case Swatch::Below:
     case Swatch::BelowTarget:
-      w.out += std::string("<g ") + (e.swatch == Swatch::Below ? paint : std::string("stroke=\"") + e.colour + "\"") +
-               ">\n";
+      w.out +=
+          std::string("<g ") + (e.swatch == Swatch::Below ? paint : std::string("stroke=\"") + e.colour + "\"") + ">\n";
       below_mark(w, x + 11, y + 2, 22, e.swatch == Swatch::Below);
       w.out += "</g>\n";
       return;
@@ -360,8 +371,8 @@ inline std::string line_path(const Frame& f, const std::vector<double>& v) {
 // The points of a series, in one group that carries their paint.
 inline void points(Writer& w, const Frame& f, const std::vector<double>& v, const char* colour, const char* cls) {
   const double r = f.sections <= 50 ? 3.2 : 2.2;
-  w.out += std::string("<g class=\"") + cls + "-points\" fill=\"" + colour +
-           "\" stroke=\"#ffffff\" stroke-width=\"0.8\">\n";
+  w.out +=
+      std::string("<g class=\"") + cls + "-points\" fill=\"" + colour + "\" stroke=\"#ffffff\" stroke-width=\"0.8\">\n";
   for (size_t i = 0; i < v.size(); ++i)
     if (std::isfinite(v[i])) w.circle(f.x(static_cast<int>(i) + 1), f.y(v[i]), r, "");
   w.out += "</g>\n";
@@ -396,8 +407,8 @@ inline void finite_note(Writer& w, const Frame& f, std::initializer_list<Missing
     note += note.empty() ? "No finite " : "; no finite ";
     note += m.what;
     note += static_cast<int>(m.sections.size()) == f.sections ? " at any section"
-            : m.sections.size() == 1 ? " at section " + section_list(m.sections)
-                                     : " at sections " + section_list(m.sections);
+            : m.sections.size() == 1                          ? " at section " + section_list(m.sections)
+                                                              : " at sections " + section_list(m.sections);
   }
   if (note.empty()) return;
   note += " (infinity or not-a-number: not drawn)";
@@ -405,7 +416,8 @@ inline void finite_note(Writer& w, const Frame& f, std::initializer_list<Missing
 }
 
 // The quantity `want` of a survey held against the run, if any.
-inline const ObservedQuantity* observed_on_table(const std::vector<ObservedQuantity>& observed, Observable want, int run) {
+inline const ObservedQuantity* observed_on_table(const std::vector<ObservedQuantity>& observed, Observable want,
+                                                 int run) {
   for (const ObservedQuantity& q : observed)
     if (q.quantity == want && q.run == run && q.held()) return &q;
   return nullptr;
@@ -447,7 +459,8 @@ inline double observed_x(const Frame& f, int section, const ObservedQuantity* be
 // Calls drawn(section's observation, x, mean, low, high) for each observation
 // of q the panel can draw, at the heights `at` gives them.
 template <typename At, typename Drawn>
-inline void each_observed(const Frame& f, const ObservedQuantity* q, At at, const ObservedQuantity* beside, Drawn drawn) {
+inline void each_observed(const Frame& f, const ObservedQuantity* q, At at, const ObservedQuantity* beside,
+                          Drawn drawn) {
   if (q == nullptr) return;
   for (const ObservedSection& s : q->sections) {
     const double mean = at(s.section, s.mean), low = at(s.section, s.lowest), high = at(s.section, s.highest);
@@ -458,8 +471,8 @@ inline void each_observed(const Frame& f, const ObservedQuantity* q, At at, cons
 
 // beside: a quantity drawn on the same panel (observed_x).
 template <typename At>
-inline void observed_series(Writer& w, const Frame& f, const ObservedQuantity* q, const char* colour, bool diamond, At at,
-                     const ObservedQuantity* beside = nullptr) {
+inline void observed_series(Writer& w, const Frame& f, const ObservedQuantity* q, const char* colour, bool diamond,
+                            At at, const ObservedQuantity* beside = nullptr) {
   if (q == nullptr) return;
   w.out += std::string("<g class=\"observed\" data-quantity=\"") + std::string(observable_name(q->quantity)) + "\">\n";
   each_observed(f, q, at, beside, [&](double x, double mean, double low, double high) {
@@ -488,7 +501,7 @@ inline void avoid_series(Placement& at, const Frame& f, const std::vector<double
 
 template <typename At>
 inline void avoid_observed(Placement& place, const Frame& f, const ObservedQuantity* q, At at,
-                    const ObservedQuantity* beside = nullptr) {
+                           const ObservedQuantity* beside = nullptr) {
   each_observed(f, q, at, beside, [&](double x, double mean, double low, double high) {
     place.avoid({x - 6, mean - 6, x + 6, mean + 6});
     place.avoid({x - kCap, std::min(low, high) - 1, x + kCap, std::max(low, high) + 1});
@@ -514,16 +527,19 @@ inline size_t shown_chars(std::string_view xml) {
 // The attribute that anchors a text as placed; none for its start, SVG's default.
 inline const char* anchor_attribute(Anchor a) {
   switch (a) {
-    case Anchor::Start: break;
-    case Anchor::Middle: return " text-anchor=\"middle\"";
-    case Anchor::End: return " text-anchor=\"end\"";
+    case Anchor::Start:
+      break;
+    case Anchor::Middle:
+      return " text-anchor=\"middle\"";
+    case Anchor::End:
+      return " text-anchor=\"end\"";
   }
   return "";
 }
 
 // A label at the best of its places.
-inline void label(Writer& w, Placement& at, const std::vector<Place>& places, const std::string& xml, double size, bool bold,
-           const std::string& attrs) {
+inline void label(Writer& w, Placement& at, const std::vector<Place>& places, const std::string& xml, double size,
+                  bool bold, const std::string& attrs) {
   const Place p = at.place(places, shown_chars(xml), size, bold);
   w.text(p.x, p.y, xml, attrs + anchor_attribute(p.anchor));
 }

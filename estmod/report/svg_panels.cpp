@@ -37,8 +37,10 @@ void load_names(Writer& w, const Frame& f, Placement& at, const std::vector<Load
   for (const LoadName& n : names) {
     if (n.section < 1 || n.section > f.sections) continue;
     auto same = std::find_if(by_section.begin(), by_section.end(), [&](const auto& b) { return b.first == n.section; });
-    if (same == by_section.end()) by_section.emplace_back(n.section, n.text);
-    else same->second += ", " + n.text;
+    if (same == by_section.end())
+      by_section.emplace_back(n.section, n.text);
+    else
+      same->second += ", " + n.text;
   }
   std::stable_sort(by_section.begin(), by_section.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -65,7 +67,6 @@ void load_names(Writer& w, const Frame& f, Placement& at, const std::vector<Load
   }
   w.out += "</g>\n";
 }
-
 
 std::vector<Entry> results_entries(const Picture::Panel& p, const ObservedQuantity* q) {
   const Series s = series_of(p.constituent, p.nitrogenous);
@@ -156,8 +157,10 @@ TableData table_data(const Picture::Panel& p, const Picture::Allocated& allocate
   t.observed_deficit = observed_on_table(observed, Observable::Deficit, p.run);
   const std::optional<float> target = target_of(allocated);
   for (double v : t.oxygen) {
-    if (allocated.standard && v < *allocated.standard) t.below_standard = true;
-    else if (target && v < *target) t.below_target = true;
+    if (allocated.standard && v < *allocated.standard)
+      t.below_standard = true;
+    else if (target && v < *target)
+      t.below_target = true;
   }
   return t;
 }
@@ -198,8 +201,10 @@ void deficit_band(Writer& w, const Frame& f, const TableData& t) {
     if (!finite(i) || !finite(i + 1)) continue;
     const int a = static_cast<int>(i) + 1, b = a + 1;
     if (!d.empty()) d += ' ';
-    put_polygon(d, {{f.x(a), f.y(t.saturation[i])}, {f.x(b), f.y(t.saturation[i + 1])},
-                    {f.x(b), f.y(t.oxygen[i + 1])}, {f.x(a), f.y(t.oxygen[i])}});
+    put_polygon(d, {{f.x(a), f.y(t.saturation[i])},
+                    {f.x(b), f.y(t.saturation[i + 1])},
+                    {f.x(b), f.y(t.oxygen[i + 1])},
+                    {f.x(a), f.y(t.oxygen[i])}});
   }
   if (!d.empty()) w.out += "<path class=\"deficit\" d=\"" + d + "\" fill=\"" + kDeficitFill + "\" stroke=\"none\"/>\n";
 }
@@ -347,9 +352,7 @@ void table_panel(Writer& w, double top, const Picture::Panel& p, const Picture::
   avoid_observed(at, f, t.observed_deficit, below_saturation, t.observed_oxygen);
   avoid_observed(at, f, t.observed_oxygen, as_observed);
 
-  if (target)
-    level_label(w, f, at, *target, "Target " + value_label(*target) + " mg/L", "target-label",
-                kTarget);
+  if (target) level_label(w, f, at, *target, "Target " + value_label(*target) + " mg/L", "target-label", kTarget);
   if (allocated.standard)
     level_label(w, f, at, *allocated.standard, "Standard " + value_label(*allocated.standard) + " mg/L",
                 "standard-label", kStandard);

@@ -47,8 +47,7 @@ size_t utf8_sequence(std::string_view s, uint32_t& c) {
     if ((b(i) & 0xC0) != 0x80) return 0;
     c = (c << 6) | (b(i) & 0x3F);
   }
-  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || c < 0xA0 || c == 0xFFFE || c == 0xFFFF)
-    return 0;
+  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || c < 0xA0 || c == 0xFFFE || c == 0xFFFF) return 0;
   return n;
 }
 
@@ -71,12 +70,23 @@ std::string xml_text(std::string_view bytes, size_t max_chars) {
     }
     ++i;
     switch (b) {
-      case '<': out += "&lt;"; continue;
-      case '>': out += "&gt;"; continue;
-      case '&': out += "&amp;"; continue;
-      case '"': out += "&quot;"; continue;
-      case '\'': out += "&apos;"; continue;
-      default: break;
+      case '<':
+        out += "&lt;";
+        continue;
+      case '>':
+        out += "&gt;";
+        continue;
+      case '&':
+        out += "&amp;";
+        continue;
+      case '"':
+        out += "&quot;";
+        continue;
+      case '\'':
+        out += "&apos;";
+        continue;
+      default:
+        break;
     }
     if (b < 0x20 || b == 0x7F) {
       // Caret notation (^A, ^[, ^?): readable in any font, where the control

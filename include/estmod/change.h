@@ -14,12 +14,12 @@ struct Change {
   std::string field;  // the rules' name without its numbers: "KA", "Q", "SCALE(3)", "WLOAD"
   int first = 0;      // the sections (entries, for BC and ICOL) first to last; 0 and 0: every one
   int last = 0;
-  int slot = 0;       // the interface slot, for the fields of the interfaces; 0: every slot
-  int run = 0;        // the run, for the fields of the runs; 0: every run
-  int card = 0;       // the card the field is on; 0: any card
+  int slot = 0;         // the interface slot, for the fields of the interfaces; 0: every slot
+  int run = 0;          // the run, for the fields of the runs; 0: every run
+  int card = 0;         // the card the field is on; 0: any card
   bool factor = false;  // value multiplies the deck's value, else replaces it
   double value = 0.0;
-  std::string text;   // the change as written, for the messages
+  std::string text;  // the change as written, for the messages
 };
 
 using Changes = std::vector<Change>;

@@ -45,8 +45,8 @@ struct RunResults {
   // A BOD or deficit run of the nitrogenous pair: run after the
   // dissolved-oxygen table that kept the carbonaceous deficit.
   bool nitrogenous = false;
-  std::vector<float> values;  // values[I - 1] is section I
-  std::vector<int> loaded;    // the sections a load card of the run names, ascending
+  std::vector<float> values;         // values[I - 1] is section I
+  std::vector<int> loaded;           // the sections a load card of the run names, ascending
   std::vector<LoadName> load_names;  // of its load cards that carry words, in deck order
 };
 
@@ -81,11 +81,11 @@ struct RunRecord {
 
 // A deck that did not end normally.
 struct StopRecord {
-  int status = 0;       // the exit status, as exit_status(Result::status)
-  std::string message;  // the diagnostic's fixed words
-  std::string where;    // where in the deck it happened, as the diagnostic says it
-  int cards_read = 0;   // cards taken from the deck before the stop
-  int runs_ended = 0;   // runs whose results were complete before the stop
+  int status = 0;                 // the exit status, as exit_status(Result::status)
+  std::string message;            // the diagnostic's fixed words
+  std::string where;              // where in the deck it happened, as the diagnostic says it
+  int cards_read = 0;             // cards taken from the deck before the stop
+  int runs_ended = 0;             // runs whose results were complete before the stop
   bool listing_explains = false;  // a network that cannot be computed: the listing says why
 };
 

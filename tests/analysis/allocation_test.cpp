@@ -63,7 +63,8 @@ TEST(Allocation, EqualPercentRemovalCapacityAloneAndLoadingCapacityInClosedForm)
   // Capacity of card 0, card 1 at 1000: section 2 gives 7 - 1 - 0.001 L >= 5.5, L <= 500;
   // section 1 gives 8 - 0.5 - 0.002 L >= 5.5, L <= 1000.
   EXPECT_NEAR(a.alone[0].load, 500.0f, 0.002);
-  // Card 1, card 0 at 1000: section 2: 7 - 1 - 0.001 L >= 5.5 gives L <= 500; section 1: 6 - 0.0005 L >= 5.5 gives 1000.
+  // Card 1, card 0 at 1000: section 2: 7 - 1 - 0.001 L >= 5.5 gives L <= 500; section 1: 6 - 0.0005 L >= 5.5 gives
+  // 1000.
   EXPECT_NEAR(a.alone[1].load, 500.0f, 0.002);
   // The reported DO is the proving run's, with the punched loads.
   ASSERT_EQ(a.after.size(), 1u);
@@ -99,7 +100,11 @@ TEST(Allocation, TargetsOutOfReachAndLoadsWithoutEffect) {
   };
   const Case cases[] = {
       // With no discharger load section 2 is at 4.8, below 5.
-      {"not reachable", {8.0, 4.8}, {{-0.001, 0.0}, {-0.0001, -0.0001}}, 5.0f, Bound::NotReachable,
+      {"not reachable",
+       {8.0, 4.8},
+       {{-0.001, 0.0}, {-0.0001, -0.0001}},
+       5.0f,
+       Bound::NotReachable,
        {Bound::NotReachable, Bound::NotReachable}},
       // A card whose section lies beyond the network moves nothing.
       {"no effect", {8.0, 7.0}, {{-0.001, 0.0}, {-0.001, 0.0}}, 5.0f, Bound::Limit, {Bound::Limit, Bound::NoLimit}},

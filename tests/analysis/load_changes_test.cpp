@@ -57,9 +57,9 @@ TEST(LoadChanges, AChangeReachesItsCardOnly) {
   zero.loads.assign(20, 0.0f);
   const Result z = run(twenty, "twenty.dat", zero);
   ASSERT_EQ(z.status, Status::Normal);
-  for (const char* line : {" BOD LOAD =     5000. POUNDS/DAY FOR SECTION  25\r\n",
-                           " DEF LOAD =      300. POUNDS/DAY FOR SECTION  25\r\n",
-                           " BOD LOAD =        0. POUNDS/DAY FOR SECTION 100\r\n"})
+  for (const char* line :
+       {" BOD LOAD =     5000. POUNDS/DAY FOR SECTION  25\r\n", " DEF LOAD =      300. POUNDS/DAY FOR SECTION  25\r\n",
+        " BOD LOAD =        0. POUNDS/DAY FOR SECTION 100\r\n"})
     EXPECT_NE(z.listing.find(line), std::string::npos) << line;
   EXPECT_EQ(z.listing.find(" BOD LOAD =      500. POUNDS/DAY FOR SECTION   5\r\n"), std::string::npos);
 }

@@ -35,6 +35,7 @@ TEST(SurveyReader, WhereTheReadsSplitTheTextChangesNothing) {
     std::string text;
     std::string whole;  // the outcome read whole
   } cases[] = {
+      // clang-format off
       {"a mark, CR LF and quotes",
        "\xEF\xBB\xBF" "section,notes,quantity,value\r\n2,\"a \"\"b\"\"\r\nc\",BOD,1.5\r\n2,,BOD,2.5\r\n",
        "1/2: 2 rows, sum 4.000000, 1.500000 to 2.500000, first on line 2\n"},
@@ -46,6 +47,7 @@ TEST(SurveyReader, WhereTheReadsSplitTheTextChangesNothing) {
        "estmod: the survey \"s.csv\" line 1, the header (the first line) has no column section; a survey names the "
        "columns section, quantity and value; nothing was written\n"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(outcome(c.text, std::string_view::npos), c.whole);

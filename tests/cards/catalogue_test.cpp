@@ -55,24 +55,29 @@ TEST(Catalogue, ALabelReadsAsItsFieldWhereTheReadSiteUsesIt) {
     Quantity quantity;
   };
   const Case cases[] = {
-      {{Field::Q, 1, 2}, "Q(1): flow through slot 1 of section 2, ft3/s, positive leaving section 2, before SCALE(3)",
+      {{Field::Q, 1, 2},
+       "Q(1): flow through slot 1 of section 2, ft3/s, positive leaving section 2, before SCALE(3)",
        Quantity::Flow},
       {{Field::IARAY, 3, 7},
        "IARAY(7,3): neighbour across slot 3 of section 7, 0 or blank empty, 7 the boundary, else the section on the "
        "other side",
        Quantity::SectionNumber},
-      {{Field::T, 2, 0, Use::Switch}, "T(2): temperature of section 2, degrees C, 0 or blank gives every section T(1)",
+      {{Field::T, 2, 0, Use::Switch},
+       "T(2): temperature of section 2, degrees C, 0 or blank gives every section T(1)",
        Quantity::Temperature},
       {{Field::T, 5, 0, Use::Uniform}, "T(5): not used: T(2) is 0, so section 5 takes T(1)", Quantity::None},
       {{Field::KA, 4, 0, Use::Value, Constituent::Deficit},
-       "KA(4): reaeration rate of section 4, per day, at 20 degrees C", Quantity::Rate},
+       "KA(4): reaeration rate of section 4, per day, at 20 degrees C",
+       Quantity::Rate},
       {{Field::KA, 2, 0, Use::Switch, Constituent::Chlorides},
        "KA(2): decay rate of section 2, per day, at 20 degrees C; exactly 0 or blank gives every section KA(1)",
        Quantity::Rate},
       {{Field::KA, 9, 0, Use::Beyond, Constituent::BOD}, "KA(9): not used: section 9 is beyond NSEC", Quantity::None},
       {{Field::THKA, 0, 0, Use::Value, Constituent::BOD},
-       "THKA: temperature coefficient of the BOD removal rates, theta of theta^(T - 20)", Quantity::Theta},
-      {{Field::KD, 3, 0, Use::Uniform}, "KD(3): not used: KD(2) is not above 0, so section 3 takes KD(1)",
+       "THKA: temperature coefficient of the BOD removal rates, theta of theta^(T - 20)",
+       Quantity::Theta},
+      {{Field::KD, 3, 0, Use::Uniform},
+       "KD(3): not used: KD(2) is not above 0, so section 3 takes KD(1)",
        Quantity::None},
       {{Field::REVISED_E, 6, 11, Use::Beyond}, "not used: slot 6 of section 11, beyond NSEC", Quantity::None},
       {{Field::REVISED_Q, 1, 3},
@@ -97,7 +102,8 @@ TEST(Catalogue, ACardsPurposeNamesOneItemInTheSingular) {
   const Purpose entries{"boundary entr{ies} {r}", 0, 0, 1, 7, 6};
   EXPECT_EQ(describe(entries, 0), "boundary entries 1-6");
   EXPECT_EQ(describe(entries, 1), "boundary entry 7");
-  EXPECT_EQ(describe({"interfaces of section {1}, slot{s} {r}", 4, 0, 1, 6, 3}, 1), "interfaces of section 4, slots 4-6");
+  EXPECT_EQ(describe({"interfaces of section {1}, slot{s} {r}", 4, 0, 1, 6, 3}, 1),
+            "interfaces of section 4, slots 4-6");
   // A leading coefficient is no item: THKA and one rate is one section.
   EXPECT_EQ(describe({"THKA and rate{s} of section{s} {r}", 0, 0, 0, 1, 16}, 0), "THKA and rate of section 1");
   EXPECT_EQ(describe({"rates of section{s} {r}", 0, 0, 16, 15, 16}, 0), "rates of sections (none)");

@@ -63,20 +63,17 @@ TEST(RoundDecimal, NearestWithTiesToEvenAndCarry) {
     const char* digits;  // empty: rounded to zero
     int exponent;
   } cases[] = {
-      {2.5f, 1, "2", 1},           // tie, 2 is even
-      {3.5f, 1, "4", 1},           // tie, 3 is odd
-      {0.125f, 2, "12", 0},
-      {0.375f, 2, "38", 0},
-      {9.5f, 1, "1", 2},           // carry into a new leading digit
-      {999.5f, 3, "1", 4},
-      {0.7f, 0, "1", 1},           // no digit kept: up to the next power of ten
-      {0.5f, 0, "", 0},            // ... or down to zero on a tie
-      {0.50000006f, 0, "1", 1},    // just above the tie
-      {0.04f, -1, "", 0},          // rounding above the first digit
-      {0.15f, 1, "2", 0},          // stored as 0.15000000596...
-      {0.35f, 1, "3", 0},          // stored as 0.34999999403...
-      {1.25f, 5, "125", 1},        // fewer digits than kept: unchanged
-      {1.0009766f, 3, "1", 1},     // the kept zeros are dropped: 1.00|09766
+      {2.5f, 1, "2", 1},                                                  // tie, 2 is even
+      {3.5f, 1, "4", 1},                                                  // tie, 3 is odd
+      {0.125f, 2, "12", 0},     {0.375f, 2, "38", 0}, {9.5f, 1, "1", 2},  // carry into a new leading digit
+      {999.5f, 3, "1", 4},      {0.7f, 0, "1", 1},                        // no digit kept: up to the next power of ten
+      {0.5f, 0, "", 0},                                                   // ... or down to zero on a tie
+      {0.50000006f, 0, "1", 1},                                           // just above the tie
+      {0.04f, -1, "", 0},                                                 // rounding above the first digit
+      {0.15f, 1, "2", 0},                                                 // stored as 0.15000000596...
+      {0.35f, 1, "3", 0},                                                 // stored as 0.34999999403...
+      {1.25f, 5, "125", 1},                                               // fewer digits than kept: unchanged
+      {1.0009766f, 3, "1", 1},                                            // the kept zeros are dropped: 1.00|09766
   };
   for (const Case& c : cases) {
     Decimal x = exact_decimal(c.v);
@@ -100,9 +97,15 @@ TEST(IntegerFields, RightJustifiedMinusNoPlusAsterisksWhenTooWide) {
     int32_t v;
     const char* text;
   } cases[] = {
-      {3, 0, "  0"},      {3, -1, " -1"},           {3, 100, "100"},
-      {3, -100, "***"},   {3, 999, "999"},          {3, 1000, "***"},
-      {4, -999, "-999"},  {7, 1234567, "1234567"},  {7, -123456, "-123456"},
+      {3, 0, "  0"},
+      {3, -1, " -1"},
+      {3, 100, "100"},
+      {3, -100, "***"},
+      {3, 999, "999"},
+      {3, 1000, "***"},
+      {4, -999, "-999"},
+      {7, 1234567, "1234567"},
+      {7, -123456, "-123456"},
       {7, -1234567, "*******"},
       {13, std::numeric_limits<int32_t>::min(), "  -2147483648"},
       {13, std::numeric_limits<int32_t>::max(), "   2147483647"},
@@ -123,17 +126,17 @@ TEST(FixedFields, RoundedFromTheExactValueTiesToEven) {
     float v;
     const char* text;
   } cases[] = {
-      {6, 3, 12.5f, "12.500"},          // fills the field
+      {6, 3, 12.5f, "12.500"},  // fills the field
       {6, 3, 123.5f, "******"},
-      {8, 0, 2.5f, "      2."},         // ties go to the even digit
+      {8, 0, 2.5f, "      2."},  // ties go to the even digit
       {8, 0, 3.5f, "      4."},
       {6, 2, 0.125f, "  0.12"},
-      {5, 0, 999.5f, "1000."},          // a tie that carries, and still fits
+      {5, 0, 999.5f, "1000."},  // a tie that carries, and still fits
       {5, 0, 998.5f, " 998."},
       {4, 0, 999.5f, "****"},
       {10, 2, 1627024.62f, "1627024.62"},  // stored as 1627024.625: a tie
-      {6, 1, 0.15f, "   0.2"},          // stored just above the tie
-      {6, 1, 0.35f, "   0.3"},          // stored just below it
+      {6, 1, 0.15f, "   0.2"},             // stored just above the tie
+      {6, 1, 0.35f, "   0.3"},             // stored just below it
       {6, 2, 2.675f, "  2.67"},
       {6, 2, 1.005f, "  1.00"},
       {8, 0, 1234.0f, "   1234."},
@@ -161,15 +164,15 @@ TEST(FixedFields, LeadingZeroOnlyWhereItFitsAndNoMinusOnZero) {
       {6, 3, 0.5f, " 0.500"},
       {8, 3, 0.25f, "   0.250"},
       {6, 3, -0.25f, "-0.250"},
-      {5, 3, -0.25f, "-.250"},          // the sign takes the zero's place
+      {5, 3, -0.25f, "-.250"},  // the sign takes the zero's place
       {4, 3, 0.5f, ".500"},
       {3, 3, 0.5f, "***"},
       {4, 3, -0.5f, "****"},
       {8, 0, 0.3f, "      0."},
       {6, 3, 0.05f, " 0.050"},
-      {6, 3, -0.0004f, " 0.000"},        // negative, rounds to zero: no minus
+      {6, 3, -0.0004f, " 0.000"},  // negative, rounds to zero: no minus
       {7, 0, -0.0f, "     0."},
-      {6, 0, -0.5f, "    0."},           // a tie down to zero
+      {6, 0, -0.5f, "    0."},  // a tie down to zero
       {6, 0, -0.50000006f, "   -1."},
       {14, 3, kDenormMin, "         0.000"},
       {14, 3, -kDenormMin, "         0.000"},
@@ -189,23 +192,14 @@ TEST(ExponentFields, FirstDigitAfterThePointIsNotZero) {
     float v;
     const char* text;
   } cases[] = {
-      {13, 12.345f, "  0.12345E+02"},
-      {13, 0.0f, "  0.00000E+00"},
-      {13, -0.0f, "  0.00000E+00"},
-      {13, -1.0f, " -0.10000E+01"},
-      {13, 0.1f, "  0.10000E+00"},
-      {13, 9.5f, "  0.95000E+01"},
-      {13, 0.999996f, "  0.10000E+01"},  // the carry raises the exponent
-      {13, 0.999995f, "  0.99999E+00"},  // stored as 0.99999499...
-      {13, 1e-5f, "  0.10000E-04"},      // stored as 0.99999997...E-05
-      {13, 123456.5f, "  0.12346E+06"},
-      {13, 1.03125f, "  0.10312E+01"},   // ties to even on the fifth digit
-      {13, 1.09375f, "  0.10938E+01"},
-      {13, -1.03125f, " -0.10312E+01"},
-      {13, kDenormMin, "  0.14013E-44"},
-      {13, kMax, "  0.34028E+39"},
-      {12, -1.0f, "-0.10000E+01"},
-      {11, -1.0f, "-.10000E+01"},
+      {13, 12.345f, "  0.12345E+02"},   {13, 0.0f, "  0.00000E+00"},      {13, -0.0f, "  0.00000E+00"},
+      {13, -1.0f, " -0.10000E+01"},     {13, 0.1f, "  0.10000E+00"},      {13, 9.5f, "  0.95000E+01"},
+      {13, 0.999996f, "  0.10000E+01"},                                   // the carry raises the exponent
+      {13, 0.999995f, "  0.99999E+00"},                                   // stored as 0.99999499...
+      {13, 1e-5f, "  0.10000E-04"},                                       // stored as 0.99999997...E-05
+      {13, 123456.5f, "  0.12346E+06"}, {13, 1.03125f, "  0.10312E+01"},  // ties to even on the fifth digit
+      {13, 1.09375f, "  0.10938E+01"},  {13, -1.03125f, " -0.10312E+01"}, {13, kDenormMin, "  0.14013E-44"},
+      {13, kMax, "  0.34028E+39"},      {12, -1.0f, "-0.10000E+01"},      {11, -1.0f, "-.10000E+01"},
       {10, -1.0f, "**********"},
   };
   for (const Case& c : cases) EXPECT_EQ(exponent(c.w, c.v), c.text) << "E" << c.w << ".5 " << c.v;
@@ -218,9 +212,18 @@ TEST(SpecialValues, InfinityAndNaNRightJustifiedLongFormWhereItFits) {
     float v;
     const char* text;
   } cases[] = {
-      {8, kInf, "Infinity"},    {9, kInf, " Infinity"},   {7, kInf, "    Inf"},   {3, kInf, "Inf"},
-      {2, kInf, "**"},          {9, -kInf, "-Infinity"},  {8, -kInf, "    -Inf"}, {4, -kInf, "-Inf"},
-      {3, -kInf, "***"},        {8, nan, "     NaN"},     {3, nan, "NaN"},        {2, nan, "**"},
+      {8, kInf, "Infinity"},
+      {9, kInf, " Infinity"},
+      {7, kInf, "    Inf"},
+      {3, kInf, "Inf"},
+      {2, kInf, "**"},
+      {9, -kInf, "-Infinity"},
+      {8, -kInf, "    -Inf"},
+      {4, -kInf, "-Inf"},
+      {3, -kInf, "***"},
+      {8, nan, "     NaN"},
+      {3, nan, "NaN"},
+      {2, nan, "**"},
       {6, from_bits(0xFFC00000u), "   NaN"},  // the sign of a NaN is not shown
   };
   for (const Case& c : cases) EXPECT_EQ(fixed(c.w, 2, c.v), c.text) << "F" << c.w << ".2 " << c.v;

@@ -53,21 +53,22 @@ std::vector<Value> integers(int from, int to) {
 
 std::string listing_of(const char* list, const std::vector<Value>& values) {
   const RuntimeFieldList f(list);
-  return call_with_deck("", [&](Program& p) {
-           Out o(p.listing(), f);
-           for (const Value& x : values) {
-             if (x.type == 'I') o << x.i;
-             if (x.type == 'R') o << x.r;
-             if (x.type == 'A') o << x.a;
-           }
-           o.done();
-         })
+  return call_with_deck("",
+                        [&](Program& p) {
+                          Out o(p.listing(), f);
+                          for (const Value& x : values) {
+                            if (x.type == 'I') o << x.i;
+                            if (x.type == 'R') o << x.r;
+                            if (x.type == 'A') o << x.a;
+                          }
+                          o.done();
+                        })
       .listing;
 }
 
 TEST(FieldListNotation, MalformedListsAreProgrammingErrors) {
-  for (const char* text : {"I3", "(I3", "(I3))", "(I3)X", "(Z3)", "(I)", "(F10)", "(0I3)", "(0(I3))", "(2/)",
-                           "('abc)", "('')", "(((((((((I3)))))))))"})
+  for (const char* text : {"I3", "(I3", "(I3))", "(I3)X", "(Z3)", "(I)", "(F10)", "(0I3)", "(0(I3))", "(2/)", "('abc)",
+                           "('')", "(((((((((I3)))))))))"})
     EXPECT_THROW(RuntimeFieldList{text}, std::logic_error) << text;
   for (const char* text : {"(I3)", " ( I3 , 2X ) ", "(i3,f6.2,e13.5,a4)", "((((((((I3))))))))", "('IT''S')"})
     EXPECT_NO_THROW(RuntimeFieldList{text}) << text;
@@ -130,12 +131,15 @@ TEST(ListingLines, ShapesOfTheLayoutRules) {
   for (int k = 1; k <= 11; ++k) row.push_back(R(static_cast<float>(k)));
   std::vector<Value> row9 = {I(7)};
   for (int k = 1; k <= 9; ++k) row9.push_back(R(static_cast<float>(k)));
+  // clang-format off
   const std::string nine_e = "  0.10000E+01" "  0.20000E+01" "  0.30000E+01" "  0.40000E+01" "  0.50000E+01"
                              "  0.60000E+01" "  0.70000E+01" "  0.80000E+01" "  0.90000E+01";
   const std::string nine_i = "    " "            1" "            2" "            3" "            4" "            5"
                              "            6" "            7" "            8" "            9";
+  // clang-format on
   const LineCase cases[] = {
       // A row and its continuation lines, each starting with 4 blank columns.
+      // clang-format off
       {"(I3,1X,9E13.5/(4X,9E13.5))", row, {"  1" " " + nine_e, "    " "  0.10000E+02" "  0.11000E+02"}},
       // Exactly nine values: the slash after the last one still ends the line.
       {"(I3,1X,9E13.5/(4X,9E13.5))", row9, {"  7" " " + nine_e, ""}},
@@ -179,6 +183,7 @@ TEST(ListingLines, ShapesOfTheLayoutRules) {
       // An integer 100 in column 1 is just its digits: no page is started.
       {"(I3)", {I(100)}, {"100"}},
   };
+  // clang-format on
   for (const LineCase& c : cases) EXPECT_EQ(listing_of(c.list, c.values), crlf(c.lines)) << c.list;
 }
 
@@ -191,6 +196,7 @@ TEST(ListingLines, GroupsRepeatAndRevertToTheLastTopLevelGroupWithItsCount) {
   }
   const LineCase cases[] = {
       // Six groups to a line, then the seventh on the next.
+      // clang-format off
       {"(6(I4,' -',I4,2X,F7.0,2X))", triples,
        {"   1" " -" "   2" "  " "    10." "  "
         "   2" " -" "   3" "  " "    20." "  "
@@ -209,6 +215,7 @@ TEST(ListingLines, GroupsRepeatAndRevertToTheLastTopLevelGroupWithItsCount) {
       // Without a group the whole list is taken again.
       {"(I3,'X')", integers(1, 2), {"  1" "X", "  2" "X"}},
   };
+  // clang-format on
   for (const LineCase& c : cases) EXPECT_EQ(listing_of(c.list, c.values), crlf(c.lines)) << c.list;
 }
 
@@ -220,6 +227,7 @@ TEST(ListingLines, TheFirstLineLaidOutOnceHandsOverToTheWalkMidLine) {
   for (int k = 1; k <= 70; ++k) seventy += (k < 10 ? " " : "") + std::to_string(k);
   std::string sixty_nine = seventy.substr(0, 138);
   const LineCase cases[] = {
+      // clang-format off
       {"(70I2)", integers(1, 70), {seventy}},
       {"(70I2)", integers(1, 71), {seventy, "71"}},
       {"(70I2,' END')", integers(1, 69), {sixty_nine}},
@@ -228,6 +236,7 @@ TEST(ListingLines, TheFirstLineLaidOutOnceHandsOverToTheWalkMidLine) {
       {"(I3,2X,A4,F6.1,' KG')", {I(1), A("TEXT")}, {"  1" "  " "TEXT"}},
       {"(I3,'/',I3/'NEXT',I2)", {I(1), I(2), I(3)}, {"  1" "/" "  2", "NEXT" " 3"}},
   };
+  // clang-format on
   for (const LineCase& c : cases) EXPECT_EQ(listing_of(c.list, c.values), crlf(c.lines)) << c.list;
 
   // A run of reals given at once crosses the end of the line the same way.
@@ -239,9 +248,11 @@ TEST(ListingLines, TheFirstLineLaidOutOnceHandsOverToTheWalkMidLine) {
                                 o.values(v, 12);
                                 o.done();
                               }).listing;
+  // clang-format off
   EXPECT_EQ(at_once, crlf({"   " "   0.5" "   1.0" "   2.0" "   3.0" "   4.0",
                            "   " "   5.0" "   6.0" "   7.0" "   8.0" "   9.0",
                            "   " "  10.0" "  11.0" "  12.0"}));
+  // clang-format on
   // A line longer than a listing line stops as a programming error, first value or not.
   EXPECT_THROW(listing_of("(510X,I3)", {I(1)}), std::logic_error);
   EXPECT_THROW(listing_of("(500X,I3,I3,I3,I3,I3)", integers(1, 5)), std::logic_error);
@@ -262,17 +273,28 @@ TEST(FieldReading, IntegerFields) {
     const char* text;
     int32_t value;
   } good[] = {
-      {"7  ", 7},  {" 7 ", 7},   {"  7", 7},    {"1 2", 12},   {"", 0},          {"   ", 0},
-      {"-5", -5},  {"+5", 5},    {"- 5", -5},   {"007", 7},    {"-0", 0},        {"2147483647", kMax},
-      {"-2147483648", kMin},     {" 2 147 483 647 ", kMax},
+      {"7  ", 7},
+      {" 7 ", 7},
+      {"  7", 7},
+      {"1 2", 12},
+      {"", 0},
+      {"   ", 0},
+      {"-5", -5},
+      {"+5", 5},
+      {"- 5", -5},
+      {"007", 7},
+      {"-0", 0},
+      {"2147483647", kMax},
+      {"-2147483648", kMin},
+      {" 2 147 483 647 ", kMax},
   };
   for (const Case& c : good) {
     int32_t v = -1;
     EXPECT_TRUE(read_integer_field(c.text, v)) << c.text;
     EXPECT_EQ(v, c.value) << c.text;
   }
-  for (const char* text : {"2147483648", "-2147483649", "99999999999", "-", "+", "1-", "5+", "+-1", "1.", "1E2",
-                           "a", "1O", "1\t", "\t1", "1,"}) {
+  for (const char* text : {"2147483648", "-2147483649", "99999999999", "-", "+", "1-", "5+", "+-1", "1.", "1E2", "a",
+                           "1O", "1\t", "\t1", "1,"}) {
     int32_t v = -1;
     EXPECT_FALSE(read_integer_field(text, v)) << text;
     EXPECT_EQ(v, -1) << text;
@@ -292,21 +314,44 @@ TEST(FieldReading, RealFieldsEveryExponentFormAndImpliedDecimals) {
     int d;
     float value;
   } good[] = {
-      {"1.5E2", 0, 150.0f},  {"1.5D2", 0, 150.0f},   {"1.5+2", 0, 150.0f},  {"150", 0, 150.0f},
-      {"1.5e2", 0, 150.0f},  {"1.5d+2", 0, 150.0f},  {"1.5q2", 0, 150.0f},  {"1.5Q+2", 0, 150.0f},
-      {"15000-2", 0, 150.0f}, {" 1 5 0 ", 0, 150.0f}, {"1.5E 2", 0, 150.0f}, {"+1.5E+02", 0, 150.0f},
-      {"", 0, 0.0f},         {"          ", 0, 0.0f}, {"25", 0, 25.0f},     {"2.5", 0, 2.5f},
-      {"-2.5", 0, -2.5f},    {"+.5", 0, 0.5f},       {"5.", 0, 5.0f},       {"0.1", 0, 0.1f},
+      {"1.5E2", 0, 150.0f},
+      {"1.5D2", 0, 150.0f},
+      {"1.5+2", 0, 150.0f},
+      {"150", 0, 150.0f},
+      {"1.5e2", 0, 150.0f},
+      {"1.5d+2", 0, 150.0f},
+      {"1.5q2", 0, 150.0f},
+      {"1.5Q+2", 0, 150.0f},
+      {"15000-2", 0, 150.0f},
+      {" 1 5 0 ", 0, 150.0f},
+      {"1.5E 2", 0, 150.0f},
+      {"+1.5E+02", 0, 150.0f},
+      {"", 0, 0.0f},
+      {"          ", 0, 0.0f},
+      {"25", 0, 25.0f},
+      {"2.5", 0, 2.5f},
+      {"-2.5", 0, -2.5f},
+      {"+.5", 0, 0.5f},
+      {"5.", 0, 5.0f},
+      {"0.1", 0, 0.1f},
       // Implied decimals: without a point the last d digits are decimals.
-      {"12345", 2, 123.45f}, {"5", 3, 0.005f},       {"-25", 1, -2.5f},     {"  1 2", 1, 1.2f},
-      {"1.5", 3, 1.5f},      {"123E2", 2, 123.0f},   {"15+1", 1, 15.0f},    {"", 4, 0.0f},
+      {"12345", 2, 123.45f},
+      {"5", 3, 0.005f},
+      {"-25", 1, -2.5f},
+      {"  1 2", 1, 1.2f},
+      {"1.5", 3, 1.5f},
+      {"123E2", 2, 123.0f},
+      {"15+1", 1, 15.0f},
+      {"", 4, 0.0f},
       // Nearest single-precision number, from the decimal text itself.
       {"16777217", 0, 16777216.0f},  // a tie between two floats: to even
       {"16777219", 0, 16777220.0f},
       {"1.00000005960464477539062500001", 0, 1.00000012f},  // just above the midpoint
       {"1.000000059604644775390625", 0, 1.0f},              // the midpoint itself: to even
       {"3.4028235E38", 0, std::numeric_limits<float>::max()},
-      {"1.4E-45", 0, kDenorm},     {"7.1E-46", 0, kDenorm},  {"7E-46", 0, 0.0f},
+      {"1.4E-45", 0, kDenorm},
+      {"7.1E-46", 0, kDenorm},
+      {"7E-46", 0, 0.0f},
       {"3.5E38", 0, std::numeric_limits<float>::infinity()},  // beyond the largest float
       {"1E99999999", 0, std::numeric_limits<float>::infinity()},
       {"0E99999999", 0, 0.0f},
@@ -320,9 +365,9 @@ TEST(FieldReading, RealFieldsEveryExponentFormAndImpliedDecimals) {
   ASSERT_TRUE(read_real_field("-0", 0, v));
   EXPECT_TRUE(std::signbit(v) && v == 0.0f);
 
-  for (const char* text : {"1O.", "abc", "1.5E", "1.5E+", "1E-", "--1", "+-1", "1..", "1.5.2", "\t1", "1\t", "1,5",
-                           "-", "+", ".", "-.", "E5", "Inf", "NaN", "Infinity", "1.5E2.0", "1.5EE2", "1 E", "0x1p3",
-                           "1-", "1.5+-2", "1/2"}) {
+  for (const char* text : {"1O.", "abc",      "1.5E",    "1.5E+",  "1E-", "--1",   "+-1", "1..",    "1.5.2",
+                           "\t1", "1\t",      "1,5",     "-",      "+",   ".",     "-.",  "E5",     "Inf",
+                           "NaN", "Infinity", "1.5E2.0", "1.5EE2", "1 E", "0x1p3", "1-",  "1.5+-2", "1/2"}) {
     float r = -1.0f;
     EXPECT_FALSE(read_real_field(text, 0, r)) << text;
     EXPECT_EQ(r, -1.0f) << text;
@@ -338,11 +383,16 @@ TEST(FieldReading, RealFieldsAtTheEdgesOfTheShortWay) {
     bool ok;
     float value;
   } cases[] = {
-      {"1234567", 0, true, 1234567.0f},   {"12345678", 0, true, 12345678.0f},  // seven digits, then eight
-      {"0001234567.", 0, true, 1234567.0f}, {"  -0.0000001", 0, true, -1e-7f},
-      {"1", 10, true, 1e-10f},            {"1", 11, true, 1e-11f},              // the last power taken directly
-      {"12 5", 1, true, 12.5f},           {"  .5  ", 0, true, 0.5f},
-      {"1.5 E1", 0, true, 15.0f},         {"1.", 3, true, 1.0f},
+      {"1234567", 0, true, 1234567.0f},
+      {"12345678", 0, true, 12345678.0f},  // seven digits, then eight
+      {"0001234567.", 0, true, 1234567.0f},
+      {"  -0.0000001", 0, true, -1e-7f},
+      {"1", 10, true, 1e-10f},
+      {"1", 11, true, 1e-11f},  // the last power taken directly
+      {"12 5", 1, true, 12.5f},
+      {"  .5  ", 0, true, 0.5f},
+      {"1.5 E1", 0, true, 15.0f},
+      {"1.", 3, true, 1.0f},
       {std::string(126, '0') + "1", 0, true, 1.0f},  // 127 characters other than blanks: still a number
       {std::string(127, '0') + "1", 0, false, 0.0f},
       {std::string(200, ' ') + "7.5", 0, true, 7.5f},
@@ -434,6 +484,7 @@ TEST(CardReading, FieldsColumnsAndCards) {
   for (int k = 0; k < 3; ++k) short_system.push_back(I(0));
   for (int k = 0; k < 4; ++k) short_system.push_back(R(0.0f));
   const CardCase cases[] = {
+      // clang-format off
       {"a blank card gives eight zeros", "(8F10.0)", cards({""}), zeros('R', 8), 1},
       {"five values: columns 51-80 are not read", "(8F10.0)",
        cards({"       1.0" "       2.0" "       3.0" "       4.0" "       5.0" "JUNKJUNKJUNK", "6"}),
@@ -464,6 +515,7 @@ TEST(CardReading, FieldsColumnsAndCards) {
       {"a slash just after the last value still takes a card", "(I2/)", cards({"1", "2", "3"}), {I(1)}, 2},
       {"no destinations: the card is still taken", "(I2)", cards({"JUNK", "1"}), {}, 1},
   };
+  // clang-format on
   for (const CardCase& c : cases) {
     testing::Capture cap;
     std::vector<Value> dest = c.expected;
@@ -480,6 +532,7 @@ TEST(CardReading, EveryReadStartsOnANewCard) {
   constexpr const FieldList& eight = field_list<"(8F10.0)">;
   int32_t a = 0, b = 0, c = 0, d = 0;
   float x[5] = {};
+  // clang-format off
   auto got = call_with_deck(
       cards({"7  99", " 7 JUNK", "  7", "       1.0" "       2.0" "       3.0" "       4.0" "       5.0" "       6.0",
              "  8"}),
@@ -492,6 +545,7 @@ TEST(CardReading, EveryReadStartsOnANewCard) {
         in.done();
         p.read(three, kTestCards, into(d, kValue, 1));
       });
+  // clang-format on
   EXPECT_FALSE(got.stop);
   EXPECT_EQ(a, 7);
   EXPECT_EQ(b, 7);
@@ -514,9 +568,12 @@ struct StopCase {
 TEST(CardReading, StopsKeepWhatWasReadAndNameCardAndColumns) {
   std::vector<Value> eight_then_none = reals({1, 2, 3, 4, 5, 6, 7, 8, -99});
   std::vector<Value> nine_then_none = reals({1, 2, 3, 4, 5, 6, 7, 8, 9, -99});
+  // clang-format off
   const std::string eight_card =
       "       1.0" "       2.0" "       3.0" "       4.0" "       5.0" "       6.0" "       7.0" "       8.0";
+  // clang-format on
   const StopCase cases[] = {
+      // clang-format off
       {"an empty deck", "(8F10.0)", "", reals({-99}), 24, "", 0},
       {"reversion needs a card that is not there", "(8F10.0)", cards({eight_card}), eight_then_none, 24, "", 1},
       {"a slash needs a card that is not there", "(I2/I2)", cards({"5"}), {I(5), I(-999)}, 24, "", 1},
@@ -534,6 +591,7 @@ TEST(CardReading, StopsKeepWhatWasReadAndNameCardAndColumns) {
       {"a field of 40 characters shown whole", "(F40.0)", cards({std::string(39, ' ') + "\x7F"}), reals({-99}), 64,
        "card 1, columns 1-40 (depth of section 1): \"" + std::string(39, ' ') + "\\x7F\" is not a number for F40.0", 1},
   };
+  // clang-format on
   for (const StopCase& c : cases) {
     testing::Capture cap;
     std::vector<Value> dest = c.after;

@@ -1,13 +1,11 @@
 // Deck and listing: where cards begin and end, and what a listing file holds
 // after a run, whatever it held before.
-#include "estmod/cards/fieldlist.h"
 #include "estmod/cards/files.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -16,6 +14,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "estmod/cards/fieldlist.h"
 #include "estmod/cards/stop.h"
 #include "tests/support/deck_fixture.h"
 
@@ -43,11 +42,11 @@ TEST(Deck, CardsEndAtLineFeedsWithoutTheCarriageReturnBefore) {
       {"", {}},
       {"A\nB\n", {"A", "B"}},
       {"A\r\nB\r\n", {"A", "B"}},
-      {"A\nB", {"A", "B"}},            // the last card needs no line end
-      {"\n\n", {"", ""}},              // empty lines are blank cards
-      {" 1\r 2\n", {" 1\r 2"}},        // a carriage return elsewhere is part of the card
-      {"A\r\r\n", {"A\r"}},            // only the one just before the line feed goes
-      {"A\r", {"A"}},                  // the end of the deck ends the line too
+      {"A\nB", {"A", "B"}},      // the last card needs no line end
+      {"\n\n", {"", ""}},        // empty lines are blank cards
+      {" 1\r 2\n", {" 1\r 2"}},  // a carriage return elsewhere is part of the card
+      {"A\r\r\n", {"A\r"}},      // only the one just before the line feed goes
+      {"A\r", {"A"}},            // the end of the deck ends the line too
       {"  1\r", {"  1"}},
       {"\r", {""}},
       {"\r\n\r\n", {"", ""}},
@@ -114,9 +113,8 @@ std::vector<std::string> edge_decks() {
 TEST(Deck, FileAndMemorySourcesGiveTheSameCardsHoweverTheReadsFall) {
   const std::string dir = temp_dir();
   for (const std::string& text : edge_decks()) {
-    SCOPED_TRACE("deck of " + std::to_string(text.size()) + " bytes: " +
-                 ::testing::PrintToString(text.substr(0, 12)) + "..." +
-                 ::testing::PrintToString(text.substr(text.size() > 12 ? text.size() - 12 : 0)));
+    SCOPED_TRACE("deck of " + std::to_string(text.size()) + " bytes: " + ::testing::PrintToString(text.substr(0, 12)) +
+                 "..." + ::testing::PrintToString(text.substr(text.size() > 12 ? text.size() - 12 : 0)));
     const std::vector<std::string> want = expected_cards(text);
     Deck memory(text, "/decks/test.dat");
     EXPECT_EQ(cards_of(memory), want);
@@ -147,8 +145,8 @@ TEST(Deck, TheCardsKeptSplitIntoTheCardsRead) {
   const std::string mark = "\xEF\xBB\xBF";
   const std::string wide(Deck::kColumns - 1, 'w');
   const std::vector<std::string> texts = {
-      mark + " 1\n 2\n",     mark + mark + " 1\n",       mark,           "A\r\r\nB\r\r",
-      wide + "\r" + "xyz\n C", " 1\r 2\r 3\r",          "\n\n\n",        "",
+      mark + " 1\n 2\n",       mark + mark + " 1\n", mark,     "A\r\r\nB\r\r",
+      wide + "\r" + "xyz\n C", " 1\r 2\r 3\r",       "\n\n\n", "",
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(::testing::PrintToString(text));

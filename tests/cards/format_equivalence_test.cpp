@@ -10,8 +10,6 @@
 //
 // Under the sanitizers every set is thinned (ESTMOD_EQUIVALENCE_DIVISOR
 // overrides the factor: 1 tries every value listed above).
-#include "estmod/cards/decimal.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "estmod/cards/decimal.h"
 #include "estmod/cards/fieldlist.h"
 #include "estmod/model/program.h"
 #include "tests/support/deck_fixture.h"
@@ -148,12 +147,8 @@ TEST(FormatEquivalence, E13_5OverWholeBinades) {
   struct Range {
     uint32_t first, end, step;
   } ranges[] = {
-      {117u << 23, 118u << 23, 1},
-      {83u << 23, 84u << 23, 4},
-      {60u << 23, 61u << 23, 4},
-      {0, 1u << 20, 1},
-      {1u << 20, 1u << 23, 8},
-      {150u << 23, 151u << 23, 16},
+      {117u << 23, 118u << 23, 1}, {83u << 23, 84u << 23, 4},    {60u << 23, 61u << 23, 4}, {0, 1u << 20, 1},
+      {1u << 20, 1u << 23, 8},     {150u << 23, 151u << 23, 16},
   };
   for (const Range& r : ranges)
     for (uint32_t b = r.first; b < r.end; b += r.step * divisor()) {
@@ -259,8 +254,7 @@ TEST(FormatEquivalence, TiesAndTheirNeighbours) {
   for (const Shape& s : kFixedShapes) {
     Checker check(s);
     const uint32_t first = (1u << 15) / divisor();
-    for (uint32_t i = 0; i < first; ++i)
-      check.around(std::ldexp(static_cast<float>(2 * i + 1), -(s.d + 1)), 1);
+    for (uint32_t i = 0; i < first; ++i) check.around(std::ldexp(static_cast<float>(2 * i + 1), -(s.d + 1)), 1);
     const double overflow = std::pow(10.0, s.w - 1 - s.d);
     uint32_t seed = 0x9E3779B9u;
     for (uint32_t j = 0; j < first; ++j) {
@@ -303,8 +297,8 @@ TEST(FormatEquivalence, FixedFieldEdges) {
   for (const Shape& s : kFixedShapes) {
     Checker check(s);
     const double unit = std::pow(10.0, -s.d);
-    for (double edge : {std::pow(10.0, s.w - 1 - s.d) - unit / 2, std::pow(10.0, s.w - 2 - s.d) - unit / 2,
-                        unit / 2, 1.0 - unit / 2, 1.0})
+    for (double edge : {std::pow(10.0, s.w - 1 - s.d) - unit / 2, std::pow(10.0, s.w - 2 - s.d) - unit / 2, unit / 2,
+                        1.0 - unit / 2, 1.0})
       check.around(static_cast<float>(edge), window);
     EXPECT_EQ(check.differences(), 0) << s.kind << s.w << "." << s.d << " of " << check.count();
   }
@@ -381,20 +375,24 @@ TEST(FormatEquivalence, RunsOfFieldsAreTheFieldsOneByOne) {
 TEST(FormatEquivalence, OutValuesWritesWhatOneValueAtATimeWrites) {
   std::vector<float> v;
   uint32_t seed = 2024;
-  for (int i = 0; i < 120; ++i) v.push_back(std::ldexp(static_cast<float>(next_random(seed) >> 8), -30 + i % 40) *
-                                            ((i % 3) == 0 ? -1.0f : 1.0f));
+  for (int i = 0; i < 120; ++i)
+    v.push_back(std::ldexp(static_cast<float>(next_random(seed) >> 8), -30 + i % 40) * ((i % 3) == 0 ? -1.0f : 1.0f));
   v[7] = 0.0f;
   struct Case {
     const char* list;
     int n;
     std::vector<int> splits;  // values() calls of these sizes, then the rest in one
   } cases[] = {
-      {"(I3,1X,9E13.5/(4X,9E13.5))", 0, {}},    {"(I3,1X,9E13.5/(4X,9E13.5))", 1, {}},
-      {"(I3,1X,9E13.5/(4X,9E13.5))", 9, {}},    {"(I3,1X,9E13.5/(4X,9E13.5))", 10, {}},
-      {"(I3,1X,9E13.5/(4X,9E13.5))", 18, {}},   {"(I3,1X,9E13.5/(4X,9E13.5))", 100, {}},
+      {"(I3,1X,9E13.5/(4X,9E13.5))", 0, {}},
+      {"(I3,1X,9E13.5/(4X,9E13.5))", 1, {}},
+      {"(I3,1X,9E13.5/(4X,9E13.5))", 9, {}},
+      {"(I3,1X,9E13.5/(4X,9E13.5))", 10, {}},
+      {"(I3,1X,9E13.5/(4X,9E13.5))", 18, {}},
+      {"(I3,1X,9E13.5/(4X,9E13.5))", 100, {}},
       {"(I3,1X,9E13.5/(4X,9E13.5))", 100, {4, 9, 1, 30}},
       {"(I3,2F6.3,'X',E13.5/(3F14.3,1X,F9.2))", 40, {2, 2}},
-      {"(I3/(8F10.2))", 20, {}},                  {"(I3,F9.2,F9.3,3(F12.5,2X))", 17, {}},
+      {"(I3/(8F10.2))", 20, {}},
+      {"(I3,F9.2,F9.3,3(F12.5,2X))", 17, {}},
   };
   for (const Case& c : cases) {
     const RuntimeFieldList f(c.list);

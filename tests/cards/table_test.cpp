@@ -2,12 +2,12 @@
 // subscript diagnostic naming the table, the position, the value and the bound.
 #include "estmod/cards/table.h"
 
-#include <memory>
-
 #include <gtest/gtest.h>
 
-#include "estmod/model/state.h"
+#include <memory>
+
 #include "estmod/cards/stop.h"
+#include "estmod/model/state.h"
 
 namespace estmod {
 namespace {

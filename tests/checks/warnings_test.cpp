@@ -48,14 +48,12 @@ TEST(OxygenBelowZero, NamesTheSectionsInRunsAndTheLowestValue) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.where);
-    const std::string line =
-        warning::oxygen_below_zero(3, kDeficitRun, table_of(c.oxygen, TableKind::DissolvedOxygen));
+    const std::string line = warning::oxygen_below_zero(3, kDeficitRun, table_of(c.oxygen, TableKind::DissolvedOxygen));
     EXPECT_EQ(line.rfind("estmod: warning: run 3 (DO deficit): the dissolved-oxygen table gives dissolved oxygen", 0),
               0u)
         << line;
     EXPECT_EQ(where(line), c.where) << line;
-    EXPECT_NE(line.find("past the range of the linear kinetics, where the estuary would be anoxic"),
-              std::string::npos);
+    EXPECT_NE(line.find("past the range of the linear kinetics, where the estuary would be anoxic"), std::string::npos);
     EXPECT_EQ(line.back(), '\n');
     EXPECT_EQ(line.find('\n'), line.size() - 1);
   }
@@ -67,8 +65,7 @@ TEST(OxygenBelowZero, NamesTheCombinedTableAndSaysNothingOfOtherTables) {
                 .find("run 5 (DO deficit): the combined table gives"),
             std::string::npos);
   // Every section at or above zero.
-  EXPECT_EQ(warning::oxygen_below_zero(3, kDeficitRun, table_of({0.0f, 7.5f}, TableKind::DissolvedOxygen)),
-            "");
+  EXPECT_EQ(warning::oxygen_below_zero(3, kDeficitRun, table_of({0.0f, 7.5f}, TableKind::DissolvedOxygen)), "");
   // A table printed after a chlorides or a BOD run shows no deficit: another warning says so.
   EXPECT_EQ(warning::oxygen_below_zero(4, -1, table_of(low, TableKind::DissolvedOxygen)), "");
   EXPECT_EQ(warning::oxygen_below_zero(4, 0, table_of(low, TableKind::DissolvedOxygen)), "");

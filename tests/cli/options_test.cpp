@@ -31,7 +31,7 @@ TEST(ParseOptions, FileNamesAreTakenAsTheyAre) {
       {{"", " deck.dat "}, {"", " deck.dat "}},  // blanks are the file-name rule's to trim
       {{"-", "out.lst"}, {"-", "out.lst"}},
       {{"--", "-x.dat", "--csv", "--"}, {"-x.dat", "--csv", "--"}},
-      {{"--csv", "--", "deck.dat"}, {"deck.dat"}},  // an option's file may be anything
+      {{"--csv", "--", "deck.dat"}, {"deck.dat"}},         // an option's file may be anything
       {{"--explain=-x", "a", "b", "c"}, {"a", "b", "c"}},  // too many is the connection's to refuse
   };
   for (const auto& c : cases) {
@@ -53,9 +53,12 @@ TEST(ParseOptions, HelpAndVersionInAnyPlace) {
 }
 
 TEST(ParseOptions, AnErrorIsOneLineAndParsesNothing) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"-x"}, {"--help", "--bogus"}, {"--csv"}, {"--svg="}, {"--help=yes"},
-        {"--csv=a", "--quiet=1"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-x"},
+                                               {"--help", "--bogus"},
+                                               {"--csv"},
+                                               {"--svg="},
+                                               {"--help=yes"},
+                                               {"--csv=a", "--quiet=1"}}) {
     std::string err;
     EXPECT_FALSE(parse_options(args, err));
     EXPECT_EQ(err.find('\n'), err.size() - 1) << err;

@@ -22,7 +22,7 @@ struct Entry {
   std::string dir;
   std::string name;
   int status = 0;
-  std::string words;  // empty: the error stream carries no diagnostic
+  std::string words;                  // empty: the error stream carries no diagnostic
   std::vector<std::string> warnings;  // in the order given
 };
 
@@ -113,8 +113,8 @@ TEST_P(Deck, ListingStatusAndDiagnostic) {
   } else if (e.status == 3) {
     // A network that cannot be computed: one line that says where; the listing says why.
     ASSERT_EQ(err.others.size(), 1u) << p.err;
-    EXPECT_TRUE(starts_and_ends(err.others[0], "estmod: the deck describes a network that cannot be computed: ",
-                                "; the listing says why"))
+    EXPECT_TRUE(starts_and_ends(
+        err.others[0], "estmod: the deck describes a network that cannot be computed: ", "; the listing says why"))
         << p.err;
   } else {
     EXPECT_TRUE(err.others.empty()) << p.err;

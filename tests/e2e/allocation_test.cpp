@@ -67,7 +67,8 @@ TEST(Allocation, TheTwoSectionDeckWorkedByHand) {
     ASSERT_EQ(p.status, 0) << p.err;
     const auto rows = allocation_rows(read_file(dir + "/r.csv"));
     // Equal percent: the factor that brings the worse section to the target.
-    const double factor = std::min(hand.capacity(0, c.target) / hand.load[0], hand.capacity(1, c.target) / hand.load[1]);
+    const double factor =
+        std::min(hand.capacity(0, c.target) / hand.load[0], hand.capacity(1, c.target) / hand.load[1]);
     expect_close(rows.at("removal/0/0"), factor < 1 ? (1 - factor) * 100 : 0.0, "removal");
     expect_close(rows.at("allowed load/1/1"), hand.load[0] * factor, "allowed load, section 1");
     expect_close(rows.at("allowed load/1/2"), hand.load[1] * factor, "allowed load, section 2");
@@ -86,8 +87,9 @@ TEST(Allocation, TheTwoSectionDeckWorkedByHand) {
     const int binding = hand.capacity(0, c.target) / hand.load[0] < hand.capacity(1, c.target) / hand.load[1] ? 1 : 2;
     EXPECT_EQ(rows.count("lowest dissolved oxygen after allocation/2/" + std::to_string(binding)), 1u);
     const std::string report = read_file(dir + "/r.alloc");
-    EXPECT_NE(report.find("binding: section " + std::to_string(binding) + " of the dissolved-oxygen table after run 2\n"),
-              std::string::npos)
+    EXPECT_NE(
+        report.find("binding: section " + std::to_string(binding) + " of the dissolved-oxygen table after run 2\n"),
+        std::string::npos)
         << report;
   }
 }
@@ -134,8 +136,8 @@ TEST(Allocation, BadValuesAreRefusedBeforeAnyFileIsOpened) {
   for (const auto& [standard, margin] : {std::pair{"5 ", " 0.5"}, std::pair{"\t5\t", "0.5\r"}}) {
     SCOPED_TRACE(standard);
     std::filesystem::remove(report);
-    const ProcessResult p =
-        run_binary({"--standard", standard, std::string("--margin=") + margin, "--allocate", report, kNitrogen, listing});
+    const ProcessResult p = run_binary(
+        {"--standard", standard, std::string("--margin=") + margin, "--allocate", report, kNitrogen, listing});
     EXPECT_EQ(p.status, 0) << p.err;
     EXPECT_TRUE(read_file(report) == plain);
   }
@@ -180,8 +182,8 @@ TEST(Allocation, DecksThatAllowNoAllocationSayWhyWithTheRunsStatus) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.deck);
     const ProcessResult plain = run_binary({c.deck, dir + "/plain.lst"});
-    const ProcessResult p = run_binary({"--standard", "5", "--allocate", dir + "/r.alloc", "--csv", dir + "/r.csv",
-                                        c.deck, dir + "/r.lst"});
+    const ProcessResult p = run_binary(
+        {"--standard", "5", "--allocate", dir + "/r.alloc", "--csv", dir + "/r.csv", c.deck, dir + "/r.lst"});
     EXPECT_EQ(plain.status, c.status);
     EXPECT_EQ(p.status, c.status);
     EXPECT_EQ(p.err, plain.err);
@@ -210,7 +212,8 @@ TEST(Allocation, ADeckOnAPipeIsAllocatedAsTheFileIs) {
     std::string way, command, deck_line;
   } ways[] = {
       {"pipe", "cat nitrogen.dat | " + command("pipe", "/dev/stdin"), "deck: stdin"},
-      {"fifo", "cat nitrogen.dat >fifo/nitrogen.dat & " + command("fifo", "fifo/nitrogen.dat") + "; s=$?; wait; exit $s",
+      {"fifo",
+       "cat nitrogen.dat >fifo/nitrogen.dat & " + command("fifo", "fifo/nitrogen.dat") + "; s=$?; wait; exit $s",
        "deck: nitrogen.dat"},
       {"dash", command("dash", "-"), "deck: -"},
   };
@@ -258,7 +261,9 @@ TEST(Allocation, TheListingAndTheResultsAreTheDecksOwn) {
   // The deck map read beside the allocation's own reading of the load cards is the plain one.
   ASSERT_EQ(run_binary({"--explain", dir + "/plain.map", kNitrogen, dir + "/m.lst"}).status, 0);
   ASSERT_EQ(run_binary({"--standard", "5", "--allocate", dir + "/m.alloc", "--explain", dir + "/m.map", kNitrogen,
-                        dir + "/m.lst"}).status, 0);
+                        dir + "/m.lst"})
+                .status,
+            0);
   EXPECT_TRUE(read_file(dir + "/m.map") == read_file(dir + "/plain.map"));
   // A report that cannot be written: status 2, and the diagnostic names it.
   if (std::filesystem::exists("/dev/full")) {
@@ -268,16 +273,16 @@ TEST(Allocation, TheListingAndTheResultsAreTheDecksOwn) {
   }
   // An allocation report is replaced by the next one; a listing is not overwritten by one.
   EXPECT_EQ(run_binary({"--standard", "5", "--allocate", dir + "/r.alloc", kNitrogen, dir + "/r.lst"}).status, 0);
-  const ProcessResult refused = run_binary({"--standard", "5", "--allocate", dir + "/plain.lst", kNitrogen,
-                                            dir + "/r2.lst"});
+  const ProcessResult refused =
+      run_binary({"--standard", "5", "--allocate", dir + "/plain.lst", kNitrogen, dir + "/r2.lst"});
   EXPECT_EQ(refused.status, 2);
   EXPECT_TRUE(read_file(dir + "/plain.lst") == read_file(dir + "/r.lst"));
 }
 
 TEST(Allocation, TheTerminalSummaryCountsTheSectionsBelowTheStandard) {
   const std::string dir = temp_dir();
-  ProcessResult with_csv = run_binary({"--standard", "5.5", "--allocate", dir + "/c.alloc", "--csv", dir + "/c.csv",
-                                       kNitrogen, dir + "/c.lst"});
+  ProcessResult with_csv = run_binary(
+      {"--standard", "5.5", "--allocate", dir + "/c.alloc", "--csv", dir + "/c.csv", kNitrogen, dir + "/c.lst"});
   ASSERT_EQ(with_csv.status, 0);
   const auto rows = allocation_rows(read_file(dir + "/c.csv"));
   char found[128];
@@ -289,13 +294,15 @@ TEST(Allocation, TheTerminalSummaryCountsTheSectionsBelowTheStandard) {
   // No section of the DO table is below 5.5 (its lowest is 5.5218); the
   // combined table has 5.44, 5.08 and 5.21 in sections 3 to 5.
   EXPECT_EQ(console.screen(),
-            "estmod: wrote the listing " + dir + "/out.lst and the allocation report " + dir + "/r.alloc\r\n"
-            "estmod: 5 runs ended\r\n"
-            "estmod: lowest dissolved oxygen of the dissolved-oxygen table after run 3: 5.52 mg/L in section 4; "
-            "no section below the standard of 5.50 mg/L\r\n"
-            "estmod: lowest dissolved oxygen of the combined table after run 5: 5.08 mg/L in section 4; "
-            "3 sections below the standard of 5.50 mg/L\r\n"
-            "estmod: allocation: " + std::string(found) + "\r\n");
+            "estmod: wrote the listing " + dir + "/out.lst and the allocation report " + dir +
+                "/r.alloc\r\n"
+                "estmod: 5 runs ended\r\n"
+                "estmod: lowest dissolved oxygen of the dissolved-oxygen table after run 3: 5.52 mg/L in section 4; "
+                "no section below the standard of 5.50 mg/L\r\n"
+                "estmod: lowest dissolved oxygen of the combined table after run 5: 5.08 mg/L in section 4; "
+                "3 sections below the standard of 5.50 mg/L\r\n"
+                "estmod: allocation: " +
+                std::string(found) + "\r\n");
 }
 
 // A margin without an allocation reaches the summary: each table's line counts
@@ -305,9 +312,11 @@ TEST(Allocation, AMarginWithoutAnAllocationCountsTheSectionsBelowTheTarget) {
   // The combined table's 5.44, 5.08 and 5.21 in sections 3 to 5 are below 5.5 and above 5, its
   // 5.52 in section 6 below 5.7; the dissolved-oxygen table's 5.52 and 5.63 in sections 4 and 5
   // are below 5.7 only.
-  const std::string combined = "estmod: lowest dissolved oxygen of the combined table after run 5: 5.08 mg/L in section 4; ";
-  const std::string table = "estmod: lowest dissolved oxygen of the dissolved-oxygen table after run 3: 5.52 mg/L in "
-                            "section 4; ";
+  const std::string combined =
+      "estmod: lowest dissolved oxygen of the combined table after run 5: 5.08 mg/L in section 4; ";
+  const std::string table =
+      "estmod: lowest dissolved oxygen of the dissolved-oxygen table after run 3: 5.52 mg/L in "
+      "section 4; ";
   const struct {
     std::vector<std::string> options;
     std::string table, combined;
@@ -323,7 +332,8 @@ TEST(Allocation, AMarginWithoutAnAllocationCountsTheSectionsBelowTheTarget) {
        "1 section below the standard of 5.20 mg/L, 4 sections below the target of 5.70 mg/L (standard + margin "
        "0.50 mg/L)"},
       // A margin of 0 is the standard alone.
-      {{"--standard", "5.5", "--margin", "0"}, "no section below the standard of 5.50 mg/L",
+      {{"--standard", "5.5", "--margin", "0"},
+       "no section below the standard of 5.50 mg/L",
        "3 sections below the standard of 5.50 mg/L"},
   };
   for (const auto& c : cases) {
@@ -405,16 +415,16 @@ TEST(Allocation, ATargetAboveTheSaturationNamesTheSectionsAndTheirSaturation) {
 // examples/nitrogen.alloc is the report the README works through, as the program writes it today.
 TEST(Allocation, TheNitrogenReportIsCurrent) {
   const std::string dir = temp_dir();
-  const ProcessResult p =
-      run_binary({"--standard", "5", "--margin", "0.4", "--allocate", dir + "/nitrogen.alloc", kNitrogen, dir + "/n.lst"});
+  const ProcessResult p = run_binary(
+      {"--standard", "5", "--margin", "0.4", "--allocate", dir + "/nitrogen.alloc", kNitrogen, dir + "/n.lst"});
   EXPECT_EQ(p.status, 0);
   const std::string kept = read_file(ESTMOD_SOURCE_DIR "/examples/nitrogen.alloc");
   ASSERT_FALSE(kept.empty());
   EXPECT_TRUE(read_file(dir + "/nitrogen.alloc") == kept) << "examples/nitrogen.alloc is not what the program writes";
   // Every line the README quotes from the report is in it.
   int lines = 0;
-  for (const std::string& line : quoted_block(read_file(ESTMOD_SOURCE_DIR "/README.md"), "Allocating loads",
-                                              "examples/nitrogen.alloc")) {
+  for (const std::string& line :
+       quoted_block(read_file(ESTMOD_SOURCE_DIR "/README.md"), "Allocating loads", "examples/nitrogen.alloc")) {
     EXPECT_NE(kept.find(line + "\n"), std::string::npos) << line;
     ++lines;
   }

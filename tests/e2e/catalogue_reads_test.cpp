@@ -39,8 +39,7 @@ struct Agreement : ReadTrace {
   void field(const FieldTaken& f) override {
     const FieldEntry& e = entry(f.meaning.field);
     read.insert(e.field);
-    if (f.type != type_of(e.quantity))
-      faults.push_back(describe(f.meaning) + " read with " + f.type);
+    if (f.type != type_of(e.quantity)) faults.push_back(describe(f.meaning) + " read with " + f.type);
     if (e.run_meaning != nullptr && context != nullptr && context->constituent != f.meaning.constituent)
       faults.push_back(describe(f.meaning) + " read in a run of another constituent");
   }

@@ -2,18 +2,17 @@
 // value formatted with the listing's own field gives the listing's text on
 // its line, the listing is the same with the option or without, and a deck
 // that stops keeps the complete rows of the runs that ended.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-
-#include <gtest/gtest.h>
 
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <span>
+#include <sstream>
 
 #include "estmod/cards/fieldlist.h"
 #include "estmod/cards/files.h"
@@ -100,9 +99,8 @@ void expect_rows_match_listing(const std::vector<Row>& rows, const std::string& 
       EXPECT_EQ(group[k]->quantity, "chlorides");
       EXPECT_EQ(group[k + 4]->quantity, "dissolved oxygen");
       ASSERT_LT(at + skip + k / 5, lines.size());
-      EXPECT_EQ(lines[at + skip + k / 5],
-                field_line(kOxygenLine, section, group[k]->value, group[k + 1]->value, group[k + 2]->value,
-                           group[k + 3]->value, group[k + 4]->value));
+      EXPECT_EQ(lines[at + skip + k / 5], field_line(kOxygenLine, section, group[k]->value, group[k + 1]->value,
+                                                     group[k + 2]->value, group[k + 3]->value, group[k + 4]->value));
     }
   }
   EXPECT_EQ(csv_tables, tables) << "one table in the CSV per table in the listing";
@@ -131,12 +129,11 @@ TEST_P(EveryDeck, CsvValuesGiveTheListingsTextAndLeaveTheListingAsItIs) {
   expect_rows_match_listing(read_back(dir + "/r.csv"), listing);
 }
 
-INSTANTIATE_TEST_SUITE_P(Decks, EveryDeck, ::testing::ValuesIn(decks_with_results()),
-                         [](const auto& info) {
-                           std::string name = std::filesystem::path(info.param).stem().string();
-                           if (info.param.find("/examples/") != std::string::npos) name = "example_" + name;
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Decks, EveryDeck, ::testing::ValuesIn(decks_with_results()), [](const auto& info) {
+  std::string name = std::filesystem::path(info.param).stem().string();
+  if (info.param.find("/examples/") != std::string::npos) name = "example_" + name;
+  return name;
+});
 
 std::vector<std::string> cards_of(const std::string& deck) {
   std::vector<std::string> cards;
@@ -156,7 +153,8 @@ TEST(CsvFile, ADeckThatStopsInItsThirdRunLeavesExactlyTheRowsOfTheFirstTwo) {
     const char* name;
     std::string deck;
     int status;
-  } cases[] = {{"the deck ends", cards(std::span(est3).first(31)), 24}, {"a field is not a number", cards(mistyped), 64}};
+  } cases[] = {{"the deck ends", cards(std::span(est3).first(31)), 24},
+               {"a field is not a number", cards(mistyped), 64}};
 
   const std::string dir = temp_dir();
   write_file(dir + "/full.dat", cards(est3));

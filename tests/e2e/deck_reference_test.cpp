@@ -10,8 +10,8 @@
 #include <set>
 #include <sstream>
 
-#include "estmod/cards/fieldlist.h"
 #include "estmod/cards/catalogue.h"
+#include "estmod/cards/fieldlist.h"
 #include "estmod/model/program.h"
 #include "tests/support/deck_fixture.h"
 // The worked saturations are read back from a results file.
@@ -30,8 +30,7 @@ struct Block {
 };
 
 bool is_ruler(const std::string& line) {
-  return !line.empty() && (kRulerTens.rfind(line, 0) == 0 || kRulerUnits.rfind(line, 0) == 0) &&
-         line.size() >= 10;
+  return !line.empty() && (kRulerTens.rfind(line, 0) == 0 || kRulerUnits.rfind(line, 0) == 0) && line.size() >= 10;
 }
 
 std::vector<Block> blocks_of_reference() {
@@ -53,11 +52,14 @@ std::vector<Block> blocks_of_reference() {
       }
       const std::string info = line.substr(3);
       inside = true;
-      if (info.rfind("card ", 0) == 0 || info == "deck") blocks.push_back({info, routine, {}});
-      else blocks.push_back({"", "", {}});
+      if (info.rfind("card ", 0) == 0 || info == "deck")
+        blocks.push_back({info, routine, {}});
+      else
+        blocks.push_back({"", "", {}});
       continue;
     }
-    if (inside && !blocks.empty() && !blocks.back().info.empty() && !is_ruler(line)) blocks.back().cards.push_back(line);
+    if (inside && !blocks.empty() && !blocks.back().info.empty() && !is_ruler(line))
+      blocks.back().cards.push_back(line);
   }
   return blocks;
 }
@@ -257,7 +259,8 @@ TEST(DeckReference, TheTablesOfFieldsUnitsAndRangesAreTheCataloguesOwn) {
     ++rows;
   }
   EXPECT_GE(rows, 30);
-  for (const auto& [name, entries] : by_name) EXPECT_TRUE(stated.count(name)) << "the reference has no row for " << name;
+  for (const auto& [name, entries] : by_name)
+    EXPECT_TRUE(stated.count(name)) << "the reference has no row for " << name;
 
   for (const RangeEntry* r = ranges_begin(); r != ranges_end(); ++r) {
     SCOPED_TRACE(r->range.quantity);
@@ -281,16 +284,23 @@ TEST(DeckReference, AValueAtItsStatedBoundPassesAndOneBeyondItIsWarnedAbout) {
     int card;  // from 1
     int first, width;
   } fields[] = {
-      {"areas", 2, 1, 6},       {"dispersions", 2, 7, 6},   {"lengths", 8, 4, 10},
-      {"depths", 11, 1, 10},    {"temperatures", 12, 1, 10}, {"volumes", 12, 11, 10},
-      {"temperature-correction factors", 22, 1, 5}, {"rates", 22, 6, 5}, {"loads", 23, 1, 10},
+      {"areas", 2, 1, 6},
+      {"dispersions", 2, 7, 6},
+      {"lengths", 8, 4, 10},
+      {"depths", 11, 1, 10},
+      {"temperatures", 12, 1, 10},
+      {"volumes", 12, 11, 10},
+      {"temperature-correction factors", 22, 1, 5},
+      {"rates", 22, 6, 5},
+      {"loads", 23, 1, 10},
   };
   auto with = [&](const Field& f, float v) {
     std::vector<std::string> cards;
     std::istringstream in(est3);
     for (std::string c; std::getline(in, c);) cards.push_back(c);
     std::string& card = cards[static_cast<size_t>(f.card - 1)];
-    if (card.size() < static_cast<size_t>(f.first - 1 + f.width)) card.resize(static_cast<size_t>(f.first - 1 + f.width), ' ');
+    if (card.size() < static_cast<size_t>(f.first - 1 + f.width))
+      card.resize(static_cast<size_t>(f.first - 1 + f.width), ' ');
     std::ostringstream text;
     text << v;
     std::string t = text.str();
@@ -338,13 +348,17 @@ TEST(DeckReference, TheWorkedSaturationsAreThoseOfTheProgram) {
     SCOPED_TRACE(c.quoted);
     EXPECT_NE(reference.find(c.quoted), std::string::npos);
     auto right = [](const std::string& text, size_t width) { return std::string(width - text.size(), ' ') + text; };
-    const std::string deck = "ONE SECTION, NO FLOW                      1  0  3        1.     1.     1.     1.\n"
-                             " 1000.    1.    0.  1\n\n  1     5000.\n       10.\n" +
-                             right(c.temperature, 10) + "       50.\n 0\n"
-                             "-1 0\n 1\n" + right(c.chlorides, 8) + "   1\n   1.   0.\n            0\n"
-                             " 0 0\n 1\n     1.0   1\n1.047  0.3\n            0\n"
-                             " 1 0\n 1\n     0.5   1\n1.024  0.4\n1.047  1.0  0.3\n   0.\n1.065  0.5\n            0\n"
-                             "   1\n";
+    const std::string deck =
+        "ONE SECTION, NO FLOW                      1  0  3        1.     1.     1.     1.\n"
+        " 1000.    1.    0.  1\n\n  1     5000.\n       10.\n" +
+        right(c.temperature, 10) +
+        "       50.\n 0\n"
+        "-1 0\n 1\n" +
+        right(c.chlorides, 8) +
+        "   1\n   1.   0.\n            0\n"
+        " 0 0\n 1\n     1.0   1\n1.047  0.3\n            0\n"
+        " 1 0\n 1\n     0.5   1\n1.024  0.4\n1.047  1.0  0.3\n   0.\n1.065  0.5\n            0\n"
+        "   1\n";
     const std::string dir = temp_dir();
     write_file(dir + "/one.dat", deck);
     const ProcessResult p = run_binary({"--csv", dir + "/one.csv", dir + "/one.dat", dir + "/one.lst"});

@@ -91,7 +91,8 @@ struct Expected {
   const char* values;   // the values as read, blank-separated
 };
 
-constexpr const char* kSystem = "1-4 5-8 9-12 13-16 17-20 21-24 25-28 29-32 33-36 37-40 41-43 44-46 47-49 53-59 60-66 67-73 74-80";
+constexpr const char* kSystem =
+    "1-4 5-8 9-12 13-16 17-20 21-24 25-28 29-32 33-36 37-40 41-43 44-46 47-49 53-59 60-66 67-73 74-80";
 constexpr const char* kInterfaces = "1-6 7-12 13-18 19-21 22-27 28-33 34-39 40-42 43-48 49-54 55-60 61-63";
 constexpr const char* kLengths = "1-3 4-13 14-16 17-26 27-29 30-39 40-42 43-52 53-55 56-65 66-68 69-78";
 constexpr const char* kTwelve = "1-5 6-10 11-15 16-20 21-25 26-30 31-35 36-40 41-45 46-50 51-55 56-60";
@@ -106,14 +107,19 @@ const Expected kRiverByHand[] = {
      "text text text text text text text text text text 2 0 3 1. 1. 1. 1."},
     {2, "DATA: interfaces of section 1, slots 1-3, read with (3(3F6.0,I3))", kInterfaces,
      "2000. 1. -300. 1 3000. 2. 300. 2 0. 0. 0. 0"},
-    {3, "DATA: interfaces of section 1, slots 4-6, read with (3(3F6.0,I3))", kInterfaces, "0. 0. 0. 0 0. 0. 0. 0 0. 0. 0. 0"},
+    {3, "DATA: interfaces of section 1, slots 4-6, read with (3(3F6.0,I3))", kInterfaces,
+     "0. 0. 0. 0 0. 0. 0. 0 0. 0. 0. 0"},
     {4, "DATA: interfaces of section 2, slots 1-3, read with (3(3F6.0,I3))", kInterfaces,
      "4000. 3. 300. 2 0. 0. 0. 0 0. 0. 0. 0"},
-    {5, "DATA: interfaces of section 2, slots 4-6, read with (3(3F6.0,I3))", kInterfaces, "0. 0. 0. 0 0. 0. 0. 0 0. 0. 0. 0"},
-    {6, "DATA: characteristic lengths of section 1, read with (6(I3,F10.0))", kLengths, "1 5000. 2 5000. 0 0. 0 0. 0 0. 0 0."},
-    {7, "DATA: characteristic lengths of section 2, read with (6(I3,F10.0))", kLengths, "1 6000. 2 6000. 0 0. 0 0. 0 0. 0 0."},
+    {5, "DATA: interfaces of section 2, slots 4-6, read with (3(3F6.0,I3))", kInterfaces,
+     "0. 0. 0. 0 0. 0. 0. 0 0. 0. 0. 0"},
+    {6, "DATA: characteristic lengths of section 1, read with (6(I3,F10.0))", kLengths,
+     "1 5000. 2 5000. 0 0. 0 0. 0 0. 0 0."},
+    {7, "DATA: characteristic lengths of section 2, read with (6(I3,F10.0))", kLengths,
+     "1 6000. 2 6000. 0 0. 0 0. 0 0. 0 0."},
     {8, "DATA: depths of sections 1-2, read with (8F10.0)", "1-10 11-20", "10. 12."},
-    {9, "DATA: temperatures and volumes of sections 1-2, read with (8F10.0)", "1-10 11-20 21-30 31-40", "25. 50. 24. 80."},
+    {9, "DATA: temperatures and volumes of sections 1-2, read with (8F10.0)", "1-10 11-20 21-30 31-40",
+     "25. 50. 24. 80."},
     {10, "the run driver: the revision count card, read with (I2)", kCount, "2"},
     {11, "REVI, set 1 (flows): revised flows of sections 1-2, read with (12F5.0)", kTwelve,
      "-350. 350. 0. 0. 0. 0. 350. -350. 0. 0. 0. 0."},
@@ -132,9 +138,12 @@ const Expected kRiverByHand[] = {
     {21, "the run driver: run card 2, the run card after run 1, read with (3I2)", kRunCard, "0 0"},
     {22, "BCC, run 2 (BOD): the count card of the boundary list, read with (I2)", kCount, "1"},
     {23, "BCC, run 2 (BOD): boundary entry 1, read with (6(F8.0,I4))", "1-8 9-12", "2. 1"},
-    {24, "RATE, run 2 (BOD): THKA and BOD removal rates of sections 1-2, read with (16F5.0)", kSixteen, "1.047 0.3 0.25"},
-    {25, "RATE, run 2 (BOD): load card 1 of the run; a zero section ends the list, read with (F10.0,I3)", kLoad, "2000. 1"},
-    {26, "RATE, run 2 (BOD): load card 2 of the run; a zero section ends the list, read with (F10.0,I3)", kLoad, "0. 0"},
+    {24, "RATE, run 2 (BOD): THKA and BOD removal rates of sections 1-2, read with (16F5.0)", kSixteen,
+     "1.047 0.3 0.25"},
+    {25, "RATE, run 2 (BOD): load card 1 of the run; a zero section ends the list, read with (F10.0,I3)", kLoad,
+     "2000. 1"},
+    {26, "RATE, run 2 (BOD): load card 2 of the run; a zero section ends the list, read with (F10.0,I3)", kLoad,
+     "0. 0"},
     {27, "the run driver: run card 3, the run card after run 2, read with (3I2)", kRunCard, "1 0"},
     {28, "BCC, run 3 (DO deficit): the count card of the boundary list, read with (I2)", kCount, "1"},
     {29, "BCC, run 3 (DO deficit): boundary entry 1, read with (6(F8.0,I4))", "1-8 9-12", "0.5 1"},
@@ -183,17 +192,18 @@ TEST(DeckMap, OfEveryRoutinesCardsAgainstTheCardFormats) {
 
 TEST(DeckMap, MarksCommasShortCardsAndColumnsNotRead) {
   std::vector<std::string> cards = river_cards();
-  cards[7] = "10.,12.";            // the depths, the first ended by a comma
+  cards[7] = "10.,12.";             // the depths, the first ended by a comma
   cards[34] = " 0 1 and the rest";  // the last run card with text after IEND
   const Mapped m = map_of(cards);
   EXPECT_EQ(m.p.status, 0);
-  EXPECT_EQ(entry(m.map, 8), (std::vector<std::string>{
-                                 "card 8",
-                                 "  DATA: depths of sections 1-2, read with (8F10.0)",
-                                 "  text, 7 columns: '10.,12.'",
-                                 "    columns 1-3   '10.'  10. (ended by the comma in column 4)  H(1): depth of section 1, ft",
-                                 "    columns 5-14  '12.'  12. (the card ends at column 7)  H(2): depth of section 2, ft",
-                             }));
+  EXPECT_EQ(entry(m.map, 8),
+            (std::vector<std::string>{
+                "card 8",
+                "  DATA: depths of sections 1-2, read with (8F10.0)",
+                "  text, 7 columns: '10.,12.'",
+                "    columns 1-3   '10.'  10. (ended by the comma in column 4)  H(1): depth of section 1, ft",
+                "    columns 5-14  '12.'  12. (the card ends at column 7)  H(2): depth of section 2, ft",
+            }));
   EXPECT_EQ(entry(m.map, 35), (std::vector<std::string>{
                                   "card 35",
                                   "  the run driver: run card 4, the run card after run 3, read with (3I2)",

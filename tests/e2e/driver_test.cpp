@@ -1,11 +1,10 @@
 // The run driver as the shell sees it: the ends of a run with their exit
 // statuses and diagnostics, the file-name rule and its console dialogue, and
 // what happens to the deck and listing files.
+#include <gtest/gtest.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
@@ -72,10 +71,10 @@ bool ends_a_line(const std::string& listing) {
 TEST(RunEnds, EachEndHasItsStatusAndDiagnostic) {
   struct Case {
     const char* deck;
-    int status;  // as the shell sees it
+    int status;                      // as the shell sees it
     std::vector<std::string> words;  // none: the error stream stays empty
   } cases[] = {
-      {"est3", 0, {}},     // the final run card
+      {"est3", 0, {}},  // the final run card
       // A network that cannot be computed: explained in the listing, located on the error stream.
       {"zeroseg",
        3,
@@ -189,9 +188,10 @@ TEST(RunEnds, MeaninglessRunIsWarnedAboutAndEndsNormally) {
   overflow.replace(overflow.find("       20.        0."), 20, "       20.    1.E-30");
   overflow.replace(overflow.find("  8340000.  1"), 13, "   8.34E10  2");
   const std::string warning = "estmod: warning: ";
-  const std::string zero_volume = warning + "card 9, columns 31-40 '        0.': VOL(2), volume of section 2, is 0 "
-                                            "millions of ft3, outside 0.001 to 1e+05 millions of ft3, the plausible "
-                                            "range of volumes: check the value and its columns\n";
+  const std::string zero_volume = warning +
+                                  "card 9, columns 31-40 '        0.': VOL(2), volume of section 2, is 0 "
+                                  "millions of ft3, outside 0.001 to 1e+05 millions of ft3, the plausible "
+                                  "range of volumes: check the value and its columns\n";
   struct Case {
     std::string name, deck, before, warning;  // before: the warnings of the cards that make it so
   } cases[] = {
@@ -201,19 +201,21 @@ TEST(RunEnds, MeaninglessRunIsWarnedAboutAndEndsNormally) {
                  "0.001 to 1e+05 millions of ft3, the plausible range of volumes: check the value and its columns\n",
        "the run matrix is singular"},
       {"overflow", overflow,
-       warning + "card 9, columns 31-40 '    1.E-30': VOL(2), volume of section 2, is 1e-30 millions of ft3, outside "
-                 "0.001 to 1e+05 millions of ft3, the plausible range of volumes: check the value and its columns\n" +
-           warning + "run 1 (chlorides): card 14, columns 1-10 '   8.34E10': WLOAD, load added to the section of "
-                     "this card, is 8.34e+10 pounds per day, outside 0 to 1e+07 pounds per day, the plausible range "
-                     "of loads: check the value and its columns\n",
+       warning +
+           "card 9, columns 31-40 '    1.E-30': VOL(2), volume of section 2, is 1e-30 millions of ft3, outside "
+           "0.001 to 1e+05 millions of ft3, the plausible range of volumes: check the value and its columns\n" +
+           warning +
+           "run 1 (chlorides): card 14, columns 1-10 '   8.34E10': WLOAD, load added to the section of "
+           "this card, is 8.34e+10 pounds per day, outside 0 to 1e+07 pounds per day, the plausible range "
+           "of loads: check the value and its columns\n",
        "the solution holds an infinity or not-a-number"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     DeckRun r = run_text(c.deck);
     EXPECT_EQ(r.process.status, 0);
-    EXPECT_EQ(r.process.err,
-              c.before + "estmod: warning: run 1 (chlorides): " + c.warning + "; the results of this run are meaningless\n");
+    EXPECT_EQ(r.process.err, c.before + "estmod: warning: run 1 (chlorides): " + c.warning +
+                                 "; the results of this run are meaningless\n");
     EXPECT_TRUE(ends_a_line(r.listing));
   }
 }
@@ -257,14 +259,13 @@ TEST(Files, ListingThatIsTheDeckIsRefusedBeforeAnythingIsWritten) {
   ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
   ASSERT_EQ(symlink(deck.c_str(), (dir + "/symlink.lst").c_str()), 0);
   ASSERT_EQ(link(deck.c_str(), (dir + "/hardlink.lst").c_str()), 0);
-  for (const std::string& listing : {deck, dir + "/sub/../deck.dat", dir + "/./deck.dat", dir + "/symlink.lst",
-                                     dir + "/hardlink.lst"}) {
+  for (const std::string& listing :
+       {deck, dir + "/sub/../deck.dat", dir + "/./deck.dat", dir + "/symlink.lst", dir + "/hardlink.lst"}) {
     SCOPED_TRACE(listing);
     ProcessResult p = run_binary({deck, listing});
     EXPECT_EQ(p.status, 2);
     EXPECT_EQ(p.out, "");
-    EXPECT_NE(p.err.find("the listing (unit 6) \"" + listing + "\" is the deck (unit 5)"), std::string::npos)
-        << p.err;
+    EXPECT_NE(p.err.find("the listing (unit 6) \"" + listing + "\" is the deck (unit 5)"), std::string::npos) << p.err;
     EXPECT_EQ(read_file(deck), text);
   }
 }
@@ -403,8 +404,8 @@ TEST(Console, EndOfConsoleInputEndsTheProgram) {
     console.type("\x04");  // end of input at the start of a line
     ProcessResult p = console.finish();
     EXPECT_EQ(p.status, 2);
-    EXPECT_EQ(p.err, "estmod: console input ended while the file name of unit " + std::to_string(unit) +
-                         " was asked for\n");
+    EXPECT_EQ(p.err,
+              "estmod: console input ended while the file name of unit " + std::to_string(unit) + " was asked for\n");
     EXPECT_FALSE(exists(dir + "/out.lst"));
   }
 }

@@ -37,7 +37,8 @@ TEST(Examples, EveryBundledDeckEndsNormally) {
 // it today, and the README's excerpt is taken from it line for line.
 TEST(Examples, TheTidalMapIsCurrentAndTheReadmeQuotesIt) {
   const std::string dir = temp_dir();
-  ProcessResult p = run_binary({"--explain", dir + "/tidal.map", ESTMOD_SOURCE_DIR "/examples/tidal.dat", dir + "/tidal.lst"});
+  ProcessResult p =
+      run_binary({"--explain", dir + "/tidal.map", ESTMOD_SOURCE_DIR "/examples/tidal.dat", dir + "/tidal.lst"});
   EXPECT_EQ(p.status, 0);
   const std::string map = read_file(ESTMOD_SOURCE_DIR "/examples/tidal.map");
   ASSERT_FALSE(map.empty());
@@ -45,8 +46,8 @@ TEST(Examples, TheTidalMapIsCurrentAndTheReadmeQuotesIt) {
 
   size_t at = 0;  // the excerpt follows the map's order
   int quoted = 0;
-  for (const std::string& line : quoted_block(read_file(ESTMOD_SOURCE_DIR "/README.md"), "Explaining a deck",
-                                              "From `examples/tidal.map`")) {
+  for (const std::string& line :
+       quoted_block(read_file(ESTMOD_SOURCE_DIR "/README.md"), "Explaining a deck", "From `examples/tidal.map`")) {
     const size_t found = map.find("\n" + line + "\n", at == 0 ? 0 : at - 1);
     EXPECT_NE(found, std::string::npos) << "not in the map, or out of order: " << line;
     if (found != std::string::npos) at = found + 1;

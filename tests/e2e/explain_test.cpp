@@ -11,13 +11,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <span>
+#include <sstream>
 #include <string_view>
 
-#include "tests/variants/outcome.h"
 #include "tests/support/corpus.h"
 #include "tests/support/deck_fixture.h"
+#include "tests/variants/outcome.h"
 
 namespace estmod::testing {
 namespace {
@@ -234,10 +234,10 @@ void check_map(const std::string& deck_text, const std::string& map_text, int st
         pos += w;
       }
       // The field's text is the deck's columns, cut where the card ends.
-      const std::string text = f.first - 1 < static_cast<int>(card.size())
-                                   ? card.substr(static_cast<size_t>(f.first - 1),
-                                                 static_cast<size_t>(f.last - f.first + 1))
-                                   : "";
+      const std::string text =
+          f.first - 1 < static_cast<int>(card.size())
+              ? card.substr(static_cast<size_t>(f.first - 1), static_cast<size_t>(f.last - f.first + 1))
+              : "";
       const size_t at = f.line.find('\'');
       ASSERT_NE(at, std::string::npos) << f.line;
       EXPECT_EQ(f.line.substr(at, quoted(text).size()), quoted(text)) << f.line;
@@ -400,8 +400,9 @@ TEST(MapOfStoppedDeck, EndsAtTheMissingCardOrTheFailingField) {
   EXPECT_TRUE(last->fields.back().failed);
   EXPECT_NE(last->fields.back().line.find("H(2): depth of section 2, ft"), std::string::npos)
       << last->fields.back().line;
-  EXPECT_NE(e.explained.err.find("card 20, columns 11-20 (depth of section 2): \"       O0.\" is not a number for F10.0"),
-            std::string::npos)
+  EXPECT_NE(
+      e.explained.err.find("card 20, columns 11-20 (depth of section 2): \"       O0.\" is not a number for F10.0"),
+      std::string::npos)
       << e.explained.err;
   EXPECT_EQ(m.count, "20 cards read, " + std::to_string(cards.size() - 20) + " never read");
 }

@@ -43,18 +43,18 @@ std::string chain_deck() {
   c.push_back(" 0");
   const std::string end_of_loads = right("0", 13);
   // Chlorides: both boundaries, a conservative substance, one load.
-  for (const std::string& card : {std::string("-1 0"), std::string(" 2"),
-                                  right("100.", 8) + num(1, 4) + right("1000.", 8) + num(kSections, 4),
-                                  std::string("   1.   0."), right("8340.", 10) + num(50, 3), end_of_loads})
+  for (const std::string& card :
+       {std::string("-1 0"), std::string(" 2"), right("100.", 8) + num(1, 4) + right("1000.", 8) + num(kSections, 4),
+        std::string("   1.   0."), right("8340.", 10) + num(50, 3), end_of_loads})
     c.push_back(card);
   // BOD: no boundaries, one uniform rate, loads on sections 10 and 100.
-  for (const std::string& card : {std::string(" 0 0"), std::string(" 0"), std::string("1.047  0.2"),
-                                  right("5000.", 10) + num(10, 3), right("3000.", 10) + num(kSections, 3),
-                                  end_of_loads})
+  for (const std::string& card :
+       {std::string(" 0 0"), std::string(" 0"), std::string("1.047  0.2"), right("5000.", 10) + num(10, 3),
+        right("3000.", 10) + num(kSections, 3), end_of_loads})
     c.push_back(card);
   // Deficit: uniform rates, an oxygen term and a benthal demand for every section.
-  for (const std::string& card : {std::string(" 1 0"), std::string(" 0"), std::string("1.024  0.5"),
-                                  std::string("1.047  1.0  0.3")})
+  for (const std::string& card :
+       {std::string(" 1 0"), std::string(" 0"), std::string("1.024  0.5"), std::string("1.047  1.0  0.3")})
     c.push_back(card);
   for (int i = 0; i < kSections; i += 16) c.push_back(repeat("  0.1", std::min(16, kSections - i)));
   c.push_back("1.065" + repeat("  0.5", 15));

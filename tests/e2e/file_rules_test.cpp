@@ -2,10 +2,9 @@
 // written, none the deck or another output, an existing file replaced only by
 // its own kind, the deck never created, and the outputs cut before the run.
 // Also the summary a person at the terminal is given.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
@@ -78,8 +77,7 @@ TEST(FileRules, AnOutputThatIsRefusedLeavesEveryFileAsItWas) {
        "\"" + d + "/old.csv\" exists and is not a listing; nothing was written"},
       {{w("deck.dat"), w("notes.txt")}, "\"" + d + "/notes.txt\" exists and is not a listing; nothing was written"},
       // The two names swapped: the listing of an earlier run given as the deck.
-      {{w("old.lst"), w("deck.dat")},
-       "\"" + d + "/deck.dat\" exists and is not a listing; nothing was written"},
+      {{w("old.lst"), w("deck.dat")}, "\"" + d + "/deck.dat\" exists and is not a listing; nothing was written"},
       // A mistyped deck name.
       {{"--csv", w("new.csv"), w("dekc.dat"), w("old.lst")},
        "cannot open the deck (unit 5) \"" + d + "/dekc.dat\": No such file or directory"},
@@ -177,10 +175,11 @@ TEST(TerminalSummary, TellsAPersonWhatTheRunGave) {
   const ProcessResult p = console.finish();
   EXPECT_EQ(p.status, 0);
   EXPECT_EQ(console.screen(),
-            "estmod: wrote the listing " + dir + "/out.lst and the CSV file " + dir + "/r.csv\r\n"
-            "estmod: 5 runs ended\r\n"
-            "estmod: lowest dissolved oxygen of the dissolved-oxygen table after run 3: 5.52 mg/L in section 4\r\n"
-            "estmod: lowest dissolved oxygen of the combined table after run 5: 5.08 mg/L in section 4\r\n");
+            "estmod: wrote the listing " + dir + "/out.lst and the CSV file " + dir +
+                "/r.csv\r\n"
+                "estmod: 5 runs ended\r\n"
+                "estmod: lowest dissolved oxygen of the dissolved-oxygen table after run 3: 5.52 mg/L in section 4\r\n"
+                "estmod: lowest dissolved oxygen of the combined table after run 5: 5.08 mg/L in section 4\r\n");
   const std::string listing = read_file(dir + "/out.lst");
   // The two lowest values as the tables print them, in section 4.
   EXPECT_NE(listing.find("            4      1218.13        27.00         2.26         7.78         5.52\r\n"),
@@ -206,8 +205,8 @@ TEST(TerminalSummary, SaysWhereAStoppedDeckEnded) {
     Console console({kDecks + c.deck, dir + "/out.lst"}, true);
     const ProcessResult p = console.finish();
     EXPECT_EQ(p.status, c.status);
-    EXPECT_EQ(console.screen(),
-              "estmod: the deck stopped " + std::string(c.end) + "\r\nestmod: wrote the listing " + dir + "/out.lst\r\n");
+    EXPECT_EQ(console.screen(), "estmod: the deck stopped " + std::string(c.end) + "\r\nestmod: wrote the listing " +
+                                    dir + "/out.lst\r\n");
   }
 }
 
@@ -244,8 +243,9 @@ TEST(TerminalSummary, AStoppedDeckGivesNoFindingFromTheRunsReadAfterAWarning) {
     Console console({dir + "/deck.dat", dir + "/out.lst"}, true);
     const ProcessResult p = console.finish();
     EXPECT_EQ(p.status, c.status);
-    const std::string stop = c.status == 0 ? "" : "estmod: the deck stopped (status " + std::to_string(c.status) +
-                                                      ") after 3 runs ended; the error stream says why\r\n";
+    const std::string stop = c.status == 0 ? ""
+                                           : "estmod: the deck stopped (status " + std::to_string(c.status) +
+                                                 ") after 3 runs ended; the error stream says why\r\n";
     EXPECT_EQ(console.screen(), stop + "estmod: wrote the listing " + dir + "/out.lst\r\n" + c.lines);
   }
   // Held against a survey: the chlorides of run 1, read before the first warning, still fit; the

@@ -24,7 +24,8 @@ std::map<std::string, double> rows_of(const std::string& csv) {
   std::map<std::string, double> rows;
   for (const Row& r : read_back(csv))
     if (r.table == "allocation")
-      rows[r.quantity + "/" + std::to_string(r.run) + "/" + std::to_string(r.section)] = std::strtod(r.text.c_str(), nullptr);
+      rows[r.quantity + "/" + std::to_string(r.run) + "/" + std::to_string(r.section)] =
+          std::strtod(r.text.c_str(), nullptr);
   return rows;
 }
 
@@ -46,7 +47,6 @@ Allocated allocate(const std::string& deck, const std::string& standard, const s
   a.report = read_file(dir + "/r.alloc");
   return a;
 }
-
 
 // The lowest DO of every table of the deck run through the library with the loads given.
 double lowest_do(const std::string& deck, std::vector<float> loads) {
@@ -99,8 +99,8 @@ TEST(RoundedLoads, EveryRoundingMeetsTheTargetInARunOfItsOwn) {
     for (const auto& r : roundings) {
       SCOPED_TRACE(d.deck + " " + r.option);
       const std::string dir = temp_dir();
-      std::vector<std::string> args = {"--standard", d.standard, "--margin", d.margin, "--allocate",
-                                       dir + "/r.alloc", "--csv", dir + "/r.csv", r.option};
+      std::vector<std::string> args = {"--standard",     d.standard, "--margin",     d.margin, "--allocate",
+                                       dir + "/r.alloc", "--csv",    dir + "/r.csv", r.option};
       const bool priced = d.costs != nullptr && ESTMOD_LEAST_COST;
       if (priced) {
         write_file(dir + "/costs.csv", d.costs);
@@ -140,9 +140,9 @@ TEST(RoundedLoads, EveryRoundingMeetsTheTargetInARunOfItsOwn) {
 
 TEST(RoundedLoads, ABadPrecisionIsRefusedBeforeAnyFileIsOpened) {
   const std::string dir = temp_dir();
-  for (const auto& [option, says] : {std::pair{"--round=0", "option '--round' needs a number of lb/day above 0"},
-                                     std::pair{"--round=-1", "not '-1'"}, std::pair{"--round=one", "not 'one'"},
-                                     std::pair{"--round=", "not ''"}}) {
+  for (const auto& [option, says] :
+       {std::pair{"--round=0", "option '--round' needs a number of lb/day above 0"},
+        std::pair{"--round=-1", "not '-1'"}, std::pair{"--round=one", "not 'one'"}, std::pair{"--round=", "not ''"}}) {
     SCOPED_TRACE(option);
     const ProcessResult p =
         run_binary({"--standard", "7", "--allocate", dir + "/r.alloc", option, kTwo, dir + "/r.lst"});
@@ -305,23 +305,28 @@ TEST(LeastCost, BadCostFilesAreRefusedNamingLineAndColumn) {
       {"card,cost\n14,-1\n", "line 2: column 2 (cost) holds -1, outside 0 to"},
       {"card,cost\n\n14.5,1\n", "line 3: column 1 (card) holds a card number that is not whole"},
       {"card,cost\n14,1\n14,2\n", "line 3: card 14 is priced already on line 2"},
-      {"card,from,to,cost\n14,0,60,1\n14,50,100,2\n", "line 3: column 2 (from): the segment of card 14 from 50 % "
-                                                      "overlaps the one on line 2"},
-      {"card,from,to,cost\n14,0,40,1\n14,50,100,2\n", "line 3: column 2 (from): the segments of card 14 leave the "
-                                                      "removals from 40 to 50 % unpriced"},
-      {"card,from,to,cost\n14,50,100,1\n14,0,50,2\n", "line 2: column 4 (cost): the segments of card 14 are not "
-                                                      "convex"},
-      {"card,from,to,cost,greatest\n14,0,50,1,80\n", "line 2: column 5 (greatest): the greatest removal of card 14, "
-                                                     "80 %, is beyond its segments"},
-      {"card,cost,least,greatest\n14,1,50,40\n", "column 3 (least): the least removal of card 14 is above its "
-                                                 "greatest"},
+      {"card,from,to,cost\n14,0,60,1\n14,50,100,2\n",
+       "line 3: column 2 (from): the segment of card 14 from 50 % "
+       "overlaps the one on line 2"},
+      {"card,from,to,cost\n14,0,40,1\n14,50,100,2\n",
+       "line 3: column 2 (from): the segments of card 14 leave the "
+       "removals from 40 to 50 % unpriced"},
+      {"card,from,to,cost\n14,50,100,1\n14,0,50,2\n",
+       "line 2: column 4 (cost): the segments of card 14 are not "
+       "convex"},
+      {"card,from,to,cost,greatest\n14,0,50,1,80\n",
+       "line 2: column 5 (greatest): the greatest removal of card 14, "
+       "80 %, is beyond its segments"},
+      {"card,cost,least,greatest\n14,1,50,40\n",
+       "column 3 (least): the least removal of card 14 is above its "
+       "greatest"},
       {"card,cost\n\"14,1\n", "line 2: a quoted field is not closed"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     write_file(dir + "/costs.csv", c.text);
-    const ProcessResult p = run_binary({"--standard", "7", "--allocate", dir + "/r.alloc", "--costs",
-                                        dir + "/costs.csv", kTwo, dir + "/r.lst"});
+    const ProcessResult p = run_binary(
+        {"--standard", "7", "--allocate", dir + "/r.alloc", "--costs", dir + "/costs.csv", kTwo, dir + "/r.lst"});
     EXPECT_EQ(p.status, 2);
     EXPECT_NE(p.err.find(c.says), std::string::npos) << p.err;
     EXPECT_FALSE(std::filesystem::exists(dir + "/r.lst"));
@@ -335,8 +340,8 @@ TEST(LeastCost, BadCostFilesAreRefusedNamingLineAndColumn) {
        {std::pair{"card,cost\n14,1\n15,1\n16,1\n", "line 4, column card: card 16 is not a load card"},
         std::pair{"card,cost\n14,1\n", "gives no cost for load card 15 (run 1, section 2)"}}) {
     write_file(dir + "/costs.csv", text);
-    const ProcessResult p = run_binary({"--standard", "7", "--allocate", dir + "/r.alloc", "--costs",
-                                        dir + "/costs.csv", kTwo, dir + "/r.lst"});
+    const ProcessResult p = run_binary(
+        {"--standard", "7", "--allocate", dir + "/r.alloc", "--costs", dir + "/costs.csv", kTwo, dir + "/r.lst"});
     EXPECT_EQ(p.status, 2);
     EXPECT_NE(p.err.find(says), std::string::npos) << p.err;
     EXPECT_EQ(read_file(dir + "/r.lst"), kept);
@@ -345,8 +350,8 @@ TEST(LeastCost, BadCostFilesAreRefusedNamingLineAndColumn) {
   // A deck that stops allows no allocation: its status, not the cost file's.
   const std::string stops = ESTMOD_TESTDATA "/acceptance/conv.dat";
   const ProcessResult plain = run_binary({stops, dir + "/plain.lst"});
-  const ProcessResult stopped = run_binary({"--standard", "7", "--allocate", dir + "/r.alloc", "--costs",
-                                            dir + "/costs.csv", stops, dir + "/r.lst"});
+  const ProcessResult stopped = run_binary(
+      {"--standard", "7", "--allocate", dir + "/r.alloc", "--costs", dir + "/costs.csv", stops, dir + "/r.lst"});
   EXPECT_EQ(plain.status, 64);
   EXPECT_EQ(stopped.status, 64);
   EXPECT_EQ(stopped.err, plain.err);

@@ -1,9 +1,8 @@
 // The options through the binary as a user types them: help and version that
 // touch no file, unknown options and options without their file refused
 // before any file is opened, "--" and a lone "-" as file names.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -91,10 +90,26 @@ TEST_F(HelpAndVersion, ATextThatCannotBeWrittenIsSaidSo) {
 
 TEST_F(HelpAndVersion, UsageNamesTheFilesEveryOptionAndEveryStatus) {
   const ProcessResult p = run_binary({"--help"});
-  for (const char* part : {"DECK", "LISTING", "-h, --help", "--version", "--csv FILE", "--svg FILE",
-                           "--explain FILE", "'-' for standard output", "--standard MG/L", "--margin MG/L",
-                           "--allocate FILE", "--quiet", "\n      --  ",
-                           "\n  0  ", "\n  2  ", "\n  3  ", "\n 24  ", "\n 64  ", "\n152  ", "\n 70  "})
+  for (const char* part : {"DECK",
+                           "LISTING",
+                           "-h, --help",
+                           "--version",
+                           "--csv FILE",
+                           "--svg FILE",
+                           "--explain FILE",
+                           "'-' for standard output",
+                           "--standard MG/L",
+                           "--margin MG/L",
+                           "--allocate FILE",
+                           "--quiet",
+                           "\n      --  ",
+                           "\n  0  ",
+                           "\n  2  ",
+                           "\n  3  ",
+                           "\n 24  ",
+                           "\n 64  ",
+                           "\n152  ",
+                           "\n 70  "})
     EXPECT_NE(p.out.find(part), std::string::npos) << part;
   // A short text: every line fits on a terminal.
   for (const std::string& line : lines_of_lf(p.out)) EXPECT_LE(line.size(), 80u) << line;
@@ -122,7 +137,8 @@ TEST_F(BadOptions, AreRefusedWithOneLineBeforeAnyFileIsOpenedOrCreated) {
       {{"--standard", "5\nestmod: wrote the listing ok.lst\x1b[2J", "deck.dat", "out.lst"},
        "estmod: option '--standard' needs a finite number of 0 or more (mg/L), not '5\\x0Aestmod: wrote the listing "
        "ok.lst\\x1B[2J'; try 'estmod --help'\n"},
-      {{"--x\nestmod: wrote", "deck.dat", "out.lst"}, "estmod: unknown option '--x\\x0Aestmod: wrote'; try 'estmod --help'\n"},
+      {{"--x\nestmod: wrote", "deck.dat", "out.lst"},
+       "estmod: unknown option '--x\\x0Aestmod: wrote'; try 'estmod --help'\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

@@ -3,12 +3,11 @@
 // descriptors written through (appends, a reader that goes away, a deck that
 // stays open), and no deck ever taken for an output.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -64,8 +63,8 @@ TEST(CraftedDecks, RunAndSurviveEveryOutputOption) {
     }
   }
   // A deck laid out as a listing's first page stops at its heading: no deck that runs passes for a listing.
-  write_file(dir + "/l.dat", "1\n\n" + std::string(40, ' ') + std::string(40, 'T') +
-                                 "\n\n\n\n          **SYSTEM PARAMETERS**\n 0 1\n");
+  write_file(dir + "/l.dat",
+             "1\n\n" + std::string(40, ' ') + std::string(40, 'T') + "\n\n\n\n          **SYSTEM PARAMETERS**\n 0 1\n");
   EXPECT_EQ(run_binary({dir + "/l.dat", "/dev/null"}).status, 64);
 }
 
@@ -311,10 +310,12 @@ TEST(Replacement, ALongListingKeepsNoBlocksPastItsEnd) {
 
 TEST(WrittenThrough, RunsAppendedThroughStandardOutputFollowEachOther) {
   const std::string dir = temp_dir();
-  for (const char* d : {"tidal", "nitrogen", "branched"}) write_file(dir + "/" + d + ".dat", read_file(kExamples + d + ".dat"));
+  for (const char* d : {"tidal", "nitrogen", "branched"})
+    write_file(dir + "/" + d + ".dat", read_file(kExamples + d + ".dat"));
   write_file(dir + "/all.lst", "");
   ASSERT_EQ(shell(dir, "for d in tidal nitrogen branched; do E $d.dat /dev/stdout >> all.lst || exit 9; done"), 0);
-  EXPECT_TRUE(read_file(dir + "/all.lst") == read_file(kExamples + "tidal.lst") + read_file(kExamples + "nitrogen.lst") +
+  EXPECT_TRUE(read_file(dir + "/all.lst") == read_file(kExamples + "tidal.lst") +
+                                                 read_file(kExamples + "nitrogen.lst") +
                                                  read_file(kExamples + "branched.lst"));
 }
 
@@ -338,10 +339,13 @@ TEST(WrittenThrough, AReaderThatGoesFailsOnlyItsOutput) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.option);
     write_file(dir + "/p.lst", read_file(kExamples + "tidal.lst"));
-    ASSERT_EQ(shell(dir, std::string("{ E ") + c.option + " " + c.name + " long.dat p.lst 2>err; echo $? >status; } | head -1 >first"), 0);
+    ASSERT_EQ(shell(dir, std::string("{ E ") + c.option + " " + c.name +
+                             " long.dat p.lst 2>err; echo $? >status; } | head -1 >first"),
+              0);
     EXPECT_EQ(read_file(dir + "/status"), "2\n");
     EXPECT_EQ(read_file(dir + "/first"), std::string(c.first) + "\n");
-    EXPECT_NE(read_file(dir + "/err").find(std::string(c.what) + " could not be written: Broken pipe"), std::string::npos)
+    EXPECT_NE(read_file(dir + "/err").find(std::string(c.what) + " could not be written: Broken pipe"),
+              std::string::npos)
         << read_file(dir + "/err");
     EXPECT_TRUE(read_file(dir + "/p.lst") == whole);
   }
@@ -400,7 +404,7 @@ TEST(WrittenThrough, OnePipeOneOutputNoBlockDeviceNoFifoWithoutReader) {
   ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
   std::string block;
   for (const char* b : {"/dev/loop7", "/dev/loop0", "/dev/sda", "/dev/vda"})
-    if (struct stat st {}; stat(b, &st) == 0 && S_ISBLK(st.st_mode)) block = b;
+    if (struct stat st{}; stat(b, &st) == 0 && S_ISBLK(st.st_mode)) block = b;
   const struct {
     std::vector<std::string> args;
     std::string err;
@@ -412,8 +416,10 @@ TEST(WrittenThrough, OnePipeOneOutputNoBlockDeviceNoFifoWithoutReader) {
       {{"--svg", dir + "/fifo", tidal, dir + "/o.lst"},
        "estmod: cannot write the SVG file \"" + dir + "/fifo\": it is a FIFO that no program is reading\n"},
       {{"--csv", dir + "/x\x1b]0;t\x07\t/r.csv", tidal, dir + "/o.lst"},
-       "estmod: cannot open or create the CSV file \"" + dir + "/x\\x1B]0;t\\x07\\t/r.csv\": No such file or directory\n"},
-      {{tidal, dir + "/new/"}, "estmod: cannot open or create the listing (unit 6) \"" + dir + "/new/\": Is a directory\n"},
+       "estmod: cannot open or create the CSV file \"" + dir +
+           "/x\\x1B]0;t\\x07\\t/r.csv\": No such file or directory\n"},
+      {{tidal, dir + "/new/"},
+       "estmod: cannot open or create the listing (unit 6) \"" + dir + "/new/\": Is a directory\n"},
       {{tidal, dir + "/none\n\x1b[2J/o.lst"},
        "estmod: cannot open or create the listing (unit 6) \"" + dir +
            "/none\\x0A\\x1B[2J/o.lst\": No such file or directory\n"},
@@ -502,7 +508,8 @@ TEST(WrittenThrough, ClosedStandardOutputIsNamedAsSuch) {
 
 TEST(WrittenThrough, OptionValuesAreTrimmedLikeFileNames) {
   const std::string dir = temp_dir();
-  const ProcessResult p = run_binary({"--csv", " " + dir + "/r.csv\t", "--svg= " + dir + "/r.svg ", kExamples + "tidal.dat", dir + "/o.lst"});
+  const ProcessResult p = run_binary(
+      {"--csv", " " + dir + "/r.csv\t", "--svg= " + dir + "/r.svg ", kExamples + "tidal.dat", dir + "/o.lst"});
   EXPECT_EQ(p.status, 0) << p.err;
   EXPECT_TRUE(read_file(dir + "/r.csv").starts_with("run,table,section,quantity,unit,value\r\n1,results,1,"));
   EXPECT_TRUE(read_file(dir + "/r.svg") == read_file(kExamples + "tidal.svg"));
@@ -516,7 +523,8 @@ TEST(WrittenThrough, TheSummaryNamesTheOutputThatFailed) {
   EXPECT_EQ(p.status, 2);
   const std::string screen = console.screen();
   EXPECT_EQ(p.err, "estmod: the SVG file \"/dev/full\" could not be written: No space left on device\n");
-  EXPECT_EQ(screen.find("estmod: wrote the listing " + dir + "/out.lst\r\n"
+  EXPECT_EQ(screen.find("estmod: wrote the listing " + dir +
+                        "/out.lst\r\n"
                         "estmod: could not write the SVG file /dev/full\r\n"
                         "estmod: 3 runs ended\r\n"),
             0u)

@@ -4,11 +4,10 @@
 // time, without reading what the run does not need; a read that fails and
 // memory that runs out end the program with their own statuses.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -205,7 +204,8 @@ TEST(LongDeck, CardsAfterTheEndAreNeverRead) {
     // A normal end warns of the cards after it, counted within a bounded look
     // ahead: a lower bound, never the 300 MB.
     std::string err = t.p.err;
-    const std::string unread = "estmod: warning: the program ended at card 5, a run card with 1 in columns 3-4; at least ";
+    const std::string unread =
+        "estmod: warning: the program ended at card 5, a run card with 1 in columns 3-4; at least ";
     if (c.status == 0) {
       ASSERT_EQ(err.rfind(unread, 0), 0u) << err;
       err.erase(0, err.find('\n') + 1);
@@ -232,11 +232,10 @@ TEST(LongDeck, OneLineOfBlanksIsACardAndTheDeckEndsAfterIt) {
   const std::string blanks(1 << 20, ' ');
   const std::string dir = temp_dir();
   write_big(dir + "/blank.dat", "", kSize, [&](size_t) -> const std::string& { return blanks; });
-  const std::string want =
-      "estmod: severe (24): end-of-file during read, unit 5, file " + dir +
-      "/blank.dat\n"
-      "estmod: the deck ends after card 1; another card was needed: depths of sections (none)\n"
-      "estmod: active routine: DATA\n";
+  const std::string want = "estmod: severe (24): end-of-file during read, unit 5, file " + dir +
+                           "/blank.dat\n"
+                           "estmod: the deck ends after card 1; another card was needed: depths of sections (none)\n"
+                           "estmod: active routine: DATA\n";
   for (const char* end : {"", "\r\n"}) {
     SCOPED_TRACE(::testing::PrintToString(std::string(end)));
     if (*end != '\0') {
@@ -401,7 +400,8 @@ TEST(OutOfMemory, AnAllocationThatFailsEndsWithStatus70AndLeavesEveryOutputAsItW
   const std::string whole_csv = read_file(dir + "/out.csv");
   ASSERT_GT(whole_listing.size(), 2u * Listing::kFlushAt);  // written in several pieces
   const std::vector<std::string> files = {"deck.dat", "out.csv", "out.lst"};
-  const std::string oom = "estmod: internal error: out of memory; no output file was replaced: each is left as it was\n";
+  const std::string oom =
+      "estmod: internal error: out of memory; no output file was replaced: each is left as it was\n";
 
   int ends_70 = 0, on_files = 0, with_lines = 0;
   for (const bool pipe : {false, true}) {

@@ -34,8 +34,7 @@ std::string without_cards(const std::string& deck, int first, int last) {
   return out;
 }
 
-std::vector<std::string> replace_line(std::vector<std::string> lines, const std::string& from,
-                                      const std::string& to) {
+std::vector<std::string> replace_line(std::vector<std::string> lines, const std::string& from, const std::string& to) {
   for (auto& l : lines)
     if (l == from) l = to;
   return lines;
@@ -61,8 +60,8 @@ TEST(Sequence, JconZeroRunsAsThree) {
   RunResult r = run_deck(with_field(acceptance("est3.dat"), 47, "  0"));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(lines_of(r.listing), replace_line(lines_of(acceptance("est3.lst")), "          JCON =    3",
-                                              "          JCON =    0"));
+  EXPECT_EQ(lines_of(r.listing),
+            replace_line(lines_of(acceptance("est3.lst")), "          JCON =    3", "          JCON =    0"));
 }
 
 TEST(Sequence, IprntOneOnlyAddsTheMatrixListings) {
@@ -117,8 +116,8 @@ TEST(Sequence, JconTwoIsJconFourWithoutChlorides) {
   };
   int tables = 0;
   for (size_t i = 0; i < got.size(); ++i) {
-    const bool table_row = got[i].size() == 78 && got[i].rfind("          ", 0) == 0 &&
-                           got[i][12] != ' ' && i >= 3 && expected[i] != got[i];
+    const bool table_row = got[i].size() == 78 && got[i].rfind("          ", 0) == 0 && got[i][12] != ' ' && i >= 3 &&
+                           expected[i] != got[i];
     if (!table_row) {
       EXPECT_EQ(got[i], expected[i]) << "line " << i + 1;
       continue;

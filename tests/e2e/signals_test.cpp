@@ -4,12 +4,11 @@
 // stopped reading; a signal ignored from the start stays ignored; a
 // file-size limit fails the output that passes it.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -39,8 +38,8 @@ TEST(Signal, ASignalLeavesThePreviousOutputsAsTheyWere) {
   if (deck.empty()) GTEST_SKIP() << "python3 cannot make the long deck";
   const std::vector<std::string> names = {"out.lst", "out.csv", "out.svg", "out.map"};
   auto args = [&](const std::string& d) {
-    return std::vector<std::string>{"--csv", dir + "/out.csv", "--svg", dir + "/out.svg", "--explain",
-                                    dir + "/out.map", d, dir + "/out.lst"};
+    return std::vector<std::string>{"--csv",     dir + "/out.csv", "--svg", dir + "/out.svg",
+                                    "--explain", dir + "/out.map", d,       dir + "/out.lst"};
   };
   auto outputs = [&] {
     std::vector<std::string> texts;
@@ -76,7 +75,10 @@ TEST(Signal, ASignalLeavesThePreviousOutputsAsTheyWere) {
     EXPECT_EQ(status, 128 + sig);
     EXPECT_TRUE(outputs() == before);
     // The warnings given before the signal, then what happened.
-    const std::string said = std::string("estmod: interrupted by ") + (sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "SIGHUP") +
+    const std::string said = std::string("estmod: interrupted by ") +
+                             (sig == SIGTERM  ? "SIGTERM"
+                              : sig == SIGINT ? "SIGINT"
+                                              : "SIGHUP") +
                              "; no output file was replaced: each is left as it was\n";
     ASSERT_GE(err.size(), said.size()) << err;
     EXPECT_EQ(err.substr(err.size() - said.size()), said);
@@ -114,7 +116,8 @@ TEST(Signal, ASignalEndsARunBlockedOnAFullPipe) {
       EXPECT_TRUE(read_file(dir + "/out.csv") == before);
       EXPECT_TRUE(temporaries(dir).empty());
       if (!err_on_the_pipe) {
-        EXPECT_NE(read_file(dir + "/err").find("estmod: interrupted by SIG"), std::string::npos) << read_file(dir + "/err");
+        EXPECT_NE(read_file(dir + "/err").find("estmod: interrupted by SIG"), std::string::npos)
+            << read_file(dir + "/err");
       }
     }
   }
@@ -136,8 +139,8 @@ TEST(Signal, EverySignalThatEndsAProcessEndsTheRunAsItself) {
     int sig;
     std::string name;
   } cases[] = {
-      {SIGQUIT, "SIGQUIT"},     {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"}, {SIGALRM, "SIGALRM"},
-      {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"}, {SIGXCPU, "SIGXCPU"}, {SIGIO, "SIGIO"},
+      {SIGQUIT, "SIGQUIT"},     {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"},         {SIGALRM, "SIGALRM"},
+      {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"}, {SIGXCPU, "SIGXCPU"},         {SIGIO, "SIGIO"},
       {SIGPWR, "SIGPWR"},       {SIGTERM, "SIGTERM"}, {SIGRTMIN + 3, "SIGRTMIN+3"},
   };
   for (const auto& c : cases) {
@@ -151,9 +154,10 @@ TEST(Signal, EverySignalThatEndsAProcessEndsTheRunAsItself) {
     EXPECT_FALSE(WCOREDUMP(*status));
     // Under an emulator the emulator's own report of the signal follows the program's.
     std::string err = read_file(dir + "/err");
-    if (const size_t own = err.find("\nqemu: "); *ESTMOD_RUNNER != '\0' && own != std::string::npos) err.resize(own + 1);
-    EXPECT_TRUE(err.ends_with("estmod: interrupted by " + c.name +
-                              "; no output file was replaced: each is left as it was\n"))
+    if (const size_t own = err.find("\nqemu: "); *ESTMOD_RUNNER != '\0' && own != std::string::npos)
+      err.resize(own + 1);
+    EXPECT_TRUE(
+        err.ends_with("estmod: interrupted by " + c.name + "; no output file was replaced: each is left as it was\n"))
         << err.substr(err.size() > 300 ? err.size() - 300 : 0);
     EXPECT_TRUE(read_file(dir + "/out.lst") == listing);
     EXPECT_TRUE(read_file(dir + "/out.csv") == csv);
@@ -277,7 +281,8 @@ TEST(Signal, LimitsOfFileSizeAndProcessorTime) {
   const std::optional<int> status = wait_status(busy, 1200, std::chrono::milliseconds(50));
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGXCPU) << "wait status " << *status;
-  EXPECT_EQ(read_file(dir + "/err"), "estmod: interrupted by SIGXCPU; no output file was replaced: each is left as it was\n");
+  EXPECT_EQ(read_file(dir + "/err"),
+            "estmod: interrupted by SIGXCPU; no output file was replaced: each is left as it was\n");
   EXPECT_FALSE(std::filesystem::exists(dir + "/out.csv"));
   EXPECT_TRUE(temporaries(dir).empty());
 }

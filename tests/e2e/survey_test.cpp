@@ -3,7 +3,6 @@
 // terminal, the warnings, and every kind of bad survey file refused with
 // status 2 before any file is written.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cmath>
@@ -93,7 +92,8 @@ TEST(Survey, TheListingsOwnValuesFitToWithinItsRounding) {
         EXPECT_EQ(r->run, run);
         EXPECT_LE(std::abs(r->value), rounding * 1.0001) << stat;
       }
-      EXPECT_GE(find(rows, "fit", q + " mean absolute error")->value, std::abs(find(rows, "fit", q + " mean error")->value));
+      EXPECT_GE(find(rows, "fit", q + " mean absolute error")->value,
+                std::abs(find(rows, "fit", q + " mean error")->value));
     }
   }
 }
@@ -152,10 +152,17 @@ TEST(Survey, StatisticsWorkedByHand) {
     const char* quantity;
     float value;
   } observed[] = {
-      {1, "BOD", 1.6f},          {1, "BOD lowest", 1.5f},     {1, "BOD highest", 1.7f},
-      {1, "BOD observations", 2}, {4, "BOD", 1.1f},            {4, "BOD observations", 3},
-      {2, "BOD lowest", 1.2f},   {4, "dissolved oxygen", 6.5f}, {4, "dissolved oxygen lowest", 6.4f},
-      {4, "dissolved oxygen highest", 6.6f}, {4, "dissolved oxygen observations", 2},
+      {1, "BOD", 1.6f},
+      {1, "BOD lowest", 1.5f},
+      {1, "BOD highest", 1.7f},
+      {1, "BOD observations", 2},
+      {4, "BOD", 1.1f},
+      {4, "BOD observations", 3},
+      {2, "BOD lowest", 1.2f},
+      {4, "dissolved oxygen", 6.5f},
+      {4, "dissolved oxygen lowest", 6.4f},
+      {4, "dissolved oxygen highest", 6.6f},
+      {4, "dissolved oxygen observations", 2},
   };
   for (const auto& o : observed) {
     SCOPED_TRACE(o.quantity);
@@ -170,8 +177,11 @@ TEST(Survey, StatisticsWorkedByHand) {
     double residual;
     int run;
   } residuals[] = {
-      {1, "BOD", "results", -0.125, 2}, {2, "BOD", "results", 0.116, 2}, {4, "BOD", "results", 0.071, 2},
-      {1, "dissolved oxygen", "dissolved oxygen", -0.12, 3}, {4, "dissolved oxygen", "dissolved oxygen", 0.10, 3},
+      {1, "BOD", "results", -0.125, 2},
+      {2, "BOD", "results", 0.116, 2},
+      {4, "BOD", "results", 0.071, 2},
+      {1, "dissolved oxygen", "dissolved oxygen", -0.12, 3},
+      {4, "dissolved oxygen", "dissolved oxygen", 0.10, 3},
   };
   int residual_rows = 0;
   for (const Row& r : rows) residual_rows += r.table == "residuals";
@@ -214,10 +224,12 @@ TEST(Survey, TheSummaryGivesALinePerQuantity) {
   EXPECT_NE(screen.find("estmod: BOD: 6 observations in 3 sections; RMSE 0.11 mg/L, mean error 0.02 mg/L\r\n"),
             std::string::npos)
       << screen;
-  EXPECT_NE(screen.find("estmod: dissolved oxygen: 3 observations in 2 sections; RMSE 0.11 mg/L, mean error -0.01 mg/L\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      screen.find("estmod: dissolved oxygen: 3 observations in 2 sections; RMSE 0.11 mg/L, mean error -0.01 mg/L\r\n"),
+      std::string::npos)
       << screen;
-  EXPECT_NE(screen.find("estmod: nitrogenous BOD: 1 observation; no run of the deck computed it\r\n"), std::string::npos)
+  EXPECT_NE(screen.find("estmod: nitrogenous BOD: 1 observation; no run of the deck computed it\r\n"),
+            std::string::npos)
       << screen;
 }
 
@@ -226,17 +238,20 @@ TEST(Survey, RowsTheDeckCannotUseAreWarnedOfNotCounted) {
   write_file(dir + "/s.csv",
              "section,quantity,value\n"
              "1,BOD,1.5\n"
-             "9,BOD,1.0\n"      // line 3: the tidal network has 6 sections
+             "9,BOD,1.0\n"       // line 3: the tidal network has 6 sections
              "0,chlorides,10\n"  // line 4
              "7,dissolved oxygen,6\n"
              "3,nitrogenous BOD,0.5\n");
   const ProcessResult p = run_binary({"--observed", dir + "/s.csv", "--csv", dir + "/r.csv", kTidal, dir + "/l.lst"});
   EXPECT_EQ(p.status, 0);
-  EXPECT_EQ(p.err,
-            "estmod: warning: the survey \"" + dir + "/s.csv\" line 3: section 9 is not one of the deck's 6 sections "
-            "(NSEC, columns 41-43 of card 1); the row is not used, nor are 2 more rows for sections the deck does not have\n"
-            "estmod: warning: the survey \"" + dir + "/s.csv\" observes nitrogenous BOD (1 row) but the deck gave "
-            "no nitrogenous BOD run to hold it against\n");
+  EXPECT_EQ(p.err, "estmod: warning: the survey \"" + dir +
+                       "/s.csv\" line 3: section 9 is not one of the deck's 6 sections "
+                       "(NSEC, columns 41-43 of card 1); the row is not used, nor are 2 more rows for sections the "
+                       "deck does not have\n"
+                       "estmod: warning: the survey \"" +
+                       dir +
+                       "/s.csv\" observes nitrogenous BOD (1 row) but the deck gave "
+                       "no nitrogenous BOD run to hold it against\n");
   const std::vector<Row> rows = read_back(dir + "/r.csv");
   EXPECT_EQ(find(rows, "fit", "BOD sections")->value, 1);
   EXPECT_FLOAT_EQ(find(rows, "fit", "BOD mean error")->value, find(rows, "results", "BOD", 1)->value - 1.5f);
@@ -244,8 +259,7 @@ TEST(Survey, RowsTheDeckCannotUseAreWarnedOfNotCounted) {
   // The nitrogenous BOD is listed as observed, held against no run.
   EXPECT_EQ(find(rows, "observed", "nitrogenous BOD", 3)->run, 0);
 
-  const ProcessResult quiet =
-      run_binary({"--quiet", "--observed", dir + "/s.csv", kTidal, dir + "/q.lst"});
+  const ProcessResult quiet = run_binary({"--quiet", "--observed", dir + "/s.csv", kTidal, dir + "/q.lst"});
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.err, "");
 }
@@ -272,7 +286,8 @@ TEST(Survey, APanelThatIsNotDrawnIsNamed) {
   {
     const std::string deck = read_file(kJcon4);
     size_t at = 0;
-    for (size_t end; (end = deck.find('\n', at)) != std::string::npos; at = end + 1) cards.push_back(deck.substr(at, end - at));
+    for (size_t end; (end = deck.find('\n', at)) != std::string::npos; at = end + 1)
+      cards.push_back(deck.substr(at, end - at));
   }
   ASSERT_EQ(cards.back(), "   1");
   ASSERT_EQ(cards[cards.size() - 5], " 2 0");
@@ -307,7 +322,8 @@ TEST(Survey, BesideAnAllocationTheSurveyStillReachesTheOutputs) {
   const std::string dir = temp_dir();
   const std::string nitrogen = ESTMOD_SOURCE_DIR "/examples/nitrogen.dat";
   write_file(dir + "/s.csv", "section,quantity,value\n4,dissolved oxygen,5.3\n3,nitrogenous BOD,2.1\n");
-  const ProcessResult alone = run_binary({"--observed", dir + "/s.csv", "--csv", dir + "/a.csv", nitrogen, dir + "/a.lst"});
+  const ProcessResult alone =
+      run_binary({"--observed", dir + "/s.csv", "--csv", dir + "/a.csv", nitrogen, dir + "/a.lst"});
   ASSERT_EQ(alone.status, 0) << alone.err;
   const ProcessResult both = run_binary({"--observed", dir + "/s.csv", "--csv", dir + "/b.csv", "--standard", "5",
                                          "--allocate", dir + "/b.alloc", nitrogen, dir + "/b.lst"});
@@ -378,8 +394,10 @@ TEST(Survey, ABadFileIsRefusedBeforeAnyFileIsWritten) {
       {"empty", "", "holds no header; its first line names the columns section, quantity and value"},
       {"no value column", "section,quantity,amount\n1,BOD,2\n",
        "line 1, the header (the first line) has no column value"},
-      {"a column named twice", "section,value,quantity,Value\n", "line 1, the header names the column value twice (columns 2 and 4)"},
-      {"value not a number", "section,quantity,value\n1,BOD,1.5\n2,BOD,1;5\n", "line 3, column 3 (value): '1;5' is not a number"},
+      {"a column named twice", "section,value,quantity,Value\n",
+       "line 1, the header names the column value twice (columns 2 and 4)"},
+      {"value not a number", "section,quantity,value\n1,BOD,1.5\n2,BOD,1;5\n",
+       "line 3, column 3 (value): '1;5' is not a number"},
       {"value blank", "section,quantity,value\n2,BOD, \n", "line 2, column 3 (value): ' ' is not a number"},
       {"value not finite", "section,quantity,value\n2,BOD,nan\n", "line 2, column 3 (value): 'nan' is not a number"},
       {"section not a number", "quantity,section,value\nBOD,two,1\n",
@@ -387,13 +405,16 @@ TEST(Survey, ABadFileIsRefusedBeforeAnyFileIsWritten) {
       {"section not whole", "section,quantity,value\n2.5,BOD,1\n",
        "line 2, column 1 (section): '2.5' is not a section number"},
       {"unknown quantity", "section,quantity,value\n1,oxygen,7\n",
-       "line 2, column 2 (quantity): 'oxygen' is not a quantity of a survey: chlorides, BOD, nitrogenous BOD, deficit or "
+       "line 2, column 2 (quantity): 'oxygen' is not a quantity of a survey: chlorides, BOD, nitrogenous BOD, deficit "
+       "or "
        "dissolved oxygen"},
       {"a row too short", "section,quantity,value\n1,BOD\n", "line 2, has 2 columns; its value is column 3"},
       {"a quote not closed", "section,quantity,value\n1,BOD,\"1.5\n",
        "line 2, the quoted field of column 3 is not closed before the end of the file"},
-      {"text after a closing quote", "section,quantity,value\n1,\"BOD\"x,1\n", "line 2, column 2 has text after its closing quote"},
-      {"a quote inside a field", "section,quantity,value\n1,B\"OD,1\n", "line 2, column 2 holds a quote but does not begin with one"},
+      {"text after a closing quote", "section,quantity,value\n1,\"BOD\"x,1\n",
+       "line 2, column 2 has text after its closing quote"},
+      {"a quote inside a field", "section,quantity,value\n1,B\"OD,1\n",
+       "line 2, column 2 holds a quote but does not begin with one"},
       {"UTF-16", std::string("\xFF\xFEs\0e\0", 6), "line 1, is UTF-16 text; save it as UTF-8"},
       // Values the sums and squares of the statistics would take past the largest number.
       {"value past single precision", "section,quantity,value\n1,BOD,1e308\n1,BOD,1e308\n",
@@ -411,8 +432,8 @@ TEST(Survey, ABadFileIsRefusedBeforeAnyFileIsWritten) {
     SCOPED_TRACE(c.what);
     write_file(dir + "/s.csv", c.text);
     write_file(listing, "an earlier listing\r\n");
-    const ProcessResult p =
-        run_binary({"--observed", dir + "/s.csv", "--csv", dir + "/new.csv", "--svg", dir + "/new.svg", kTidal, listing});
+    const ProcessResult p = run_binary(
+        {"--observed", dir + "/s.csv", "--csv", dir + "/new.csv", "--svg", dir + "/new.svg", kTidal, listing});
     EXPECT_EQ(p.status, 2);
     EXPECT_EQ(p.err.rfind("estmod: the survey \"" + dir + "/s.csv\" " + c.says, 0), 0u) << p.err;
     EXPECT_NE(p.err.find("; nothing was written\n"), std::string::npos) << p.err;
@@ -479,8 +500,8 @@ TEST(Survey, ItsNameIsShownEscaped) {
       {"warned of", "section,quantity,value\n9,BOD,1.0\n3,nitrogenous BOD,0.5\n", 0,
        "estmod: warning: the survey \"" + shown +
            "\" line 2: section 9 is not one of the deck's 6 sections (NSEC, columns 41-43 of card 1); the row is not "
-           "used\nestmod: warning: the survey \"" + shown +
-           "\" observes nitrogenous BOD (1 row) but the deck gave no nitrogenous BOD run to hold it against\n"},
+           "used\nestmod: warning: the survey \"" +
+           shown + "\" observes nitrogenous BOD (1 row) but the deck gave no nitrogenous BOD run to hold it against\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -497,7 +518,8 @@ TEST(Survey, ItsNameIsShownEscaped) {
 TEST(Survey, MemoryStaysBoundedWhateverTheFile) {
   const std::string dir = temp_dir();
   std::string big = "section,quantity,value,notes\n1,BOD,1.5,\"" + std::string(16u << 20, 'x') + "\"\n";
-  for (int i = 0; i < 1000000; ++i) big += std::to_string(i % 6 + 1) + ",dissolved oxygen,6." + std::to_string(i % 10) + ",\n";
+  for (int i = 0; i < 1000000; ++i)
+    big += std::to_string(i % 6 + 1) + ",dissolved oxygen,6." + std::to_string(i % 10) + ",\n";
   write_file(dir + "/big.csv", big);
   big.clear();
   big.shrink_to_fit();
@@ -532,7 +554,8 @@ TEST(RunNames, TheNitrogenousPairAndTheTotalDeficitAreNamed) {
                        {5, "nitrogenous deficit"},
                        {6, "nitrogenous deficit"},  // a run after the sequence keeps its stage
                    }));
-  const std::vector<std::string> table = {"chlorides", "temperature", "total deficit", "saturation", "dissolved oxygen"};
+  const std::vector<std::string> table = {"chlorides", "temperature", "total deficit", "saturation",
+                                          "dissolved oxygen"};
   ASSERT_EQ(combined.size(), 10u);  // the tables after runs 5 and 6
   EXPECT_EQ(std::vector<std::string>(combined.begin(), combined.begin() + 5), table);
   EXPECT_EQ(std::vector<std::string>(combined.begin() + 5, combined.end()), table);

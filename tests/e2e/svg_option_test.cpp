@@ -52,7 +52,7 @@ TEST(SvgOption, TheListingIsUnchangedAndThePictureWhole) {
     }
   }
   EXPECT_EQ(explained, 2);  // misslen, zeroseg
-  EXPECT_EQ(stops, 7);  // eofnet, conv, load101, loadneg, nbr150, nobdy, nsec101
+  EXPECT_EQ(stops, 7);      // eofnet, conv, load101, loadneg, nbr150, nobdy, nsec101
 }
 
 // The pictures beside the example listings are what the binary draws now;
@@ -62,7 +62,8 @@ TEST(SvgOption, BundledPicturesAreCurrent) {
     const char* picture;
     const char* deck;
     const char* survey;
-  } bundled[] = {{"tidal", "tidal", nullptr}, {"nitrogen", "nitrogen", nullptr}, {"tidal-observed", "tidal", "tidal-survey.csv"}};
+  } bundled[] = {
+      {"tidal", "tidal", nullptr}, {"nitrogen", "nitrogen", nullptr}, {"tidal-observed", "tidal", "tidal-survey.csv"}};
   for (const auto& b : bundled) {
     SCOPED_TRACE(b.picture);
     const std::string dir = temp_dir();
@@ -103,7 +104,8 @@ TEST(SvgOption, AStoppedDeckKeepsItsTitleAndLoadsAreMarked) {
     EXPECT_NE(svg.find(s.title), std::string::npos);
   }
   // examples/tidal.dat: the BOD run has load cards for sections 4 and 2; the others none.
-  const ProcessResult p = run_binary({"--svg", dir + "/t.svg", ESTMOD_SOURCE_DIR "/examples/tidal.dat", dir + "/t.lst"});
+  const ProcessResult p =
+      run_binary({"--svg", dir + "/t.svg", ESTMOD_SOURCE_DIR "/examples/tidal.dat", dir + "/t.lst"});
   ASSERT_EQ(p.status, 0);
   const std::string svg = read_file(dir + "/t.svg");
   const auto panel = [&svg](const std::string& id) {

@@ -25,31 +25,37 @@ struct Case {
 const Case kCases[] = {
     // The 0 meant for columns 3-4 stands in column 5, which no field reads.
     {"shifted", 0,
-     kWarning + "card 26, columns 5-5 '0': text that no field of the card reads: check that its fields start in "
-                "the right columns\n" +
-         kWarning + "the program ended at card 26, a run card with 1 in columns 3-4; the 8 cards after it were not "
-                "read: check the columns of card 26\n"},
+     kWarning +
+         "card 26, columns 5-5 '0': text that no field of the card reads: check that its fields start in "
+         "the right columns\n" +
+         kWarning +
+         "the program ended at card 26, a run card with 1 in columns 3-4; the 8 cards after it were not "
+         "read: check the columns of card 26\n"},
     {"boundary-neighbour-0", 3,
      kNetwork + "section 1, interface slot 2 (card 2, columns 22-42) has an area of 900 but neighbour 0; the "
                 "listing says why\n"},
     // Section 3 reads its interface cards one card early: card 7 is the first length card.
     // A length card read as interface cards gives a dispersion of 85.58 before the stop.
     {"missing-interface-card", 3,
-     kWarning + "card 7, columns 7-12 '085.58': E(4), dispersion of slot 4 of section 3, is 85.58 mi2/day, "
-                "outside 0 to 50 mi2/day, the plausible range of dispersions: check the value and its columns\n" +
-         kNetwork + "section 3, interface slot 4 (card 7, columns 1-21) has an area of 22 but neighbour 0; the "
-                "listing says why\n"},
+     kWarning +
+         "card 7, columns 7-12 '085.58': E(4), dispersion of slot 4 of section 3, is 85.58 mi2/day, "
+         "outside 0 to 50 mi2/day, the plausible range of dispersions: check the value and its columns\n" +
+         kNetwork +
+         "section 3, interface slot 4 (card 7, columns 1-21) has an area of 22 but neighbour 0; the "
+         "listing says why\n"},
     {"interface-without-lengths", 3,
      kNetwork + "2 interface slots have no characteristic length; the first is slot 1 of section 1 toward "
                 "section 2, for which neither length card 8 (section 1) nor length card 9 (section 2) gives a "
                 "length toward the other; the listing says why\n"},
     // Section 2 loses the mirror copy of the interface that now points at section 5.
     {"neighbour-above-nsec", 3,
-     kWarning + "1 section has flows that do not balance; the excess is 309.45380 CFS, in section 2 (interface "
-                "cards 4-5): check the flows and their signs, there and at its neighbours\n" +
-         kNetwork + "1 interface slot has no characteristic length; the first is slot 1 of section 1 toward "
-                    "section 5, which is above NSEC = 3, for which length card 8 gives no length; the listing "
-                    "says why\n"},
+     kWarning +
+         "1 section has flows that do not balance; the excess is 309.45380 CFS, in section 2 (interface "
+         "cards 4-5): check the flows and their signs, there and at its neighbours\n" +
+         kNetwork +
+         "1 interface slot has no characteristic length; the first is slot 1 of section 1 toward "
+         "section 5, which is above NSEC = 3, for which length card 8 gives no length; the listing "
+         "says why\n"},
     {"load-above-nsec", 0,
      kWarning + "run 2 (BOD): the load on card 23 for section 5 (columns 11-13) is above NSEC = 3 and has no "
                 "effect on any result: check the section number, or NSEC in columns 41-43 of card 1\n"},
@@ -75,7 +81,8 @@ const Case kCases[] = {
      kWarning + "run 4 (BOD): card 34 makes a BOD run after the sequence that JCON = 3 sets (chlorides, BOD, "
                 "deficit), where every further run is taken as a DO deficit run; the dissolved-oxygen table "
                 "printed after it shows its results as deficits: check columns 1-2 of card 34, or JCON in "
-                "columns 47-49 of card 1\n"},    // The BOD run's rate card ` 1.024  0.5` one column to the right: KA(1) reads 40 per day.
+                "columns 47-49 of card 1\n"},  // The BOD run's rate card ` 1.024  0.5` one column to the right: KA(1)
+                                               // reads 40 per day.
     {"rate-shifted", 0,
      kWarning + "run 2 (BOD): card 22, columns 6-10 '4  0.': KA(1), BOD removal rate of section 1, is 40 "
                 "per day, outside 0 to 25 per day, the plausible range of rates: check the value and its "
@@ -83,48 +90,60 @@ const Case kCases[] = {
     // Both sides of the interface between sections 1 and 2 give -2970 CFS: the chlorides and the BOD of
     // both sections fall below zero.
     {"flow-sign", 0,
-     kWarning + "the interface between sections 1 and 2 is punched on both sides, which disagree (flows "
-                "-2970 and -2970 CFS not of opposite sign); section 1 uses its own, card 2 columns 1-21 "
-                "(area 100 ft2, dispersion 1 mi2/day, flow -2970 CFS) and section 2 uses its own, card 4 "
-                "columns 1-21 (area 100 ft2, dispersion 1 mi2/day, flow -2970 CFS): check both cards; a "
-                "flow is positive leaving the section whose card it is on\n" +
-         kWarning + "2 sections have flows that do not balance; the largest excess is -1701.99597 CFS, in "
-                "section 1 (interface cards 2-3): check the flows and their signs, there and at its "
-                "neighbours\n" +
-         kWarning + "run 1 (chlorides): 2 sections are below zero, as no chlorides can be; the farthest is "
-                "-19.976063 mg/L in section 1: check the flows and their signs on the interface cards, "
-                "and the boundary entries\n" +
-         kWarning + "run 2 (BOD): 2 sections are below zero, as no BOD can be; the farthest is -0.050370023 "
-                "mg/L in section 2: check the flows and their signs on the interface cards, and the "
-                "boundary entries\n"},
+     kWarning +
+         "the interface between sections 1 and 2 is punched on both sides, which disagree (flows "
+         "-2970 and -2970 CFS not of opposite sign); section 1 uses its own, card 2 columns 1-21 "
+         "(area 100 ft2, dispersion 1 mi2/day, flow -2970 CFS) and section 2 uses its own, card 4 "
+         "columns 1-21 (area 100 ft2, dispersion 1 mi2/day, flow -2970 CFS): check both cards; a "
+         "flow is positive leaving the section whose card it is on\n" +
+         kWarning +
+         "2 sections have flows that do not balance; the largest excess is -1701.99597 CFS, in "
+         "section 1 (interface cards 2-3): check the flows and their signs, there and at its "
+         "neighbours\n" +
+         kWarning +
+         "run 1 (chlorides): 2 sections are below zero, as no chlorides can be; the farthest is "
+         "-19.976063 mg/L in section 1: check the flows and their signs on the interface cards, "
+         "and the boundary entries\n" +
+         kWarning +
+         "run 2 (BOD): 2 sections are below zero, as no BOD can be; the farthest is -0.050370023 "
+         "mg/L in section 2: check the flows and their signs on the interface cards, and the "
+         "boundary entries\n"},
     // Section 2 punches its side of the interface toward section 1 with another dispersion and flow.
     {"interface-sides", 0,
-     kWarning + "the interface between sections 1 and 2 is punched on both sides, which disagree "
-                "(dispersions 1 and 0.01 mi2/day, flows 297 and -2970 CFS of different size); section 1 "
-                "uses its own, card 2 columns 1-21 (area 100 ft2, dispersion 1 mi2/day, flow 297 CFS) "
-                "and section 2 uses its own, card 4 columns 1-21 (area 100 ft2, dispersion 0.01 mi2/day, "
-                "flow -2970 CFS): check both cards; a flow is positive leaving the section whose card it "
-                "is on\n" +
-         kWarning + "1 section has flows that do not balance; the excess is -1392.54211 CFS, in section 2 "
-                "(interface cards 4-5): check the flows and their signs, there and at its neighbours\n"},
+     kWarning +
+         "the interface between sections 1 and 2 is punched on both sides, which disagree "
+         "(dispersions 1 and 0.01 mi2/day, flows 297 and -2970 CFS of different size); section 1 "
+         "uses its own, card 2 columns 1-21 (area 100 ft2, dispersion 1 mi2/day, flow 297 CFS) "
+         "and section 2 uses its own, card 4 columns 1-21 (area 100 ft2, dispersion 0.01 mi2/day, "
+         "flow -2970 CFS): check both cards; a flow is positive leaving the section whose card it "
+         "is on\n" +
+         kWarning +
+         "1 section has flows that do not balance; the excess is -1392.54211 CFS, in section 2 "
+         "(interface cards 4-5): check the flows and their signs, there and at its neighbours\n"},
     // The section of the BOD run's first load card in column 14: the list ends there, and the cards after
     // it are read as the next run.
     {"load-section-shifted", 64,
-     kWarning + "run 2 (BOD): card 23 ends the load list (its section, columns 11-13, is blank or 0) but "
-                "carries a load of 100 pounds per day in columns 1-10, which was not used: check the "
-                "columns of card 23\n" +
-         kWarning + "run 2 (BOD): card 23, columns 14-14 '2': text that no field of the card reads: check "
-                "that its fields start in the right columns\n" +
-         kWarning + "card 24, columns 8-13 '50.  2': text that no field of the card reads: check that its "
-                "fields start in the right columns\n" +
-         kWarning + "run 3 (BOD): card 24 makes a BOD run where JCON = 3 expects a DO deficit run (its "
-                "sequence: chlorides, BOD, deficit); the dissolved-oxygen table takes its numbers from "
-                "the wrong run: check columns 1-2 of card 24, or JCON in columns 47-49 of card 1\n" +
-         kWarning + "run 3 (BOD): card 25, columns 13-13 '0': text that no field of the card reads: check "
-                "that its fields start in the right columns\n" +
-         kWarning + "run 3 (BOD): card 26, columns 1-5 ' 1 0': THKA, temperature coefficient of the BOD "
-                "removal rates, is 10, outside 1 to 1.2, the plausible range of temperature-correction "
-                "factors: check the value and its columns\n" +
+     kWarning +
+         "run 2 (BOD): card 23 ends the load list (its section, columns 11-13, is blank or 0) but "
+         "carries a load of 100 pounds per day in columns 1-10, which was not used: check the "
+         "columns of card 23\n" +
+         kWarning +
+         "run 2 (BOD): card 23, columns 14-14 '2': text that no field of the card reads: check "
+         "that its fields start in the right columns\n" +
+         kWarning +
+         "card 24, columns 8-13 '50.  2': text that no field of the card reads: check that its "
+         "fields start in the right columns\n" +
+         kWarning +
+         "run 3 (BOD): card 24 makes a BOD run where JCON = 3 expects a DO deficit run (its "
+         "sequence: chlorides, BOD, deficit); the dissolved-oxygen table takes its numbers from "
+         "the wrong run: check columns 1-2 of card 24, or JCON in columns 47-49 of card 1\n" +
+         kWarning +
+         "run 3 (BOD): card 25, columns 13-13 '0': text that no field of the card reads: check "
+         "that its fields start in the right columns\n" +
+         kWarning +
+         "run 3 (BOD): card 26, columns 1-5 ' 1 0': THKA, temperature coefficient of the BOD "
+         "removal rates, is 10, outside 1 to 1.2, the plausible range of temperature-correction "
+         "factors: check the value and its columns\n" +
          std::string("estmod: severe (64): input conversion error, unit 5, file DECK\n") +
          std::string("estmod: card 28, columns 1-2 (constituent of the run): \"1.\" is not a number for I2\n") +
          std::string("estmod: active routine: the run driver (run card)\n")},
@@ -149,10 +168,10 @@ const Case kCases[] = {
     {"nsec-short", 64,
      std::string("estmod: severe (64): input conversion error, unit 5, file DECK\n") +
          std::string("estmod: card 6, columns 27-29 (section toward which length 3 of section 1 applies): \".  "
-                "\" is not a number for I3\n") +
+                     "\" is not a number for I3\n") +
          std::string("estmod: active routine: DATA\n") +
          std::string("estmod: card 1 gave NSEC = 2 in columns 41-43: the network was read as 2 sections, two "
-                "interface cards and one length card each: check NSEC, and the cards of each section\n")},
+                     "interface cards and one length card each: check NSEC, and the cards of each section\n")},
     // The outfall's loads in section 3 typed ten times too large in both BOD runs: the combined
     // table's deficit passes the saturation in sections 4 and 5.
     {"outfall-ten-times", 0,
@@ -164,26 +183,34 @@ const Case kCases[] = {
     // load list ends there and the cards after it are read as a BOD run where the deficit run
     // belongs, then as another BOD run that stops.
     {"twelve-load-section-shifted", 64,
-     kWarning + "run 2 (BOD): card 53 ends the load list (its section, columns 11-13, is blank or 0) but "
-                "carries a load of 8000 pounds per day in columns 1-10, which was not used: check the "
-                "columns of card 53\n" +
-         kWarning + "run 2 (BOD): card 53, columns 14-14 '4': text that no field of the card reads: check "
-                "that its fields start in the right columns\n" +
-         kWarning + "card 54, columns 6-13 '5000.  8': text that no field of the card reads: check that its "
-                "fields start in the right columns\n" +
-         kWarning + "run 3 (BOD): card 54 makes a BOD run where JCON = 3 expects a DO deficit run (its "
-                "sequence: chlorides, BOD, deficit); the dissolved-oxygen table takes its numbers from "
-                "the wrong run: check columns 1-2 of card 54, or JCON in columns 47-49 of card 1\n" +
-         kWarning + "run 3 (BOD): card 55, columns 13-13 '0': text that no field of the card reads: check "
-                "that its fields start in the right columns\n" +
-         kWarning + "run 3 (BOD): card 56, columns 1-5 ' 1 0': THKA, temperature coefficient of the BOD "
-                "removal rates, is 10, outside 1 to 1.2, the plausible range of temperature-correction "
-                "factors: check the value and its columns\n" +
-         kWarning + "run 3 (BOD): card 57 ends the load list (its section, columns 11-13, is blank or 0) but "
-                "carries a load of 2 pounds per day in columns 1-10, which was not used: check the "
-                "columns of card 57\n" +
-         kWarning + "card 58, columns 6-24 '0.5   1     0.3  12': text that no field of the card reads: "
-                "check that its fields start in the right columns\n" +
+     kWarning +
+         "run 2 (BOD): card 53 ends the load list (its section, columns 11-13, is blank or 0) but "
+         "carries a load of 8000 pounds per day in columns 1-10, which was not used: check the "
+         "columns of card 53\n" +
+         kWarning +
+         "run 2 (BOD): card 53, columns 14-14 '4': text that no field of the card reads: check "
+         "that its fields start in the right columns\n" +
+         kWarning +
+         "card 54, columns 6-13 '5000.  8': text that no field of the card reads: check that its "
+         "fields start in the right columns\n" +
+         kWarning +
+         "run 3 (BOD): card 54 makes a BOD run where JCON = 3 expects a DO deficit run (its "
+         "sequence: chlorides, BOD, deficit); the dissolved-oxygen table takes its numbers from "
+         "the wrong run: check columns 1-2 of card 54, or JCON in columns 47-49 of card 1\n" +
+         kWarning +
+         "run 3 (BOD): card 55, columns 13-13 '0': text that no field of the card reads: check "
+         "that its fields start in the right columns\n" +
+         kWarning +
+         "run 3 (BOD): card 56, columns 1-5 ' 1 0': THKA, temperature coefficient of the BOD "
+         "removal rates, is 10, outside 1 to 1.2, the plausible range of temperature-correction "
+         "factors: check the value and its columns\n" +
+         kWarning +
+         "run 3 (BOD): card 57 ends the load list (its section, columns 11-13, is blank or 0) but "
+         "carries a load of 2 pounds per day in columns 1-10, which was not used: check the "
+         "columns of card 57\n" +
+         kWarning +
+         "card 58, columns 6-24 '0.5   1     0.3  12': text that no field of the card reads: "
+         "check that its fields start in the right columns\n" +
          std::string("estmod: severe (64): input conversion error, unit 5, file DECK\n") +
          std::string("estmod: card 59, columns 1-2 (number of boundary entries of the run): \"1.\" is not a "
                      "number for I2\n") +
@@ -192,10 +219,10 @@ const Case kCases[] = {
     {"cr-only", 24,
      std::string("estmod: severe (24): end-of-file during read, unit 5, file DECK\n") +
          std::string("estmod: the deck ends after card 1; another card was needed: interfaces of section 1, "
-                "slots 1-3\n") +
+                     "slots 1-3\n") +
          std::string("estmod: active routine: DATA\n") +
          std::string("estmod: the lines of the deck end in a carriage return alone (CR), so the whole deck "
-                "was read as card 1: save it with line feeds (LF or CR LF) at the ends of its lines\n")},
+                     "was read as card 1: save it with line feeds (LF or CR LF) at the ends of its lines\n")},
 };
 
 struct SlipRun {
@@ -272,8 +299,9 @@ TEST(Slips, ByteOrderMarkIsSkippedAndTheListingIsThatOfTheDeckWithoutIt) {
   ASSERT_EQ(marked, "\xEF\xBB\xBF" + est3);
   const SlipRun r = run_deck_text(marked);
   EXPECT_EQ(r.process.status, 0);
-  EXPECT_EQ(r.process.err, kWarning + "the deck begins with a UTF-8 byte-order mark; it was skipped and card 1 read "
-                                      "from the byte after it\n");
+  EXPECT_EQ(r.process.err, kWarning +
+                               "the deck begins with a UTF-8 byte-order mark; it was skipped and card 1 read "
+                               "from the byte after it\n");
   EXPECT_TRUE(r.listing == read_file(ESTMOD_TESTDATA "/acceptance/est3.lst")) << "the listing differs from est3's";
   // The mark only counts before card 1: the same bytes at the start of card 2 are text of that card.
   std::string later = est3;
@@ -291,8 +319,9 @@ TEST(Slips, CardTextInAWarningIsEscaped) {
   deck.replace(card2 + 72, 8, "\x1b[2J\xE9ST0");
   const SlipRun r = run_deck_text(deck);
   EXPECT_EQ(r.process.status, 0);
-  EXPECT_EQ(r.process.err, kWarning + "21 cards carry text in columns 73-80 that no field reads, as sequence numbers "
-                                      "do, the first card 2 '\\x1B[2J\\xE9ST0': the program does not use it\n");
+  EXPECT_EQ(r.process.err, kWarning +
+                               "21 cards carry text in columns 73-80 that no field reads, as sequence numbers "
+                               "do, the first card 2 '\\x1B[2J\\xE9ST0': the program does not use it\n");
 }
 
 // The warnings of the cards are bounded: three values of one quantity, ten
@@ -301,7 +330,7 @@ TEST(Slips, ValueAndColumnWarningsAreShownAFewAtATimeAndTheRestCounted) {
   std::vector<std::string> cards;
   std::istringstream in(read_file(ESTMOD_TESTDATA "/acceptance/est3.dat"));
   for (std::string c; std::getline(in, c);) cards.push_back(c);
-  cards[10] = "     1e999     1e999     1e999";  // the three depths
+  cards[10] = "     1e999     1e999     1e999";                                // the three depths
   cards[11] = "       -5. 1.3368984       -5.        2.       -5.        3.";  // three temperatures below 0
   // A number in columns 70-72 of the six interface cards and of six cards of the runs.
   int numbered = 0;
@@ -320,7 +349,8 @@ TEST(Slips, ValueAndColumnWarningsAreShownAFewAtATimeAndTheRestCounted) {
   std::istringstream err(r.process.err);
   for (std::string l; std::getline(err, l);) lines.push_back(l);
   auto count = [&](const std::string& part) {
-    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& l) { return l.find(part) != std::string::npos; });
   };
   EXPECT_EQ(count("reads as infinity"), 3) << r.process.err;
   EXPECT_EQ(count("the plausible range of temperatures"), 3) << r.process.err;
@@ -340,7 +370,7 @@ TEST(Slips, CardsAfterTheEndAreCountedWithinABound) {
   EXPECT_EQ(many.process.err,
             kCases[0].err.substr(0, kCases[0].err.find('\n') + 1) + kWarning +
                 "the program ended at card 26, a run card with 1 in columns 3-4; at least 13095 cards after "
-                       "it were not read: check the columns of card 26\n");
+                "it were not read: check the columns of card 26\n");
   EXPECT_TRUE(many.listing == read_file(kDecks + "shifted.lst"));
 
   const std::string est3 = read_file(ESTMOD_TESTDATA "/acceptance/est3.dat");
@@ -362,8 +392,7 @@ TEST(Slips, CardsAfterTheEndAreCountedWithinABound) {
     if (t.err.empty())
       EXPECT_EQ(r.process.err, "");
     else
-      EXPECT_NE(r.process.err.find("ended at card 34, a run card with 1 in columns 3-4;" + t.err),
-                std::string::npos)
+      EXPECT_NE(r.process.err.find("ended at card 34, a run card with 1 in columns 3-4;" + t.err), std::string::npos)
           << r.process.err;
     EXPECT_TRUE(r.listing == read_file(ESTMOD_TESTDATA "/acceptance/est3.lst"));
   }

@@ -20,9 +20,9 @@ struct Descriptor {
   int w, d;
 };
 
-const Descriptor kFields[] = {{'I', 2, 0},  {'I', 3, 0},  {'I', 4, 0},  {'I', 11, 0}, {'F', 5, 0},
-                              {'F', 6, 0},  {'F', 7, 0},  {'F', 8, 0},  {'F', 9, 0},  {'F', 10, 0},
-                              {'F', 5, 2},  {'F', 8, 3},  {'F', 10, 1}, {'F', 10, 4}};
+const Descriptor kFields[] = {{'I', 2, 0}, {'I', 3, 0}, {'I', 4, 0},  {'I', 11, 0}, {'F', 5, 0},
+                              {'F', 6, 0}, {'F', 7, 0}, {'F', 8, 0},  {'F', 9, 0},  {'F', 10, 0},
+                              {'F', 5, 2}, {'F', 8, 3}, {'F', 10, 1}, {'F', 10, 4}};
 
 // What one side made of a text: "ERR" or the value (decimal, or real bits in hex).
 std::string ours(const Descriptor& f, const std::string& text) {
@@ -45,8 +45,7 @@ Shape shape_of(const std::string& text) {
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
   if (i < s.size() && std::strchr("IiNn", s[i]) != nullptr) return Shape::InfinityOrNaN;
   bool digits = false;
-  while (i < s.size() && (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == '.'))
-    digits |= s[i++] != '.';
+  while (i < s.size() && (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == '.')) digits |= s[i++] != '.';
   if (!digits) return s.empty() ? Shape::Plain : Shape::NoDigits;
   if (i < s.size() && std::strchr("EeDdQq", s[i]) != nullptr) ++i;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
@@ -84,20 +83,37 @@ std::vector<std::string> texts(const Descriptor& f, std::mt19937& rng) {
     char s[64];
     const int digits = pick(9);
     switch (pick(5)) {
-      case 0: std::snprintf(s, sizeof s, "%.*f", digits, v); break;
-      case 1: std::snprintf(s, sizeof s, "%.*E", digits, v); break;
-      case 2: std::snprintf(s, sizeof s, "%.*e", digits, v); break;
-      case 3: std::snprintf(s, sizeof s, "%d", static_cast<int>(std::fmod(v, 1e9))); break;
-      default: std::snprintf(s, sizeof s, "%.*g", digits + 1, v); break;
+      case 0:
+        std::snprintf(s, sizeof s, "%.*f", digits, v);
+        break;
+      case 1:
+        std::snprintf(s, sizeof s, "%.*E", digits, v);
+        break;
+      case 2:
+        std::snprintf(s, sizeof s, "%.*e", digits, v);
+        break;
+      case 3:
+        std::snprintf(s, sizeof s, "%d", static_cast<int>(std::fmod(v, 1e9)));
+        break;
+      default:
+        std::snprintf(s, sizeof s, "%.*g", digits + 1, v);
+        break;
     }
     std::string t = s;
     const size_t e = t.find_first_of("Ee");
     if (e != std::string::npos) {
       switch (pick(4)) {
-        case 0: t[e] = 'D'; break;
-        case 1: t.erase(e, 1); break;  // 1.5+02: the exponent by its sign alone
-        case 2: t[e] = 'q'; break;
-        default: break;
+        case 0:
+          t[e] = 'D';
+          break;
+        case 1:
+          t.erase(e, 1);
+          break;  // 1.5+02: the exponent by its sign alone
+        case 2:
+          t[e] = 'q';
+          break;
+        default:
+          break;
       }
     }
     if (pick(3) == 0 && t.size() < static_cast<size_t>(w))
@@ -116,11 +132,14 @@ std::vector<std::string> texts(const Descriptor& f, std::mt19937& rng) {
       out.push_back(t);
     }
   }
-  for (const char* t : {"", "0", "-0", "+0", "-", "+", ".", "-.", "1.", ".5", "007", "-2147483648", "2147483647",
-                        "2147483648", "-2147483649", "99999999999", "1.5E2", "1.5D2", "1.5+2", "150", "1.5e-2",
-                        "3.40282E38", "3.40283E38", "3.5E38", "1.4E-45", "7.1E-46", "7E-46", "1E-46", "1E9999",
-                        "1E10000", "1E-10000", "0E99999", "1E+", "1E", "E5", "Inf", "-Infinity", "NaN", "1 2",
-                        " 1 . 5 E 2", "1,5", "\t1", "1\t", "12345", "123E2", "+-1", "--5", "1..2", "1.5.", "1-"})
+  for (const char* t :
+       {"",        "0",       "-0",    "+0",          "-",          "+",          ".",           "-.",
+        "1.",      ".5",      "007",   "-2147483648", "2147483647", "2147483648", "-2147483649", "99999999999",
+        "1.5E2",   "1.5D2",   "1.5+2", "150",         "1.5e-2",     "3.40282E38", "3.40283E38",  "3.5E38",
+        "1.4E-45", "7.1E-46", "7E-46", "1E-46",       "1E9999",     "1E10000",    "1E-10000",    "0E99999",
+        "1E+",     "1E",      "E5",    "Inf",         "-Infinity",  "NaN",        "1 2",         " 1 . 5 E 2",
+        "1,5",     "\t1",     "1\t",   "12345",       "123E2",      "+-1",        "--5",         "1..2",
+        "1.5.",    "1-"})
     if (std::strlen(t) <= static_cast<size_t>(w)) out.push_back(t);
   return out;
 }
@@ -149,10 +168,17 @@ TEST(GfortranRead, CardFieldsAgreeBitForBit) {
     const Shape shape = c.f.kind == 'F' ? shape_of(c.text) : Shape::Plain;
     bool explained = false;
     switch (shape) {
-      case Shape::NoDigits: explained = mine == "ERR" && (theirs == "ERR" || is_zero(theirs)); break;
-      case Shape::InfinityOrNaN: explained = mine == "ERR"; break;
-      case Shape::HugeExponent: explained = theirs == "ERR" && is_infinite_or_zero(mine); break;
-      case Shape::Plain: break;
+      case Shape::NoDigits:
+        explained = mine == "ERR" && (theirs == "ERR" || is_zero(theirs));
+        break;
+      case Shape::InfinityOrNaN:
+        explained = mine == "ERR";
+        break;
+      case Shape::HugeExponent:
+        explained = theirs == "ERR" && is_infinite_or_zero(mine);
+        break;
+      case Shape::Plain:
+        break;
     }
     ++known[static_cast<int>(shape)];
     if (!explained && ++differ <= 25)
@@ -172,17 +198,14 @@ TEST(GfortranRead, KnownDifferencesFollowTheCardRules) {
     const char* gfortran;
     const char* mine;
   } cases[] = {
-      {"-", "00000000", "ERR"},          // a lone sign: gfortran reads zero
-      {"-.", "80000000", "ERR"},
-      {".", "00000000", "ERR"},
-      {"E5", "00000000", "ERR"},         // an exponent without a number
-      {"--5", "80000000", "ERR"},        // gfortran: sign, then the exponent -5 of nothing
-      {"Inf", "7F800000", "ERR"},        // gfortran's Infinity and NaN texts
-      {"-Infinity", "FF800000", "ERR"},
-      {"NaN", "7FC00000", "ERR"},
-      {"1E10000", "ERR", "7F800000"},    // gfortran refuses exponents of 10000 and more
-      {"-1E10000", "ERR", "FF800000"},
-      {"1E-10000", "ERR", "00000000"},
+      {"-", "00000000", "ERR"},  // a lone sign: gfortran reads zero
+      {"-.", "80000000", "ERR"},          {".", "00000000", "ERR"},
+      {"E5", "00000000", "ERR"},   // an exponent without a number
+      {"--5", "80000000", "ERR"},  // gfortran: sign, then the exponent -5 of nothing
+      {"Inf", "7F800000", "ERR"},  // gfortran's Infinity and NaN texts
+      {"-Infinity", "FF800000", "ERR"},   {"NaN", "7FC00000", "ERR"},
+      {"1E10000", "ERR", "7F800000"},  // gfortran refuses exponents of 10000 and more
+      {"-1E10000", "ERR", "FF800000"},    {"1E-10000", "ERR", "00000000"},
       {"1E9999", "7F800000", "7F800000"},  // the largest exponent gfortran takes: the same infinity
   };
   std::string requests;

@@ -108,8 +108,7 @@ TEST(GfortranStatements, ListingLinesAgree) {
         for (const Item& x : values) x.type == 'I' ? o << x.i : o << x.r;
         o.done();
       });
-      cases.push_back({std::string(s.list) + " with " + std::to_string(n) + " values",
-                       testing::lines_of(out.listing)});
+      cases.push_back({std::string(s.list) + " with " + std::to_string(n) + " values", testing::lines_of(out.listing)});
     }
   }
   const auto answers = peer::ask(peer::plain(), requests);
@@ -127,8 +126,8 @@ TEST(GfortranStatements, ListingLinesAgree) {
 struct CardList {
   const char* list;
   const char* pattern;
-  int count;                 // destinations of the statement
-  std::vector<int> widths;   // fields of a card in order: width, -width of a text field, 0 for 3X
+  int count;                // destinations of the statement
+  std::vector<int> widths;  // fields of a card in order: width, -width of a text field, 0 for 3X
 };
 
 const CardList kReads[] = {
@@ -168,11 +167,21 @@ std::string make_card(const std::vector<int>& widths, std::mt19937& rng) {
     }
     char s[32];
     switch (pick(5)) {
-      case 0: s[0] = '\0'; break;
-      case 1: std::snprintf(s, sizeof s, "%d", pick(2000) - 500); break;
-      case 2: std::snprintf(s, sizeof s, "%.*f", pick(4), (pick(20000) - 3000) / 7.0); break;
-      case 3: std::snprintf(s, sizeof s, "%.1E", (pick(2000) - 1000) * 3.1); break;
-      default: std::snprintf(s, sizeof s, "%d", pick(10)); break;
+      case 0:
+        s[0] = '\0';
+        break;
+      case 1:
+        std::snprintf(s, sizeof s, "%d", pick(2000) - 500);
+        break;
+      case 2:
+        std::snprintf(s, sizeof s, "%.*f", pick(4), (pick(20000) - 3000) / 7.0);
+        break;
+      case 3:
+        std::snprintf(s, sizeof s, "%.1E", (pick(2000) - 1000) * 3.1);
+        break;
+      default:
+        std::snprintf(s, sizeof s, "%d", pick(10));
+        break;
     }
     std::string t = s;
     if (static_cast<int>(t.size()) > w) t = std::to_string(pick(9));
@@ -223,7 +232,9 @@ TEST(GfortranStatements, CardsReadAlike) {
         int n = 0;
         for (Item& x : items) {
           ++n;
-          x.type == 'I' ? in >> into(x.i, kItem, n) : x.type == 'R' ? in >> into(x.r, kItem, n) : in >> into(x.a, kItem, n);
+          x.type == 'I'   ? in >> into(x.i, kItem, n)
+          : x.type == 'R' ? in >> into(x.r, kItem, n)
+                          : in >> into(x.a, kItem, n);
         }
         in.done();
       });
@@ -240,8 +251,9 @@ TEST(GfortranStatements, CardsReadAlike) {
     std::string theirs_status = answers[at++];
     std::string mine, theirs;
     for (const Item& x : c.mine) {
-      mine += x.type == 'I' ? std::to_string(x.i) : x.type == 'R' ? peer::hex(x.r)
-                                                                  : "[" + std::string(x.a.c.data(), 4) + "]";
+      mine += x.type == 'I'   ? std::to_string(x.i)
+              : x.type == 'R' ? peer::hex(x.r)
+                              : "[" + std::string(x.a.c.data(), 4) + "]";
       mine += ' ';
       theirs += answers[at++] + ' ';
     }
@@ -253,8 +265,7 @@ TEST(GfortranStatements, CardsReadAlike) {
   EXPECT_EQ(differ, 0);
   int stops[2] = {0, 0};
   for (const Case& c : cases) stops[0] += c.status == "ERR", stops[1] += c.status == "EOF";
-  std::printf("%zu card reads compared: %d conversion stops, %d end-of-deck stops\n", cases.size(), stops[0],
-              stops[1]);
+  std::printf("%zu card reads compared: %d conversion stops, %d end-of-deck stops\n", cases.size(), stops[0], stops[1]);
 }
 
 }  // namespace

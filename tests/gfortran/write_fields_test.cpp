@@ -112,8 +112,7 @@ std::vector<float> probes(const Descriptor& f, std::mt19937& rng) {
 
 std::vector<int32_t> integer_probes(std::mt19937& rng) {
   std::vector<int32_t> v;
-  std::uniform_int_distribution<int32_t> any(std::numeric_limits<int32_t>::min(),
-                                             std::numeric_limits<int32_t>::max());
+  std::uniform_int_distribution<int32_t> any(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
   for (int i = 0; i < 1500; ++i) v.push_back(any(rng));
   std::uniform_int_distribution<int32_t> small(-200000, 200000);
   for (int i = 0; i < 1500; ++i) v.push_back(small(rng));
@@ -140,9 +139,7 @@ std::string signed_zero_text(std::string s) {
   return s;
 }
 
-bool rounds_to_zero(const std::string& text) {
-  return text.find_first_of("123456789*IN") == std::string::npos;
-}
+bool rounds_to_zero(const std::string& text) { return text.find_first_of("123456789*IN") == std::string::npos; }
 
 struct Compared {
   std::string what;

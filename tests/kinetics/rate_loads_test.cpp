@@ -6,12 +6,11 @@
 #include <string>
 
 #include "tests/support/case_name.h"
-#include "tests/support/program_fixture.h"
 #include "tests/support/deck_fixture.h"
+#include "tests/support/program_fixture.h"
 
 namespace estmod {
 namespace {
-
 
 using testing::call_with_deck;
 using testing::cards;
@@ -34,7 +33,6 @@ struct Sections : testing::ProgramUnderTest {
 
 class RateLoads : public testing::WithProgram<::testing::Test, Sections> {};
 
-
 TEST_F(RateLoads, ChlorideRunListsItsLoadsAsBodLoads) {
   sections(3, -1);
   FRCBC(1) = 83.4f;
@@ -44,17 +42,12 @@ TEST_F(RateLoads, ChlorideRunListsItsLoadsAsBodLoads) {
                           [&] { RATE(); });
   ASSERT_FALSE(r.stop) << r.stop->message;
   EXPECT_EQ(r.cards_read, 5);
-  EXPECT_EQ(r.listing, crlf({"1",
-                             " BOD LOAD =       42. POUNDS/DAY FOR SECTION   2",
-                             " BOD LOAD =     8340. POUNDS/DAY FOR SECTION   3",
-                             " BOD LOAD =      500. POUNDS/DAY FOR SECTION   7",
-                             "1 SECTION   CHLORIDE BOUNDARY LOAD (MGD*MG/L)",
-                             "",
-                             "",
-                             "",
-                             "      1                     10.00",
-                             "      2                      5.00",
-                             "      3                   1100.00"}));
+  EXPECT_EQ(
+      r.listing,
+      crlf({"1", " BOD LOAD =       42. POUNDS/DAY FOR SECTION   2", " BOD LOAD =     8340. POUNDS/DAY FOR SECTION   3",
+            " BOD LOAD =      500. POUNDS/DAY FOR SECTION   7", "1 SECTION   CHLORIDE BOUNDARY LOAD (MGD*MG/L)", "", "",
+            "", "      1                     10.00", "      2                      5.00",
+            "      3                   1100.00"}));
   EXPECT_NEAR(B(1), 10.0f, 1e-5f);
   EXPECT_NEAR(B(2), 5.0f, 1e-5f);
   EXPECT_NEAR(B(3), 1100.0f, 1e-3f);
@@ -71,8 +64,8 @@ TEST_F(RateLoads, TerminatingCardAloneWritesNoLoadPage) {
   auto r = call_with_deck(cards({"   1.   0.", "            "}), [&] { RATE(); });
   ASSERT_FALSE(r.stop);
   EXPECT_EQ(r.cards_read, 2);
-  EXPECT_EQ(r.listing, crlf({"1 SECTION   CHLORIDE BOUNDARY LOAD (MGD*MG/L)", "", "", "",
-                             "      1                    100.00"}));
+  EXPECT_EQ(r.listing,
+            crlf({"1 SECTION   CHLORIDE BOUNDARY LOAD (MGD*MG/L)", "", "", "", "      1                    100.00"}));
 }
 
 TEST_F(RateLoads, BodSummaryShowsWasteLoadsApartFromTheBoundaryForcing) {
@@ -83,20 +76,16 @@ TEST_F(RateLoads, BodSummaryShowsWasteLoadsApartFromTheBoundaryForcing) {
   auto r = call_with_deck(cards({"1.024  0.5", "      100.  5", "       50.  5", "            0"}), [&] { RATE(); });
   ASSERT_FALSE(r.stop);
   EXPECT_EQ(r.cards_read, 4);
-  EXPECT_EQ(r.listing,
-            crlf({"1",
-                  " BOD LOAD =      100. POUNDS/DAY FOR SECTION   5",
-                  " BOD LOAD =       50. POUNDS/DAY FOR SECTION   5",
-                  "1   THE TEMPERATURE CORRECTION FACTOR FOR THE BOD REMOVALRATE =   1.024",
-                  "",
-                  "",
-                  "  SECTION   BOD REM RATE  BOD WASTE LOAD   BODBOUNDARY LOAD",
-                  "            *TEMP CORR*     (MGD*MG/L)       (MGD*MG/L)",
-                  "      1       0.563              0.000          100.000",
-                  "      2       0.500              0.000            0.000",
-                  "      3       0.500              0.000            5.000",
-                  "      4       0.500              0.000            0.000",
-                  "      5       0.500             17.986            0.000"}));
+  EXPECT_EQ(r.listing, crlf({"1", " BOD LOAD =      100. POUNDS/DAY FOR SECTION   5",
+                             " BOD LOAD =       50. POUNDS/DAY FOR SECTION   5",
+                             "1   THE TEMPERATURE CORRECTION FACTOR FOR THE BOD REMOVALRATE =   1.024", "", "",
+                             "  SECTION   BOD REM RATE  BOD WASTE LOAD   BODBOUNDARY LOAD",
+                             "            *TEMP CORR*     (MGD*MG/L)       (MGD*MG/L)",
+                             "      1       0.563              0.000          100.000",
+                             "      2       0.500              0.000            0.000",
+                             "      3       0.500              0.000            5.000",
+                             "      4       0.500              0.000            0.000",
+                             "      5       0.500             17.986            0.000"}));
   EXPECT_EQ(B(5), 150.0f / 8.34f);
   EXPECT_NEAR(B(1), 100.0f, 1e-4f);  // B carries the boundary forcing too
   EXPECT_NEAR(B(3), 5.0f, 1e-5f);
@@ -113,14 +102,11 @@ TEST_F(RateLoads, DeficitSourceFromTheBodOfThePreviousRun) {
   ASSERT_FALSE(r.stop) << r.stop->message;
   EXPECT_EQ(r.cards_read, 6);
   EXPECT_EQ(r.listing,
-            crlf({"1",
-                  " DEF LOAD =        8. POUNDS/DAY FOR SECTION   2",
+            crlf({"1", " DEF LOAD =        8. POUNDS/DAY FOR SECTION   2",
                   "1  THE TEMPERATURE CORRECTION FACTOR FOR THE REAERATION RATE =   1.024",
                   "   THE BOD CORRECTION FACTOR (FL) =   1.000",
                   "   THE TEMPERATURE CORRECTION FACTOR FOR THE BENTHAL DEMAND =   1.065",
-                  " THE TEMP CORR FACTOR FOR KD =   1.047",
-                  "",
-                  "",
+                  " THE TEMP CORR FACTOR FOR KD =   1.047", "", "",
                   "   SECTION   DEOX RATE REAER RATE   BOUND COND LOAD   TOTAL LOAD     PMR         BD",
                   "            *TEMP CORR*  *TEMP CORR*    (MGD*MG/L)      (MGD*MG/L)    MG/L/D  *TEMP CORR*",
                   "       1      0.300        0.400             0.000         20.000      0.500       2.000",
@@ -168,8 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Subscript #1 of the array XK1 has value 101 which is greater than the upper bound of 100",
                  crlf({"1"})},
         StopCase{"deficit load for section -3", 1, "      100. -3\n            0\n", 408,
-                 "Subscript #1 of the array XK1 has value -3 which is less than the lower bound of 1",
-                 crlf({"1"})},
+                 "Subscript #1 of the array XK1 has value -3 which is less than the lower bound of 1", crlf({"1"})},
         StopCase{"deck ends inside the load list", 0, "        5.  1\n", 24,
                  "end-of-file during read, unit 5, file /decks/test.dat",
                  crlf({"1", " BOD LOAD =        5. POUNDS/DAY FOR SECTION   1"})}),

@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "tests/support/case_name.h"
-#include "tests/support/program_fixture.h"
 #include "tests/support/deck_fixture.h"
+#include "tests/support/program_fixture.h"
 
 namespace estmod {
 namespace {
-
 
 using testing::call_with_deck;
 
@@ -34,27 +33,19 @@ struct Sections : testing::ProgramUnderTest {
 class RateCorrection : public testing::WithProgram<::testing::Test, Sections> {};
 class RateStages : public testing::WithProgram<::testing::Test, Sections> {};
 
-
 // First rate card: THKA 1.0, then the rates 0.01 to 0.15 of sections 1 to 15.
-const char* const kFirst15 =
-    "   1. 0.01 0.02 0.03 0.04 0.05 0.06 0.07 0.08 0.09 0.10 0.11 0.12 0.13 0.14 0.15";
+const char* const kFirst15 = "   1. 0.01 0.02 0.03 0.04 0.05 0.06 0.07 0.08 0.09 0.10 0.11 0.12 0.13 0.14 0.15";
 // First rate card with KA(2) blank: uniform, whatever the later fields hold.
-const char* const kFirstUniform =
-    "   1. 0.01      0.03 0.04 0.05 0.06 0.07 0.08 0.09 0.10 0.11 0.12 0.13 0.14 0.15";
-const char* const kFirstNegative =
-    "   1. 0.01-0.02 0.03 0.04 0.05 0.06 0.07 0.08 0.09 0.10 0.11 0.12 0.13 0.14 0.15";
+const char* const kFirstUniform = "   1. 0.01      0.03 0.04 0.05 0.06 0.07 0.08 0.09 0.10 0.11 0.12 0.13 0.14 0.15";
+const char* const kFirstNegative = "   1. 0.01-0.02 0.03 0.04 0.05 0.06 0.07 0.08 0.09 0.10 0.11 0.12 0.13 0.14 0.15";
 // Deoxygenation card: THKD 1.0, FL 1.0, then the rates of sections 1 to 14.
-const char* const kDeox14 =
-    "   1.   1. 0.01 0.02 0.03 0.04 0.05 0.06 0.07 0.08 0.09 0.10 0.11 0.12 0.13 0.14";
-const char* const kDeoxNegative =
-    "   1.   1. 0.01-0.02 0.03 0.04 0.05 0.06 0.07 0.08 0.09 0.10 0.11 0.12 0.13 0.14";
+const char* const kDeox14 = "   1.   1. 0.01 0.02 0.03 0.04 0.05 0.06 0.07 0.08 0.09 0.10 0.11 0.12 0.13 0.14";
+const char* const kDeoxNegative = "   1.   1. 0.01-0.02 0.03 0.04 0.05 0.06 0.07 0.08 0.09 0.10 0.11 0.12 0.13 0.14";
 const char* const kDeoxBlank = "   1.   1. 0.01      0.03 0.04";
 // Oxygen terms of sections 1 to 16: 0.5, and 0.9 for section 16.
-const char* const kPmr16 =
-    "  0.5  0.5  0.5  0.5  0.5  0.5  0.5  0.5  0.5  0.5  0.5  0.5  0.5  0.5  0.5  0.9";
+const char* const kPmr16 = "  0.5  0.5  0.5  0.5  0.5  0.5  0.5  0.5  0.5  0.5  0.5  0.5  0.5  0.5  0.5  0.9";
 // Benthal card: THBD 1.0 and BD 2.0 for sections 1 to 15; the next card BD(16) = 3.0.
-const char* const kBenthal15 =
-    "   1.  2.0  2.0  2.0  2.0  2.0  2.0  2.0  2.0  2.0  2.0  2.0  2.0  2.0  2.0  2.0";
+const char* const kBenthal15 = "   1.  2.0  2.0  2.0  2.0  2.0  2.0  2.0  2.0  2.0  2.0  2.0  2.0  2.0  2.0  2.0";
 
 // A table of the program's state, an entry of it and its value.
 struct Expect {
@@ -95,34 +86,77 @@ TEST_P(RateCards, EachRunTakesItsRateCardsAndThenTheLoads) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RateCards,
-    ::testing::Values(
-        CardCase{"one first card covers 15 sections", 0, 1, 15, {kFirst15},
-                 {{&State::KA, 3, 0.03f}, {&State::KA, 15, 0.15f}}},
-        CardCase{"16 sections take a continuation card", 0, 1, 16, {kFirst15, " 0.16"},
-                 {{&State::KA, 15, 0.15f}, {&State::KA, 16, 0.16f}}},
-        CardCase{"KA(2) blank: uniform, no continuation", -1, 1, 16, {kFirstUniform},
-                 {{&State::KA, 3, 0.01f}, {&State::KA, 16, 0.01f}}},
-        CardCase{"KA(2) negative still reads on", 0, 2, 16, {kFirstNegative, " 0.16"},
-                 {{&State::KA, 2, -0.02f}, {&State::KA, 16, 0.16f}}},
-        CardCase{"one deoxygenation card covers 14 sections", 1, 1, 14,
-                 {kFirstUniform, kDeox14, kPmr16, kBenthal15},
-                 {{&State::KD, 14, 0.14f}, {&State::PMR, 14, 0.5f}, {&State::BD, 14, 2.0f}}},
-        CardCase{"15 sections: deoxygenation continuation, one benthal card", 1, 1, 15,
-                 {kFirstUniform, kDeox14, " 0.15", kPmr16, kBenthal15},
-                 {{&State::KD, 15, 0.15f}, {&State::BD, 15, 2.0f}}},
-        CardCase{"16 sections: continuations, one oxygen-term card, two benthal cards", 1, 4, 16,
-                 {kFirst15, " 0.16", kDeox14, " 0.15 0.16", kPmr16, kBenthal15, "  3.0"},
-                 {{&State::KA, 16, 0.16f}, {&State::KD, 16, 0.16f}, {&State::PMR, 16, 0.9f},
-                  {&State::BD, 15, 2.0f}, {&State::BD, 16, 3.0f}}},
-        CardCase{"KD(2) negative: uniform", 1, 1, 16, {kFirstUniform, kDeoxNegative, kPmr16, kBenthal15, "  3.0"},
-                 {{&State::KD, 2, 0.01f}, {&State::KD, 16, 0.01f}}},
-        CardCase{"KD(2) blank: uniform", 1, 1, 16, {kFirstUniform, kDeoxBlank, kPmr16, kBenthal15, "  3.0"},
-                 {{&State::KD, 3, 0.01f}, {&State::KD, 16, 0.01f}}},
-        CardCase{"stage 5 deficit: only the deoxygenation card", 1, 5, 16, {kDeoxBlank},
-                 {{&State::KD, 16, 0.01f}, {&State::PMR, 16, 0.0f}, {&State::BD, 16, 0.0f}}},
-        CardCase{"stage 5 deficit: deoxygenation card and its continuation", 1, 5, 16, {kDeox14, " 0.15 0.16"},
-                 {{&State::KD, 16, 0.16f}}},
-        CardCase{"stage 5 BOD: no rate card", 0, 5, 16, {}, {{&State::KA, 16, 0.0f}}}),
+    ::testing::Values(CardCase{"one first card covers 15 sections",
+                               0,
+                               1,
+                               15,
+                               {kFirst15},
+                               {{&State::KA, 3, 0.03f}, {&State::KA, 15, 0.15f}}},
+                      CardCase{"16 sections take a continuation card",
+                               0,
+                               1,
+                               16,
+                               {kFirst15, " 0.16"},
+                               {{&State::KA, 15, 0.15f}, {&State::KA, 16, 0.16f}}},
+                      CardCase{"KA(2) blank: uniform, no continuation",
+                               -1,
+                               1,
+                               16,
+                               {kFirstUniform},
+                               {{&State::KA, 3, 0.01f}, {&State::KA, 16, 0.01f}}},
+                      CardCase{"KA(2) negative still reads on",
+                               0,
+                               2,
+                               16,
+                               {kFirstNegative, " 0.16"},
+                               {{&State::KA, 2, -0.02f}, {&State::KA, 16, 0.16f}}},
+                      CardCase{"one deoxygenation card covers 14 sections",
+                               1,
+                               1,
+                               14,
+                               {kFirstUniform, kDeox14, kPmr16, kBenthal15},
+                               {{&State::KD, 14, 0.14f}, {&State::PMR, 14, 0.5f}, {&State::BD, 14, 2.0f}}},
+                      CardCase{"15 sections: deoxygenation continuation, one benthal card",
+                               1,
+                               1,
+                               15,
+                               {kFirstUniform, kDeox14, " 0.15", kPmr16, kBenthal15},
+                               {{&State::KD, 15, 0.15f}, {&State::BD, 15, 2.0f}}},
+                      CardCase{"16 sections: continuations, one oxygen-term card, two benthal cards",
+                               1,
+                               4,
+                               16,
+                               {kFirst15, " 0.16", kDeox14, " 0.15 0.16", kPmr16, kBenthal15, "  3.0"},
+                               {{&State::KA, 16, 0.16f},
+                                {&State::KD, 16, 0.16f},
+                                {&State::PMR, 16, 0.9f},
+                                {&State::BD, 15, 2.0f},
+                                {&State::BD, 16, 3.0f}}},
+                      CardCase{"KD(2) negative: uniform",
+                               1,
+                               1,
+                               16,
+                               {kFirstUniform, kDeoxNegative, kPmr16, kBenthal15, "  3.0"},
+                               {{&State::KD, 2, 0.01f}, {&State::KD, 16, 0.01f}}},
+                      CardCase{"KD(2) blank: uniform",
+                               1,
+                               1,
+                               16,
+                               {kFirstUniform, kDeoxBlank, kPmr16, kBenthal15, "  3.0"},
+                               {{&State::KD, 3, 0.01f}, {&State::KD, 16, 0.01f}}},
+                      CardCase{"stage 5 deficit: only the deoxygenation card",
+                               1,
+                               5,
+                               16,
+                               {kDeoxBlank},
+                               {{&State::KD, 16, 0.01f}, {&State::PMR, 16, 0.0f}, {&State::BD, 16, 0.0f}}},
+                      CardCase{"stage 5 deficit: deoxygenation card and its continuation",
+                               1,
+                               5,
+                               16,
+                               {kDeox14, " 0.15 0.16"},
+                               {{&State::KD, 16, 0.16f}}},
+                      CardCase{"stage 5 BOD: no rate card", 0, 5, 16, {}, {{&State::KA, 16, 0.0f}}}),
     testing::NamedByWhat{});
 
 TEST_F(RateCorrection, RatesAtTheSectionTemperatureAndTheRunMatrix) {

@@ -159,9 +159,8 @@ TEST(Library, StatusNamesHowTheDeckEnded) {
     Status status;
     int exits;
   } cases[] = {
-      {"est3", Status::Normal, 0},        {"misslen", Status::Network, 3},
-      {"eofnet", Status::EndOfFile, 24},  {"conv", Status::Conversion, 64},
-      {"load101", Status::Subscript, 152},
+      {"est3", Status::Normal, 0},      {"misslen", Status::Network, 3},     {"eofnet", Status::EndOfFile, 24},
+      {"conv", Status::Conversion, 64}, {"load101", Status::Subscript, 152},
   };
   for (const auto& c : cases) {
     const std::string path = std::string(ESTMOD_TESTDATA) + "/acceptance/" + c.deck + ".dat";

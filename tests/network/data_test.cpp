@@ -8,18 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/case_name.h"
-#include "tests/support/program_fixture.h"
 #include "estmod/cards/stop.h"
+#include "tests/support/case_name.h"
 #include "tests/support/deck_fixture.h"
+#include "tests/support/program_fixture.h"
 
 namespace estmod {
 namespace {
 
-
 using testing::call_with_deck;
-using testing::cards;
 using testing::Capture;
+using testing::cards;
 using testing::crlf;
 using testing::lines_of;
 
@@ -33,7 +32,6 @@ class DataListing : public testing::WithProgram<::testing::Test, Network> {};
 class DataMirror : public testing::WithProgram<::testing::Test, Network> {};
 class DataScaling : public testing::WithProgram<::testing::Test, Network> {};
 class DataSections : public testing::WithProgram<::testing::Test, Network> {};
-
 
 // The listing from line `from` (0-based), `count` lines.
 std::string lines_from(const std::string& listing, size_t from, size_t count) {
@@ -66,31 +64,30 @@ TEST_F(DataListing, NoSectionsPrintsEveryHeadAndStillReadsOneDepthAndOneTemperat
   }));
   EXPECT_FALSE(c.stop.has_value());
   EXPECT_EQ(c.cards_read, 3);
-  EXPECT_EQ(c.listing,
-            crlf({
-                "1",
-                "",
-                "                                        NO SECTIONS AT ALL                      ",
-                "",
-                "",
-                "",
-                "          **SYSTEM PARAMETERS**",
-                "",
-                "          NUMBER OF SECTIONS =    0                         IPRNT =    1",
-                "          JCON =    4",
-                "",
-                "",
-                "          **SCALE FACTORS**",
-                "",
-                "          SCALE(1) =      1.500    SCALE(2) =      0.250    SCALE(3) =      1.000"
-                "    SCALE(4) =   1000.000",
-                kInterfaceHead1,
-                kInterfaceHead2,
-                kLengthHead1,
-                "",
-                "",
-                kLengthHead4,
-            }));
+  EXPECT_EQ(c.listing, crlf({
+                           "1",
+                           "",
+                           "                                        NO SECTIONS AT ALL                      ",
+                           "",
+                           "",
+                           "",
+                           "          **SYSTEM PARAMETERS**",
+                           "",
+                           "          NUMBER OF SECTIONS =    0                         IPRNT =    1",
+                           "          JCON =    4",
+                           "",
+                           "",
+                           "          **SCALE FACTORS**",
+                           "",
+                           "          SCALE(1) =      1.500    SCALE(2) =      0.250    SCALE(3) =      1.000"
+                           "    SCALE(4) =   1000.000",
+                           kInterfaceHead1,
+                           kInterfaceHead2,
+                           kLengthHead1,
+                           "",
+                           "",
+                           kLengthHead4,
+                       }));
   EXPECT_EQ(NSEC, 0);
   EXPECT_EQ(IPRNT, 1);
   EXPECT_EQ(JCON, 4);
@@ -233,7 +230,7 @@ TEST_F(DataMirror, CopyTakesTheFirstSlotHoldingZeroAndNoBoundaryIsCopied) {
   EXPECT_EQ(IARAY(2, 2), 1);   // the copy
   EXPECT_EQ(ARRAY(2, 4), 1000.0f);
   EXPECT_EQ(ARRAY(2, 6), -6.463000297546387f);
-  EXPECT_EQ(IARAY(2, 3), 0);   // the boundary in slot 4 was not copied here
+  EXPECT_EQ(IARAY(2, 3), 0);  // the boundary in slot 4 was not copied here
   EXPECT_EQ(ARRAY(2, 9), 0.0f);
   EXPECT_EQ(IARAY(2, 4), 2);
   EXPECT_EQ(ARRAY(2, 12), -32.31500244140625f);  // its flow keeps its sign
@@ -280,8 +277,15 @@ TEST_P(DataTemperatures, SecondTemperatureZeroGivesEverySectionTheFirst) {
   const TemperatureCase& k = GetParam();
   const Capture c = run_data(cards({
       "TEMPERATURES                              3  0  3        1.     1.     1.     1.",
-      "", "", "", "", "", "",
-      "", "", "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
       "        1.        2.        3.",
       k.temperatures,
   }));
@@ -295,13 +299,12 @@ TEST_P(DataTemperatures, SecondTemperatureZeroGivesEverySectionTheFirst) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DataTemperatures,
-    ::testing::Values(
-        TemperatureCase{"T(2) blank", "       20.        1.                  2.       25.        3.", 20.0f,
-                        20.0f, 20.0f},
-        TemperatureCase{"T(2) punched 0", "       20.        1.        0.        2.       25.        3.",
-                        20.0f, 20.0f, 20.0f},
-        TemperatureCase{"T(2) 0.01", "       20.        1.      0.01        2.       25.        3.", 20.0f,
-                        0.01f, 25.0f}),
+    ::testing::Values(TemperatureCase{"T(2) blank", "       20.        1.                  2.       25.        3.",
+                                      20.0f, 20.0f, 20.0f},
+                      TemperatureCase{"T(2) punched 0", "       20.        1.        0.        2.       25.        3.",
+                                      20.0f, 20.0f, 20.0f},
+                      TemperatureCase{"T(2) 0.01", "       20.        1.      0.01        2.       25.        3.",
+                                      20.0f, 0.01f, 25.0f}),
     testing::NamedByWhat{});
 
 // A chain of n sections: section I names I+1 in slot 1 (the last one its own
@@ -486,8 +489,7 @@ INSTANTIATE_TEST_SUITE_P(
         TableBoundCase{"NSEC 101: the clearing of section 101",
                        cards({"STOPS                                   101  0  3        1.     1.     1.     1.",
                               " 1000.   0.5   10.  2"}),
-                       1,
-                       "Subscript #1 of the array ARRAY has value 101 which is greater than the upper bound of 100"},
+                       1, "Subscript #1 of the array ARRAY has value 101 which is greater than the upper bound of 100"},
         TableBoundCase{"neighbour 101: the mirror copy, after all interface cards",
                        cards({"STOPS                                     2  0  3        1.     1.     1.     1.",
                               " 1000.   0.5   10.  2", "",

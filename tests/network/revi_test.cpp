@@ -5,16 +5,15 @@
 
 #include <string>
 
-#include "tests/support/program_fixture.h"
 #include "tests/support/deck_fixture.h"
+#include "tests/support/program_fixture.h"
 
 namespace estmod {
 namespace {
 
-
 using testing::call_with_deck;
-using testing::cards;
 using testing::Capture;
+using testing::cards;
 using testing::crlf;
 
 struct Revision : testing::ProgramUnderTest {
@@ -55,9 +54,6 @@ class ReviFlows : public testing::WithProgram<::testing::Test, Revision> {};
 class ReviDispersions : public testing::WithProgram<::testing::TestWithParam<int>, Revision> {};
 class ReviCards : public testing::WithProgram<::testing::Test, Revision> {};
 
-
-
-
 //                  1         2         3         4         5         6
 //         123456789012345678901234567890123456789012345678901234567890
 const char* const kFlowCard1 = "  10. -10.                     -10.  10.   4.";
@@ -70,36 +66,35 @@ TEST_F(ReviFlows, FlowSetStoresScaledMgdAndPrintsTheCardValues) {
   EXPECT_EQ(c.cards_read, 2);
   EXPECT_EQ(ARRAY(1, 3), 12.926000595092773f);  // (10 x 2) x 0.6463
   EXPECT_EQ(ARRAY(1, 6), -12.926000595092773f);
-  EXPECT_EQ(ARRAY(1, 9), 0.0f);                 // a blank field clears the slot
-  EXPECT_EQ(ARRAY(2, 9), 5.170400142669678f);   // a value on an empty slot is kept
+  EXPECT_EQ(ARRAY(1, 9), 0.0f);                // a blank field clears the slot
+  EXPECT_EQ(ARRAY(2, 9), 5.170400142669678f);  // a value on an empty slot is kept
   EXPECT_EQ(ARRAY(3, 6), -10.340800285339355f);
-  EXPECT_EQ(ARRAY(3, 9), 0.0f);                 // fields 7-12 of the last card are ignored
-  EXPECT_EQ(ARRAY(4, 3), 7.0f);                 // sections beyond NSEC are not touched
-  EXPECT_EQ(ARRAY(1, 2), 0.5f);                 // dispersions, areas and neighbours stay
+  EXPECT_EQ(ARRAY(3, 9), 0.0f);  // fields 7-12 of the last card are ignored
+  EXPECT_EQ(ARRAY(4, 3), 7.0f);  // sections beyond NSEC are not touched
+  EXPECT_EQ(ARRAY(1, 2), 0.5f);  // dispersions, areas and neighbours stay
   EXPECT_EQ(ARRAY(1, 8), 0.3f);
   EXPECT_EQ(ARRAY(1, 1), 1000.0f);
   EXPECT_EQ(IARAY(2, 2), 3);
-  EXPECT_EQ(c.listing,
-            crlf({
-                "1                                        REVISED PARAMETER LIST",
-                "",
-                "",
-                "",
-                "",
-                "                                                  NEW FLOWS",
-                "       INTERFACE    Q      INTERFACE    Q      INTERFACE    Q      INTERFACE    Q"
-                "      INTERFACE    Q      INTERFACE    Q",
-                "                  (CFS)               (CFS)               (CFS)               (CFS)"
-                "               (CFS)               (CFS)",
-                "",
-                "",
-                "         1-  2   10.000      1-  1  -10.000      1-  0    0.000      1-  0    0.000"
-                "      1-  0    0.000      1-  0    0.000",
-                "         2-  1  -10.000      2-  3   10.000      2-  0    4.000      2-  0    0.000"
-                "      2-  0    0.000      2-  0    0.000",
-                "         3-  2   10.000      3-  3   -8.000      3-  0    0.000      3-  0    0.000"
-                "      3-  0    0.000      3-  0    0.000",
-            }));
+  EXPECT_EQ(c.listing, crlf({
+                           "1                                        REVISED PARAMETER LIST",
+                           "",
+                           "",
+                           "",
+                           "",
+                           "                                                  NEW FLOWS",
+                           "       INTERFACE    Q      INTERFACE    Q      INTERFACE    Q      INTERFACE    Q"
+                           "      INTERFACE    Q      INTERFACE    Q",
+                           "                  (CFS)               (CFS)               (CFS)               (CFS)"
+                           "               (CFS)               (CFS)",
+                           "",
+                           "",
+                           "         1-  2   10.000      1-  1  -10.000      1-  0    0.000      1-  0    0.000"
+                           "      1-  0    0.000      1-  0    0.000",
+                           "         2-  1  -10.000      2-  3   10.000      2-  0    4.000      2-  0    0.000"
+                           "      2-  0    0.000      2-  0    0.000",
+                           "         3-  2   10.000      3-  3   -8.000      3-  0    0.000      3-  0    0.000"
+                           "      3-  0    0.000      3-  0    0.000",
+                       }));
 }
 
 TEST_P(ReviDispersions, EveryCountButTwoRevisesDispersions) {

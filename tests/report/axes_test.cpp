@@ -18,15 +18,15 @@ TEST(ValueAxis, RoundStepsForTheRangesOfTheModel) {
     std::vector<double> values;
     double low, high, step;
   } cases[] = {
-      {{0.0, 4.1, 9.2}, 0, 10, 1},         // dissolved oxygen
-      {{-1.5, 3.0, 12.0}, -2, 14, 2},      // a negative DO; 12 on a tick still gets room above
-      {{7.0, 7.0, 7.0}, 0, 8, 1},          // a flat profile reads against zero
-      {{7.97, 6.6}, 0, 9, 1},              // no value on the frame: 7.97 is too close to 8
+      {{0.0, 4.1, 9.2}, 0, 10, 1},               // dissolved oxygen
+      {{-1.5, 3.0, 12.0}, -2, 14, 2},            // a negative DO; 12 on a tick still gets room above
+      {{7.0, 7.0, 7.0}, 0, 8, 1},                // a flat profile reads against zero
+      {{7.97, 6.6}, 0, 9, 1},                    // no value on the frame: 7.97 is too close to 8
       {{0.0, 653.85, 18000.0}, 0, 20000, 2000},  // chlorides up to sea water
-      {{-3.0, -3.0}, -3, 0, 0.5},          // flat and below zero
-      {{0.0, 0.0}, 0, 1, 0.2},             // nothing but zeros
-      {{}, 0, 1, 0.2},                     // no value at all
-      {{kNaN, kInf, -kInf, 3.0}, 0, 3.5, 0.5},  // only the finite value counts
+      {{-3.0, -3.0}, -3, 0, 0.5},                // flat and below zero
+      {{0.0, 0.0}, 0, 1, 0.2},                   // nothing but zeros
+      {{}, 0, 1, 0.2},                           // no value at all
+      {{kNaN, kInf, -kInf, 3.0}, 0, 3.5, 0.5},   // only the finite value counts
       {{kNaN}, 0, 1, 0.2},
   };
   for (const Case& c : cases) {
@@ -42,8 +42,8 @@ TEST(ValueAxis, RoundStepsForTheRangesOfTheModel) {
 // no more than kMaxIntervals intervals; its ticks start and end on the range.
 TEST(ValueAxis, EveryRangeHoldsItsValuesAtARoundStep) {
   const std::vector<std::vector<double>> ranges = {
-      {1e-45, 2e-45}, {0.001, 0.0013}, {99.95, 100.0}, {-1e38, 3.4e38}, {3.4e38}, {-3.4e38},
-      {-7.25, -0.01}, {1.0, 2.0, 3.0}, {123456.0, 123457.0}, {-0.5, 0.5}, {0.3}, {1e20, -2e19}};
+      {1e-45, 2e-45}, {0.001, 0.0013}, {99.95, 100.0},       {-1e38, 3.4e38}, {3.4e38}, {-3.4e38},
+      {-7.25, -0.01}, {1.0, 2.0, 3.0}, {123456.0, 123457.0}, {-0.5, 0.5},     {0.3},    {1e20, -2e19}};
   for (const auto& v : ranges) {
     SCOPED_TRACE(::testing::PrintToString(v));
     const ValueAxis a = value_axis(v);
@@ -103,7 +103,7 @@ TEST(Labels, AFewSignificantDigits) {
   const struct {
     double v, step;
     const char* tick;
-  } ticks[] = {{0.0, 2.0, "0"}, {-2.0, 2.0, "-2"}, {0.5, 0.5, "0.5"}, {20000, 5000, "20000"},
+  } ticks[] = {{0.0, 2.0, "0"},     {-2.0, 2.0, "-2"},    {0.5, 0.5, "0.5"},     {20000, 5000, "20000"},
                {1e-17, 0.2, "0.0"}, {0.15, 0.05, "0.15"}, {2e20, 1e20, "2e+20"}, {3e-45, 1e-45, "3e-45"}};
   for (const auto& c : ticks) {
     EXPECT_EQ(tick_label(c.v, c.step), c.tick) << c.v;
@@ -111,8 +111,8 @@ TEST(Labels, AFewSignificantDigits) {
   const struct {
     double v;
     const char* text;
-  } values[] = {{6.6f, "6.60"}, {0.59, "0.590"}, {14866.33, "14866"}, {-0.5, "-0.500"}, {0.0, "0.00"},
-                {1e20, "1e+20"}, {kNaN, "NaN"}, {-kInf, "-Infinity"}};
+  } values[] = {{6.6f, "6.60"}, {0.59, "0.590"}, {14866.33, "14866"}, {-0.5, "-0.500"},
+                {0.0, "0.00"},  {1e20, "1e+20"}, {kNaN, "NaN"},       {-kInf, "-Infinity"}};
   for (const auto& c : values) {
     EXPECT_EQ(value_label(c.v), c.text) << c.v;
   }

@@ -2,11 +2,12 @@
 // results file, picture and deck map this program wrote passes for its kind
 // and for no other; no deck passes, nor a file cut short or with a line out
 // of place.
+#include "estmod/report/kinds.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "estmod/report/kinds.h"
 #include "tests/support/corpus.h"
 #include "tests/support/deck_fixture.h"
 
@@ -104,17 +105,18 @@ TEST(ListingKind, ALineOutOfPlaceFails) {
   heading_moved.insert(head.find("**SYSTEM"), " ");
   mixed_ends.erase(head.find("\r\n\r\n\r\n"), 1);
   mixed_later.erase(listing.rfind("\r\n", listing.size() - 3), 1);
-  for (const std::string& text : {title_short, heading_moved, mixed_ends, mixed_later, head.substr(0, 120),
-                                  listing.substr(0, listing.size() - 1), std::string("1\r\n"), std::string(),
-                                  with_lf(head).substr(1)})
+  for (const std::string& text :
+       {title_short, heading_moved, mixed_ends, mixed_later, head.substr(0, 120), listing.substr(0, listing.size() - 1),
+        std::string("1\r\n"), std::string(), with_lf(head).substr(1)})
     EXPECT_FALSE(is_listing(text)) << text.substr(0, 200);
 }
 
 TEST(CsvKind, EveryRowHasTheSixColumnsOfThisProgram) {
   const std::string header = "run,table,section,quantity,unit,value";
-  const std::string rows = "1,results,1,chlorides,mg/L,1\r\n2,combined,12,dissolved oxygen,mg/L,-3.4028235e+38\r\n"
-                           "2,dissolved oxygen,3,temperature,C,nan\r\n3,results,100,BOD,mg/L,inf\r\n"
-                           "3,residuals,4,dissolved oxygen residual,mg/L,0.20486984\r\n";
+  const std::string rows =
+      "1,results,1,chlorides,mg/L,1\r\n2,combined,12,dissolved oxygen,mg/L,-3.4028235e+38\r\n"
+      "2,dissolved oxygen,3,temperature,C,nan\r\n3,results,100,BOD,mg/L,inf\r\n"
+      "3,residuals,4,dissolved oxygen residual,mg/L,0.20486984\r\n";
   EXPECT_TRUE(is_csv(header + "\r\n" + rows));
   EXPECT_TRUE(is_csv(header + "\r\n"));
   EXPECT_TRUE(is_csv(header + "\n"));
@@ -124,18 +126,18 @@ TEST(CsvKind, EveryRowHasTheSixColumnsOfThisProgram) {
            header, header + ",extra\r\n", std::string("run,table\r\n"),
            std::string("\"run\",table,section,quantity,unit,value\r\n"), std::string("section,value\r\n1,2\r\n"),
            std::string(),
-           ok + " 0 1\r\n",                                    // a run card after the header: a deck that runs
-           ok + " 0 1",                                        //   the same without its line end
-           ok + "1,results,1,chlorides,mg/L\r\n",              // five columns
-           ok + "1,results,1,chlorides,mg/L,1,2\r\n",          // seven
-           ok + "0,results,1,chlorides,mg/L,1\r\n",            // run 0
-           ok + "1,results,1,nitrate,mg/L,1\r\n",              // a quantity of no table
-           ok + "1,residuals,1,nitrate residual,mg/L,1\r\n",   //   nor of the survey's
-           ok + "1,results,1,chlorides,g,1\r\n",               // a unit
-           ok + "1,results,1,chlorides,mg/L,1.2.3\r\n",        // a value
-           ok + "1,results,1,chlorides,mg/L,\r\n",             // no value
-           ok + "1,results,1,chlorides,mg/L,1\n",              // an LF row in a CR LF file
-           ok + "1,results,1,chlorides,mg/L,1",                // a row cut short
+           ok + " 0 1\r\n",                                   // a run card after the header: a deck that runs
+           ok + " 0 1",                                       //   the same without its line end
+           ok + "1,results,1,chlorides,mg/L\r\n",             // five columns
+           ok + "1,results,1,chlorides,mg/L,1,2\r\n",         // seven
+           ok + "0,results,1,chlorides,mg/L,1\r\n",           // run 0
+           ok + "1,results,1,nitrate,mg/L,1\r\n",             // a quantity of no table
+           ok + "1,residuals,1,nitrate residual,mg/L,1\r\n",  //   nor of the survey's
+           ok + "1,results,1,chlorides,g,1\r\n",              // a unit
+           ok + "1,results,1,chlorides,mg/L,1.2.3\r\n",       // a value
+           ok + "1,results,1,chlorides,mg/L,\r\n",            // no value
+           ok + "1,results,1,chlorides,mg/L,1\n",             // an LF row in a CR LF file
+           ok + "1,results,1,chlorides,mg/L,1",               // a row cut short
        })
     EXPECT_FALSE(is_csv(text)) << text;
 }
@@ -156,11 +158,11 @@ TEST(MapKind, AMapCutShortOrWithALineOutOfPlaceFails) {
   std::string unindented = map, two_blanks = map;
   unindented.insert(card2 + 8, "DATA: a line that is not indented\n");
   two_blanks.insert(card2, "\n");
-  for (const std::string& text : {map.substr(0, card2), map.substr(0, map.size() - 1), map + "x\n", unindented,
-                                  two_blanks, map.substr(0, map.find("Every")),
-                                  std::string("ESTMOD deck map of x.dat\n"), std::string(" ESTMOD deck map of x\n"),
-                                  std::string(), std::string("ESTMOD deck map"), std::string("estmod deck map of x.dat\n"),
-                                  std::string("run,table,section,quantity,unit,value\r\n")})
+  for (const std::string& text :
+       {map.substr(0, card2), map.substr(0, map.size() - 1), map + "x\n", unindented, two_blanks,
+        map.substr(0, map.find("Every")), std::string("ESTMOD deck map of x.dat\n"),
+        std::string(" ESTMOD deck map of x\n"), std::string(), std::string("ESTMOD deck map"),
+        std::string("estmod deck map of x.dat\n"), std::string("run,table,section,quantity,unit,value\r\n")})
     EXPECT_FALSE(is_map(text)) << text.substr(0, 120);
 }
 

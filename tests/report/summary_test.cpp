@@ -1,12 +1,12 @@
 // The terminal summary: the lowest dissolved oxygen of each table, values that
 // are not numbers passed over, and a deck of many tables kept to a few lines.
+#include "estmod/report/summary.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <sstream>
 #include <vector>
-
-#include "estmod/report/summary.h"
 
 namespace estmod::report {
 namespace {
@@ -47,7 +47,8 @@ TEST(Summary, ManyTablesAreCountedPastTheFirstTen) {
   for (int run = 3; run < 3 + 250; ++run) s.run_ended(table_run(run, {5.0f}));
   const std::vector<std::string> l = lines(s.text({"the listing a.lst"}));
   ASSERT_EQ(l.size(), 2u + 10u + 1u);
-  EXPECT_EQ(l[11], "estmod: lowest dissolved oxygen of the dissolved-oxygen table after run 12: 5.00 mg/L in section 1");
+  EXPECT_EQ(l[11],
+            "estmod: lowest dissolved oxygen of the dissolved-oxygen table after run 12: 5.00 mg/L in section 1");
   EXPECT_EQ(l[12], "estmod: and 240 more tables after those; the listing holds them all");
 }
 
@@ -75,13 +76,15 @@ TEST(Summary, AStopAfterAWarningWithholdsTheTablesOfTheRunsAfterIt) {
     ASSERT_EQ(l.size(), stop ? 14u : 13u);
     EXPECT_EQ(l[0], stop ? "estmod: the deck stopped (status 64) after 33 runs ended; the error stream says why"
                          : "estmod: wrote the listing a.lst");
-    EXPECT_EQ(l[11], "estmod: lowest dissolved oxygen of the dissolved-oxygen table after run 12: 5.00 mg/L in section 1");
+    EXPECT_EQ(l[11],
+              "estmod: lowest dissolved oxygen of the dissolved-oxygen table after run 12: 5.00 mg/L in section 1");
     // Runs 3 to 16 were read before the warning: 14 tables, 10 of them shown.
     EXPECT_EQ(l[12], stop ? "estmod: and 4 more tables after those; the listing holds them all"
                           : "estmod: and 20 more tables after those; the listing holds them all");
     if (stop) {
-      EXPECT_EQ(l[13], "estmod: no finding from the 16 tables after runs 17 to 32: the runs from run 17 on were read "
-                       "after a warning, and the deck then stopped; the listing holds them");
+      EXPECT_EQ(l[13],
+                "estmod: no finding from the 16 tables after runs 17 to 32: the runs from run 17 on were read "
+                "after a warning, and the deck then stopped; the listing holds them");
     }
   }
 }

@@ -158,8 +158,8 @@ TEST(Svg, ATableNamesWhatIsNotFiniteAndShadesOnlyBetweenFiniteSections) {
   Picture p;
   p.network({"GAPS", 5});
   RunRecord r = table_run(2, {1, 2, 3, 2, 1}, {8, 8, 8, 8, 8});
-  r.table->rows[1].oxygen = kNaN;       // section 2
-  r.table->rows[3].saturation = kInf;   // section 4: its oxygen is finite
+  r.table->rows[1].oxygen = kNaN;      // section 2
+  r.table->rows[3].saturation = kInf;  // section 4: its oxygen is finite
   p.run_ended(r);
   const std::string doc = p.document();
   ASSERT_EQ(testing::xml_fault(doc), "");
@@ -167,9 +167,9 @@ TEST(Svg, ATableNamesWhatIsNotFiniteAndShadesOnlyBetweenFiniteSections) {
   EXPECT_NE(table.find("No finite dissolved oxygen at section 2; no finite saturation at section 4 ("),
             std::string::npos);
   EXPECT_EQ(circles(table, "oxygen-points").size(), 4u);
-  EXPECT_EQ(count(element(table, "oxygen"), "M"), 1);         // 3-5; section 1 alone is its point
+  EXPECT_EQ(count(element(table, "oxygen"), "M"), 1);  // 3-5; section 1 alone is its point
   EXPECT_EQ(count(element(table, "oxygen"), "L"), 2);
-  EXPECT_EQ(count(element(table, "deficit"), "Z"), 0);        // no neighbours both finite
+  EXPECT_EQ(count(element(table, "deficit"), "Z"), 0);  // no neighbours both finite
   // Saturation: sections 1-3 as a line, section 5 alone as a short level mark.
   EXPECT_EQ(count(element(table, "saturation"), "M"), 2);
   EXPECT_EQ(count(element(table, "saturation"), "L"), 3);
@@ -221,10 +221,13 @@ TEST(Svg, AStopBeforeTheNetworkAndAStopTheListingExplains) {
 
   Picture listed;
   listed.network({"", 3});
-  listed.stopped({3, "the deck describes a network that cannot be computed", "section 2, interface slot 4", 12, 0, true});
+  listed.stopped(
+      {3, "the deck describes a network that cannot be computed", "section 2, interface slot 4", 12, 0, true});
   const std::string b = listed.document();
   ASSERT_EQ(testing::xml_fault(b), "");
-  EXPECT_NE(b.find(">The deck stopped after 0 runs and 12 cards: its network cannot be computed; the listing says why.<"), std::string::npos);
+  EXPECT_NE(
+      b.find(">The deck stopped after 0 runs and 12 cards: its network cannot be computed; the listing says why.<"),
+      std::string::npos);
   EXPECT_NE(b.find("(deck without a title)"), std::string::npos);
 }
 

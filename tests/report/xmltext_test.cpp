@@ -15,16 +15,16 @@ TEST(XmlText, KeepsUtf8AndShowsEveryOtherByte) {
     std::string in, out;
   } cases[] = {
       {"ESTUARY <A> & B \"C\" 'D'", "ESTUARY &lt;A&gt; &amp; B &quot;C&quot; &apos;D&apos;"},
-      {"R\xC3\xADo", "R\xC3\xADo"},                         // UTF-8 as punched
-      {"R\xEDo", "R\xC3\xADo"},                             // Latin-1 as punched
-      {"\x01\x1B\x1F\x7F\t", "^A^[^_^?^I"},                // caret notation
+      {"R\xC3\xADo", "R\xC3\xADo"},          // UTF-8 as punched
+      {"R\xEDo", "R\xC3\xADo"},              // Latin-1 as punched
+      {"\x01\x1B\x1F\x7F\t", "^A^[^_^?^I"},  // caret notation
       {std::string("A\0B", 3), "A^@B"},
-      {"\x80\x85\x9F", "M-^@M-^EM-^_"},                      // Latin-1 controls in caret notation
-      {"x\xC3", "x\xC3\x83"},                               // a sequence cut at the end
-      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0M-^@"},                 // an encoded surrogate
-      {"\xEF\xBF\xBE", "\xC3\xAF\xC2\xBF\xC2\xBE"},         // U+FFFE, not a character
-      {"\xC0\xAF", "\xC3\x80\xC2\xAF"},                     // overlong
-      {"\xF0\x9F\x8C\x8A", "\xF0\x9F\x8C\x8A"},             // beyond the BMP
+      {"\x80\x85\x9F", "M-^@M-^EM-^_"},              // Latin-1 controls in caret notation
+      {"x\xC3", "x\xC3\x83"},                        // a sequence cut at the end
+      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0M-^@"},      // an encoded surrogate
+      {"\xEF\xBF\xBE", "\xC3\xAF\xC2\xBF\xC2\xBE"},  // U+FFFE, not a character
+      {"\xC0\xAF", "\xC3\x80\xC2\xAF"},              // overlong
+      {"\xF0\x9F\x8C\x8A", "\xF0\x9F\x8C\x8A"},      // beyond the BMP
   };
   for (const auto& c : cases) EXPECT_EQ(xml_text(c.in), c.out) << c.in;
 }

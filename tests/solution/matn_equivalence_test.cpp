@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/program_fixture.h"
 #include "tests/support/deck_fixture.h"
+#include "tests/support/program_fixture.h"
 
 namespace estmod {
 namespace {
@@ -191,7 +191,6 @@ struct Kernel : testing::ProgramUnderTest {
   }
 };
 
-
 uint32_t bits(float v) { return std::bit_cast<uint32_t>(v); }
 
 bool differ(float got, float want, NaNs nans) {
@@ -217,24 +216,20 @@ struct Checked : Kernel {
       const float pairs[2][2] = {{B(I), t.b[I - 1]}, {PIVOT(I), t.pivot[I - 1]}};
       for (int k = 0; k < 2; ++k)
         if (differ(pairs[k][0], pairs[k][1], nans)) {
-          std::snprintf(text, sizeof text, "%s(%d) %08x, reference %08x", k == 0 ? "B" : "PIVOT", I,
-                        bits(pairs[k][0]), bits(pairs[k][1]));
+          std::snprintf(text, sizeof text, "%s(%d) %08x, reference %08x", k == 0 ? "B" : "PIVOT", I, bits(pairs[k][0]),
+                        bits(pairs[k][1]));
           return text;
         }
-      if (IPIVO(I) != t.ipivo[I - 1] || INDEX(I, 1) != t.index[I - 1][0] ||
-          INDEX(I, 2) != t.index[I - 1][1]) {
-        std::snprintf(text, sizeof text, "IPIVO/INDEX(%d): %d %d %d, reference %d %d %d", I, IPIVO(I),
-                      INDEX(I, 1), INDEX(I, 2), t.ipivo[I - 1], t.index[I - 1][0], t.index[I - 1][1]);
+      if (IPIVO(I) != t.ipivo[I - 1] || INDEX(I, 1) != t.index[I - 1][0] || INDEX(I, 2) != t.index[I - 1][1]) {
+        std::snprintf(text, sizeof text, "IPIVO/INDEX(%d): %d %d %d, reference %d %d %d", I, IPIVO(I), INDEX(I, 1),
+                      INDEX(I, 2), t.ipivo[I - 1], t.index[I - 1][0], t.index[I - 1][1]);
         return text;
       }
     }
-    if (NOPIV != t.nopiv)
-      return "NOPIV " + std::to_string(NOPIV) + ", reference " + std::to_string(t.nopiv);
+    if (NOPIV != t.nopiv) return "NOPIV " + std::to_string(NOPIV) + ", reference " + std::to_string(t.nopiv);
     return "";
   }
 };
-
-
 
 // Deterministic numbers, the same on every machine.
 struct Random {
@@ -294,8 +289,7 @@ std::vector<int> all_sizes() {
   for (int n = 1; n <= kMax; ++n) v.push_back(n);
   return v;
 }
-const std::vector<int> kSomeSizes = {1,  2,  3,  4,  5,  7,  8,  9,  15, 16,
-                                     17, 31, 33, 50, 63, 64, 65, 99, 100};
+const std::vector<int> kSomeSizes = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 50, 63, 64, 65, 99, 100};
 
 // The rows in a random order, so that the pivots stand off the diagonal and
 // the rows are interchanged.
@@ -313,8 +307,7 @@ void fill_rhs(int n, Random& r, Tables& t) {
 // Strongly dominant, rows shuffled: the ordinary case, at every size.
 void well_conditioned(int n, Random& r, Tables& t) {
   for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j)
-      t.ac[i][j] = i == j ? 2000.0f + 1000.0f * r.unit() : 20.0f * r.sym();
+    for (int j = 0; j < n; ++j) t.ac[i][j] = i == j ? 2000.0f + 1000.0f * r.unit() : 20.0f * r.sym();
   shuffle_rows(n, r, t);
   fill_rhs(n, r, t);
 }
@@ -572,8 +565,7 @@ TEST_F(Equivalence, EverySmallMatrixOverAFewValues) {
       run_matn();
       ++matrices_;
       const std::string d = difference(t_, n);
-      if (!d.empty() && failures_++ < 10)
-        ADD_FAILURE() << "NSEC " << n << ", case " << c << ": " << d;
+      if (!d.empty() && failures_++ < 10) ADD_FAILURE() << "NSEC " << n << ", case " << c << ": " << d;
     }
   };
   sweep(2, two_by_two, 8);
@@ -596,9 +588,7 @@ TEST_F(Equivalence, SectionsBeyondTheTablesStopAtTheFirstAccessPastThem) {
   NSEC = 101;
   const auto c = call_with_deck("", [&] { MATN(); });
   ASSERT_TRUE(c.stop.has_value());
-  EXPECT_EQ(
-      c.stop->message,
-      "Subscript #2 of the array AC has value 101 which is greater than the upper bound of 100");
+  EXPECT_EQ(c.stop->message, "Subscript #2 of the array AC has value 101 which is greater than the upper bound of 100");
   EXPECT_EQ(B(1), 3.0f / 1.0E6f);
   EXPECT_EQ(B(2), 3.0f);
   for (int J = 1; J <= kMax; ++J) {

@@ -11,8 +11,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "tests/support/program_fixture.h"
 #include "tests/support/deck_fixture.h"
+#include "tests/support/program_fixture.h"
 
 namespace estmod {
 namespace {
@@ -29,8 +29,8 @@ float separate(float x, float y, float f) {
 float fused(float x, float y, float f) { return std::fma(-y, f, x); }
 
 struct Solved {
-  float b1, b2;                  // the solution
-  float i11, i12, i21, i22;      // the inverse
+  float b1, b2;              // the solution
+  float i11, i12, i21, i22;  // the inverse
 };
 
 // A 2 x 2 system through the steps MATN takes when a11 is the largest

@@ -9,12 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/program_fixture.h"
 #include "tests/support/deck_fixture.h"
+#include "tests/support/program_fixture.h"
 
 namespace estmod {
 namespace {
-
 
 using testing::call_with_deck;
 
@@ -51,9 +50,6 @@ struct Matrix : testing::ProgramUnderTest {
 };
 
 class Matn : public testing::WithProgram<::testing::Test, Matrix> {};
-
-
-
 
 // Within a few units in the last place of single precision.
 void expect_close(float got, float want) {
@@ -254,8 +250,7 @@ TEST_F(Matn, HundredSectionsAgreeWithADoublePrecisionSolve) {
   };
   std::vector<std::vector<float>> base(n, std::vector<float>(n));
   for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j)
-      base[i][j] = i == j ? 2000.0f + 1000.0f * next() : 20.0f * next() - 10.0f;
+    for (int j = 0; j < n; ++j) base[i][j] = i == j ? 2000.0f + 1000.0f * next() : 20.0f * next() - 10.0f;
   std::vector<int> perm(n);
   for (int i = 0; i < n; ++i) perm[i] = (i * 37 + 11) % n;
   std::vector<std::vector<float>> rows(n);

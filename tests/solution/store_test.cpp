@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "tests/support/case_name.h"
-#include "tests/support/program_fixture.h"
 #include "tests/support/deck_fixture.h"
+#include "tests/support/program_fixture.h"
 
 namespace estmod {
 namespace {
-
 
 using testing::call_with_deck;
 using testing::crlf;
@@ -21,14 +20,10 @@ using testing::lines_of;
 const char* const kChlorides = "1 SECTION     CHLORIDES(MG/L)";
 const char* const kBod = "1 SECTION        BOD(MG/L)";
 const char* const kDeficit = "1 SECTION      DEFICIT(MG/L)";
-const char* const kOxygenHead =
-    "1       SECTION   CHLORIDES    TEMPERATURE    DEFICITSATURATION       DO";
-const char* const kCombinedTitle =
-    "1                     RESULTS FOR COMBINED (CARBONACEOUS AND NITROGENOUS ) RUN";
-const char* const kCombinedHead =
-    "        SECTION   CHLORIDES    TEMPERATURE    DEFICITSATURATION       DO";
-const char* const kCombinedUnits =
-    "                   (MG/L)          (C)         (MG/L)   (MG/L)       (MG/L)";
+const char* const kOxygenHead = "1       SECTION   CHLORIDES    TEMPERATURE    DEFICITSATURATION       DO";
+const char* const kCombinedTitle = "1                     RESULTS FOR COMBINED (CARBONACEOUS AND NITROGENOUS ) RUN";
+const char* const kCombinedHead = "        SECTION   CHLORIDES    TEMPERATURE    DEFICITSATURATION       DO";
+const char* const kCombinedUnits = "                   (MG/L)          (C)         (MG/L)   (MG/L)       (MG/L)";
 
 struct StoreRuns : testing::ProgramUnderTest {
   // The first stage, as the driver leaves it after SETUP.
@@ -52,17 +47,15 @@ struct StoreRuns : testing::ProgramUnderTest {
 
 class Store : public testing::WithProgram<::testing::Test, StoreRuns> {};
 
-
-
 TEST_F(Store, SaturationFromTemperatureAndChlorides) {
   start(3, {20.0f, 20.0f, 0.0f, 30.0f});
   EXPECT_EQ(run(-1, {0.0f, 1000.0f, 0.0f, 0.0f}), crlf({
-                                                       kChlorides,
-                                                       "      1            0.000",
-                                                       "      2         1000.000",
-                                                       "      3            0.000",
-                                                       "      4            0.000",
-                                                   }));
+                                                      kChlorides,
+                                                      "      1            0.000",
+                                                      "      2         1000.000",
+                                                      "      3            0.000",
+                                                      "      4            0.000",
+                                                  }));
   // Worked by hand: ((14.652 - 0.41022 T) + 0.007991 T^2) - 7.7774E-5 T^3,
   // times (1 - 9.0E-6 CL).
   EXPECT_NEAR(CS(1), 9.021808f, 2e-6f);
@@ -146,22 +139,23 @@ TEST_P(StoreSequence, StageCounterOverTheRunSequence) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryJcon, StoreSequence,
-    ::testing::Values(
-        SequenceCase{"JCON 1", 1, {0, 1, 1}, {3, 3, 3}, {kNone, kOxygen, kOxygen}},
-        SequenceCase{"JCON 2", 2, {0, 1, 0, 1, 1}, {3, 4, 5, 5, 5},
-                     {kNone, kOxygen, kNone, kCombined, kCombined}},
-        SequenceCase{"JCON 3", 3, {-1, 0, 1, 1}, {2, 3, 3, 3}, {kNone, kNone, kOxygen, kOxygen}},
-        SequenceCase{"JCON 0", 0, {-1, 0, 1, 1}, {2, 3, 3, 3}, {kNone, kNone, kOxygen, kOxygen}},
-        SequenceCase{"JCON 7", 7, {-1, 0, 1}, {2, 3, 3}, {kNone, kNone, kOxygen}},
-        SequenceCase{"JCON minus 2", -2, {-1, 0, 1}, {2, 3, 3}, {kNone, kNone, kOxygen}},
-        SequenceCase{"JCON 4", 4, {-1, 0, 1, 0, 1, 1}, {2, 3, 4, 5, 5, 5},
-                     {kNone, kNone, kOxygen, kNone, kCombined, kCombined}}),
+    ::testing::Values(SequenceCase{"JCON 1", 1, {0, 1, 1}, {3, 3, 3}, {kNone, kOxygen, kOxygen}},
+                      SequenceCase{
+                          "JCON 2", 2, {0, 1, 0, 1, 1}, {3, 4, 5, 5, 5}, {kNone, kOxygen, kNone, kCombined, kCombined}},
+                      SequenceCase{"JCON 3", 3, {-1, 0, 1, 1}, {2, 3, 3, 3}, {kNone, kNone, kOxygen, kOxygen}},
+                      SequenceCase{"JCON 0", 0, {-1, 0, 1, 1}, {2, 3, 3, 3}, {kNone, kNone, kOxygen, kOxygen}},
+                      SequenceCase{"JCON 7", 7, {-1, 0, 1}, {2, 3, 3}, {kNone, kNone, kOxygen}},
+                      SequenceCase{"JCON minus 2", -2, {-1, 0, 1}, {2, 3, 3}, {kNone, kNone, kOxygen}},
+                      SequenceCase{"JCON 4",
+                                   4,
+                                   {-1, 0, 1, 0, 1, 1},
+                                   {2, 3, 4, 5, 5, 5},
+                                   {kNone, kNone, kOxygen, kNone, kCombined, kCombined}}),
     testing::NamedByWhat{});
 
 TEST_F(Store, CarbonaceousAndNitrogenousSequenceWithFurtherRun) {
   start(4, {20.0f, 10.0f});
-  EXPECT_EQ(run(-1, {100.0f, 2000.0f}),
-            crlf({kChlorides, "      1          100.000", "      2         2000.000"}));
+  EXPECT_EQ(run(-1, {100.0f, 2000.0f}), crlf({kChlorides, "      1          100.000", "      2         2000.000"}));
   EXPECT_EQ(CL(1), 100.0f);
   EXPECT_EQ(CL(2), 2000.0f);
   EXPECT_NEAR(CS(1), 9.013688f, 2e-6f);
@@ -173,17 +167,16 @@ TEST_F(Store, CarbonaceousAndNitrogenousSequenceWithFurtherRun) {
   EXPECT_EQ(XK1(1), 5.0f);
   EXPECT_EQ(XK1(2), 3.0f);
 
-  EXPECT_EQ(run(1, {1.5f, 2.25f}),
-            crlf({
-                kDeficit,
-                "      1            1.500",
-                "      2            2.250",
-                kOxygenHead,
-                "",
-                "",
-                "            1       100.00        20.00         1.50         9.01         7.51",
-                "            2      2000.00        10.00         2.25        11.07         8.82",
-            }));
+  EXPECT_EQ(run(1, {1.5f, 2.25f}), crlf({
+                                       kDeficit,
+                                       "      1            1.500",
+                                       "      2            2.250",
+                                       kOxygenHead,
+                                       "",
+                                       "",
+                                       "            1       100.00        20.00         1.50         9.01         7.51",
+                                       "            2      2000.00        10.00         2.25        11.07         8.82",
+                                   }));
   EXPECT_EQ(R(1), 1.5f);
   EXPECT_EQ(R(2), 2.25f);
   EXPECT_EQ(W(1), cs1 - 1.5f);
@@ -192,19 +185,18 @@ TEST_F(Store, CarbonaceousAndNitrogenousSequenceWithFurtherRun) {
   EXPECT_EQ(run(0, {4.0f, 1.0f}), crlf({kBod, "      1            4.000", "      2            1.000"}));
   EXPECT_EQ(IPASS, 5);
 
-  EXPECT_EQ(run(1, {0.5f, 0.25f}),
-            crlf({
-                kDeficit,
-                "      1            0.500",
-                "      2            0.250",
-                kCombinedTitle,
-                "",
-                "",
-                kCombinedHead,
-                kCombinedUnits,
-                "            1       100.00        20.00         2.00         9.01         7.01",
-                "            2      2000.00        10.00         2.50        11.07         8.57",
-            }));
+  EXPECT_EQ(run(1, {0.5f, 0.25f}), crlf({
+                                       kDeficit,
+                                       "      1            0.500",
+                                       "      2            0.250",
+                                       kCombinedTitle,
+                                       "",
+                                       "",
+                                       kCombinedHead,
+                                       kCombinedUnits,
+                                       "            1       100.00        20.00         2.00         9.01         7.01",
+                                       "            2      2000.00        10.00         2.50        11.07         8.57",
+                                   }));
   EXPECT_EQ(XK1(1), 2.0f);  // the total deficit stays for the next run
   EXPECT_EQ(XK1(2), 2.5f);
 

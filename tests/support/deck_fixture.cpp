@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <memory>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -149,7 +149,8 @@ std::string temp_dir() {
   return d;
 }
 
-std::vector<std::string> quoted_block(const std::string& readme, const std::string& heading, const std::string& marker) {
+std::vector<std::string> quoted_block(const std::string& readme, const std::string& heading,
+                                      const std::string& marker) {
   const size_t section = readme.find("## " + heading + "\n");
   if (section == std::string::npos) return {};
   const size_t from = readme.find(marker, section);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,7 +14,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <signal.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,8 +80,8 @@ inline std::map<std::string, std::string> snapshot(const std::string& dir) {
 // made (no Python).
 inline std::string long_deck(const std::string& dir, int runs = 300, const std::string& name = "long.dat") {
   const std::string path = dir + "/" + name;
-  const std::string command = "python3 '" ESTMOD_SOURCE_DIR "/bench/make_deck' 100 1 " + std::to_string(runs) +
-                              " -o '" + path + "'";
+  const std::string command =
+      "python3 '" ESTMOD_SOURCE_DIR "/bench/make_deck' 100 1 " + std::to_string(runs) + " -o '" + path + "'";
   if (std::system(command.c_str()) != 0) return "";
   return path;
 }

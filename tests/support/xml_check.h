@@ -17,11 +17,16 @@ inline std::string utf8_fault(std::string_view s) {
     const uint8_t b = static_cast<uint8_t>(s[i]);
     uint32_t c;
     size_t n;
-    if (b < 0x80) n = 1, c = b;
-    else if (b >= 0xC2 && b <= 0xDF) n = 2, c = b & 0x1F;
-    else if (b >= 0xE0 && b <= 0xEF) n = 3, c = b & 0x0F;
-    else if (b >= 0xF0 && b <= 0xF4) n = 4, c = b & 0x07;
-    else return "byte " + std::to_string(b) + " at " + std::to_string(i) + " starts no UTF-8 sequence";
+    if (b < 0x80)
+      n = 1, c = b;
+    else if (b >= 0xC2 && b <= 0xDF)
+      n = 2, c = b & 0x1F;
+    else if (b >= 0xE0 && b <= 0xEF)
+      n = 3, c = b & 0x0F;
+    else if (b >= 0xF0 && b <= 0xF4)
+      n = 4, c = b & 0x07;
+    else
+      return "byte " + std::to_string(b) + " at " + std::to_string(i) + " starts no UTF-8 sequence";
     if (i + n > s.size()) return "UTF-8 sequence cut at the end";
     for (size_t k = 1; k < n; ++k) {
       const uint8_t t = static_cast<uint8_t>(s[i + k]);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/program_fixture.h"
 #include "tests/support/deck_fixture.h"
+#include "tests/support/program_fixture.h"
 #include "tests/transport/network_state.h"
 
 namespace estmod {
@@ -39,8 +39,7 @@ TEST_P(BccForcing, FollowsTheBoundarySlot) {
   KRUN = -1;
   slot(1, 1, 1, c.area, 1.0f, c.q);
   length(1, 1, 1, c.feet);
-  const std::string deck =
-      cards({" 1", std::string(c.bc == 1.0f ? "     1.0" : "     0.1") + "   1"});
+  const std::string deck = cards({" 1", std::string(c.bc == 1.0f ? "     1.0" : "     0.1") + "   1"});
   const auto run = call_with_deck(deck, [&] { BCC(); });
   ASSERT_FALSE(run.stop.has_value());
   EXPECT_EQ(EPRIM(1), c.eprim);
@@ -52,20 +51,17 @@ TEST_P(BccForcing, FollowsTheBoundarySlot) {
 // 2085.583: EPRIM exactly 10.
 INSTANTIATE_TEST_SUITE_P(
     Cases, BccForcing,
-    ::testing::Values(
-        ForcingCase{"Outflow100", 900.0f, 500.0f, 100.0f, 0.1f, 375.404938f, 0.5f, 271.387726f},
-        ForcingCase{"Inflow100", 900.0f, 500.0f, -100.0f, 0.1f, 375.404938f, 0.5f, 354.78775f},
-        // Ratio 0.41712 below 0.5: ALPHA 1 - 375.404938/1800.
-        ForcingCase{"Outflow900", 900.0f, 500.0f, 900.0f, 0.1f, 375.404938f, 0.791441679f,
-                    156.543854f},
-        ForcingCase{"Inflow900", 900.0f, 500.0f, -900.0f, 0.1f, 375.404938f, 0.791441679f,
-                    907.14386f},
-        ForcingCase{"NoFlow", 900.0f, 500.0f, 0.0f, 0.1f, 375.404938f, 0.5f, 313.087738f},
-        // A ratio of exactly 0.5 keeps 0.5: 8.34 x (10 - 0.5 x 20) and 8.34 x (10 + 0.5 x 20).
-        ForcingCase{"RatioOneHalfOutflow", 100.0f, 2085.583f, 20.0f, 1.0f, 10.0f, 0.5f, 0.0f},
-        ForcingCase{"RatioOneHalfInflow", 100.0f, 2085.583f, -20.0f, 1.0f, 10.0f, 0.5f, 166.8f},
-        // Ratio 0.25: ALPHA 1 - 10/80 = 0.875, 8.34 x (10 - 0.125 x 40).
-        ForcingCase{"RatioOneQuarter", 100.0f, 2085.583f, 40.0f, 1.0f, 10.0f, 0.875f, 41.7f}),
+    ::testing::Values(ForcingCase{"Outflow100", 900.0f, 500.0f, 100.0f, 0.1f, 375.404938f, 0.5f, 271.387726f},
+                      ForcingCase{"Inflow100", 900.0f, 500.0f, -100.0f, 0.1f, 375.404938f, 0.5f, 354.78775f},
+                      // Ratio 0.41712 below 0.5: ALPHA 1 - 375.404938/1800.
+                      ForcingCase{"Outflow900", 900.0f, 500.0f, 900.0f, 0.1f, 375.404938f, 0.791441679f, 156.543854f},
+                      ForcingCase{"Inflow900", 900.0f, 500.0f, -900.0f, 0.1f, 375.404938f, 0.791441679f, 907.14386f},
+                      ForcingCase{"NoFlow", 900.0f, 500.0f, 0.0f, 0.1f, 375.404938f, 0.5f, 313.087738f},
+                      // A ratio of exactly 0.5 keeps 0.5: 8.34 x (10 - 0.5 x 20) and 8.34 x (10 + 0.5 x 20).
+                      ForcingCase{"RatioOneHalfOutflow", 100.0f, 2085.583f, 20.0f, 1.0f, 10.0f, 0.5f, 0.0f},
+                      ForcingCase{"RatioOneHalfInflow", 100.0f, 2085.583f, -20.0f, 1.0f, 10.0f, 0.5f, 166.8f},
+                      // Ratio 0.25: ALPHA 1 - 10/80 = 0.875, 8.34 x (10 - 0.125 x 40).
+                      ForcingCase{"RatioOneQuarter", 100.0f, 2085.583f, 40.0f, 1.0f, 10.0f, 0.875f, 41.7f}),
     [](const ::testing::TestParamInfo<ForcingCase>& info) { return info.param.name; });
 
 TEST_F(Bcc, UsesTheFirstBoundarySlotAndTheFirstBoundaryLength) {
@@ -111,23 +107,18 @@ constexpr float F1 = kForcedAt1;
 constexpr float F2 = kForcedAt2;
 INSTANTIATE_TEST_SUITE_P(
     Cases, BccScan,
-    ::testing::Values(
-        ScanCase{"Ascending", "     1.0   2     2.0   5     1.0   9",
-                 {0, F1, 0, 0, F2, 0, 0, 0, F1}},
-        ScanCase{"PassedSection", "     1.0   9     2.0   4", {0, 0, 0, 0, 0, 0, 0, 0, F1}},
-        ScanCase{"RepeatedSection", "     1.0   3     2.0   3     2.0   5",
-                 {0, 0, F1, 0, 0, 0, 0, 0, 0}},
-        ScanCase{"AboveNsec", "     1.0   2     2.0  12     2.0   5",
-                 {0, F1, 0, 0, 0, 0, 0, 0, 0}},
-        ScanCase{"SectionZero", "     1.0   0     2.0   4", {0, 0, 0, 0, 0, 0, 0, 0, 0}}),
+    ::testing::Values(ScanCase{"Ascending", "     1.0   2     2.0   5     1.0   9", {0, F1, 0, 0, F2, 0, 0, 0, F1}},
+                      ScanCase{"PassedSection", "     1.0   9     2.0   4", {0, 0, 0, 0, 0, 0, 0, 0, F1}},
+                      ScanCase{"RepeatedSection", "     1.0   3     2.0   3     2.0   5", {0, 0, F1, 0, 0, 0, 0, 0, 0}},
+                      ScanCase{"AboveNsec", "     1.0   2     2.0  12     2.0   5", {0, F1, 0, 0, 0, 0, 0, 0, 0}},
+                      ScanCase{"SectionZero", "     1.0   0     2.0   4", {0, 0, 0, 0, 0, 0, 0, 0, 0}}),
     [](const ::testing::TestParamInfo<ScanCase>& info) { return info.param.name; });
 
 TEST_F(Bcc, PrintsEveryEntryInTheOrderRead) {
   boundary_sections(9);
   KRUN = -1;
   const auto run = call_with_deck(cards({" 2", "    12.5   9   0.004   4"}), [&] { BCC(); });
-  EXPECT_EQ(run.listing, crlf({"1SEGMENT     CL  BOUNDARY CONDITION(MG/L) ",
-                               "   9                        12.50",
+  EXPECT_EQ(run.listing, crlf({"1SEGMENT     CL  BOUNDARY CONDITION(MG/L) ", "   9                        12.50",
                                "   4                         0.00"}));
 }
 
@@ -143,14 +134,10 @@ TEST_F(Bcc, SevenEntriesTakeTwoCards) {
   const auto run = call_with_deck(deck, [&] { BCC(); });
   ASSERT_FALSE(run.stop.has_value());
   EXPECT_EQ(run.cards_read, 3);
-  EXPECT_EQ(run.listing, crlf({"1SEGMENT     DEF BOUNDARY CONDITION(MG/L) ",
-                               "   1                         1.00",
-                               "   2                         1.00",
-                               "   3                         1.00",
-                               "   4                         1.00",
-                               "   5                         1.00",
-                               "   6                         1.00",
-                               "   7                         2.00"}));
+  EXPECT_EQ(run.listing, crlf({"1SEGMENT     DEF BOUNDARY CONDITION(MG/L) ", "   1                         1.00",
+                               "   2                         1.00", "   3                         1.00",
+                               "   4                         1.00", "   5                         1.00",
+                               "   6                         1.00", "   7                         2.00"}));
   EXPECT_EQ(FRCBC(6), kForcedAt1);
   EXPECT_EQ(FRCBC(7), kForcedAt2);
   EXPECT_EQ(FRCBC(8), 0.0f);
@@ -193,8 +180,7 @@ TEST_P(BccNoEntries, EmptyTheListAndForceNothing) {
   const auto run = call_with_deck(cards({count, "     1.0   1"}), [&] { BCC(); });
   ASSERT_FALSE(run.stop.has_value());
   EXPECT_EQ(run.cards_read, 1) << '"' << count << '"';
-  EXPECT_EQ(run.listing,
-            crlf({"1                                        ZERO BOUNDARY CONCENTRATIONS"}));
+  EXPECT_EQ(run.listing, crlf({"1                                        ZERO BOUNDARY CONCENTRATIONS"}));
   for (int I = 1; I <= 3; ++I) EXPECT_EQ(FRCBC(I), 0.0f) << "section " << I;
   EXPECT_EQ(ICOL(1), 0);
   EXPECT_EQ(BC(1), 0.0f);
@@ -209,15 +195,13 @@ INSTANTIATE_TEST_SUITE_P(Counts, BccNoEntries, ::testing::Values("", " 0", "-3")
 TEST_F(Bcc, ShorterListDoesNotReuseEntriesOfAnEarlierRun) {
   boundary_sections(5);
   KRUN = -1;
-  call_with_deck(cards({" 5", "     1.0   1     1.0   2     1.0   3     1.0   4     1.0   5"}),
-                 [&] { BCC(); });
+  call_with_deck(cards({" 5", "     1.0   1     1.0   2     1.0   3     1.0   4     1.0   5"}), [&] { BCC(); });
   ASSERT_EQ(FRCBC(5), kForcedAt1);
 
   KRUN = 0;
   const auto run = call_with_deck(cards({" 2", "     2.0   1     2.0   2"}), [&] { BCC(); });
   ASSERT_FALSE(run.stop.has_value());
-  EXPECT_EQ(run.listing, crlf({"1SEGMENT     BOD BOUNDARY CONDITION(MG/L) ",
-                               "   1                         2.00",
+  EXPECT_EQ(run.listing, crlf({"1SEGMENT     BOD BOUNDARY CONDITION(MG/L) ", "   1                         2.00",
                                "   2                         2.00"}));
   EXPECT_EQ(FRCBC(1), kForcedAt2);
   EXPECT_EQ(FRCBC(2), kForcedAt2);
@@ -240,8 +224,7 @@ TEST_F(Bcc, UsedEntryWithoutBoundarySlotStopsAtTheSlotSearch) {
   EXPECT_EQ(run.stop->status, kExitSubscript);
   EXPECT_EQ(run.stop->message,
             "Subscript #2 of the array IARAY has value 7 which is greater than the upper bound of 6");
-  EXPECT_EQ(run.listing, crlf({"1SEGMENT     CL  BOUNDARY CONDITION(MG/L) ",
-                               "   1                        10.00",
+  EXPECT_EQ(run.listing, crlf({"1SEGMENT     CL  BOUNDARY CONDITION(MG/L) ", "   1                        10.00",
                                "   2                        20.00"}));
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/program_fixture.h"
 #include "tests/support/deck_fixture.h"
+#include "tests/support/program_fixture.h"
 #include "tests/transport/network_state.h"
 
 namespace estmod {
@@ -38,8 +38,7 @@ const char* const kSectionHead[] = {
     "",
 };
 
-std::vector<std::string> with_heads(std::vector<std::string> alpha_lines,
-                                    std::vector<std::string> section_lines) {
+std::vector<std::string> with_heads(std::vector<std::string> alpha_lines, std::vector<std::string> section_lines) {
   std::vector<std::string> all(std::begin(kAlphaHead), std::end(kAlphaHead));
   all.insert(all.end(), alpha_lines.begin(), alpha_lines.end());
   all.insert(all.end(), std::begin(kSectionHead), std::end(kSectionHead));
@@ -80,32 +79,23 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SetupInterface,
     ::testing::Values(
         // (0.5 - 1) + 0.1 <= 0: ALPHA 1 - 10/200; 0.05 x 100 - 10 rounds to -4.999999.
-        InterfaceCase{"Outflow100", 2, 100.0f, 1.0f, 100.0f, 2085.583f, 2085.583f, 10.0f, 0.95f,
-                      105.0f, -4.999999f},
-        InterfaceCase{"Inflow100", 2, 100.0f, 1.0f, -100.0f, 2085.583f, 2085.583f, 10.0f, 0.95f,
-                      4.999999f, -105.0f},
+        InterfaceCase{"Outflow100", 2, 100.0f, 1.0f, 100.0f, 2085.583f, 2085.583f, 10.0f, 0.95f, 105.0f, -4.999999f},
+        InterfaceCase{"Inflow100", 2, 100.0f, 1.0f, -100.0f, 2085.583f, 2085.583f, 10.0f, 0.95f, 4.999999f, -105.0f},
         // No exchange: the correction always applies and gives ALPHA 1.
-        InterfaceCase{"NoDispersionOutflow", 2, 100.0f, 0.0f, 100.0f, 2085.583f, 2085.583f, 0.0f,
-                      1.0f, 100.0f, 0.0f},
-        InterfaceCase{"NoDispersionInflow", 2, 100.0f, 0.0f, -100.0f, 2085.583f, 2085.583f, 0.0f,
-                      1.0f, 0.0f, -100.0f},
+        InterfaceCase{"NoDispersionOutflow", 2, 100.0f, 0.0f, 100.0f, 2085.583f, 2085.583f, 0.0f, 1.0f, 100.0f, 0.0f},
+        InterfaceCase{"NoDispersionInflow", 2, 100.0f, 0.0f, -100.0f, 2085.583f, 2085.583f, 0.0f, 1.0f, 0.0f, -100.0f},
         // No flow: ALPHA = XLJ / (XLI + XLJ), no correction.
-        InterfaceCase{"NoFlowUnequalLengths", 2, 100.0f, 1.0f, 0.0f, 3000.0f, 1000.0f,
-                      10.4279146f, 0.25f, 10.4279146f, -10.4279146f},
+        InterfaceCase{"NoFlowUnequalLengths", 2, 100.0f, 1.0f, 0.0f, 3000.0f, 1000.0f, 10.4279146f, 0.25f, 10.4279146f,
+                      -10.4279146f},
         // Only section 1 names a length: ALPHA 0 with Q >= 0, 1 with Q < 0.
-        InterfaceCase{"OnlyOwnLengthNoFlow", 2, 100.0f, 1.0f, 0.0f, 4171.166f, 0.0f, 10.0f, 0.0f,
-                      10.0f, -10.0f},
-        InterfaceCase{"OnlyOwnLengthInflow", 2, 100.0f, 1.0f, -5.0f, 4171.166f, 0.0f, 10.0f, 1.0f,
-                      10.0f, -15.0f},
+        InterfaceCase{"OnlyOwnLengthNoFlow", 2, 100.0f, 1.0f, 0.0f, 4171.166f, 0.0f, 10.0f, 0.0f, 10.0f, -10.0f},
+        InterfaceCase{"OnlyOwnLengthInflow", 2, 100.0f, 1.0f, -5.0f, 4171.166f, 0.0f, 10.0f, 1.0f, 10.0f, -15.0f},
         // Only the neighbour names a length toward section 1.
-        InterfaceCase{"OnlyNeighbourLengthOutflow", 2, 100.0f, 1.0f, 5.0f, 0.0f, 4171.166f, 10.0f,
-                      1.0f, 15.0f, -10.0f},
+        InterfaceCase{"OnlyNeighbourLengthOutflow", 2, 100.0f, 1.0f, 5.0f, 0.0f, 4171.166f, 10.0f, 1.0f, 15.0f, -10.0f},
         // A boundary uses its one length twice and adds to the diagonal only.
-        InterfaceCase{"BoundaryOutflow", 1, 900.0f, 1.0f, 100.0f, 500.0f, 0.0f, 375.404938f, 0.5f,
-                      425.404938f, 0.0f},
+        InterfaceCase{"BoundaryOutflow", 1, 900.0f, 1.0f, 100.0f, 500.0f, 0.0f, 375.404938f, 0.5f, 425.404938f, 0.0f},
         // A ratio EPRIM/|Q| of exactly 0.5 meets (0.5 - 1) + 0.5 <= 0: ALPHA 0.75.
-        InterfaceCase{"BoundaryRatioOneHalf", 1, 100.0f, 1.0f, 20.0f, 2085.583f, 0.0f, 10.0f,
-                      0.75f, 25.0f, 0.0f}),
+        InterfaceCase{"BoundaryRatioOneHalf", 1, 100.0f, 1.0f, 20.0f, 2085.583f, 0.0f, 10.0f, 0.75f, 25.0f, 0.0f}),
     [](const ::testing::TestParamInfo<InterfaceCase>& info) { return info.param.name; });
 
 TEST_F(Setup, TakesTheFirstLengthThatNamesTheNeighbour) {
@@ -146,10 +136,10 @@ TEST_P(SetupTwoSlots, TowardOneNeighbourAddToTheDiagonalAndTheLaterSetsTheOffDia
   EXPECT_EQ(AB(1, 2), c.off_diagonal) << c.q2;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Flows, SetupTwoSlots,
-    ::testing::Values(TwoSlotsCase{0.0f, 30.0f, -20.0f},     // 10 + 20; -20
-                      TwoSlotsCase{-5.0f, 27.5f, -22.5f}));  // (10 + 20) + 0.5 x (-5); 0.5 x (-5) - 20
+INSTANTIATE_TEST_SUITE_P(Flows, SetupTwoSlots,
+                         ::testing::Values(TwoSlotsCase{0.0f, 30.0f, -20.0f},  // 10 + 20; -20
+                                           TwoSlotsCase{-5.0f, 27.5f,
+                                                        -22.5f}));  // (10 + 20) + 0.5 x (-5); 0.5 x (-5) - 20
 
 // The diagonal adds each slot's terms in the order of the rules; the other
 // order rounds differently here. Slot 1 (EPRIM 10, Q 132) leaves 137; the
@@ -175,10 +165,10 @@ TEST_P(SetupDiagonal, AddsTheTermsInTheirOrder) {
   EXPECT_EQ(AB(1, 1), c.diagonal) << c.q;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BoundaryFlows, SetupDiagonal,
-    ::testing::Values(DiagonalCase{1000.0f, 1324.70251f},     // (137 + ALPHA x 1000) + 375.404938
-                      DiagonalCase{-1000.0f, 324.702423f}));  // (137 + 375.404938) + (1 - ALPHA) x (-1000)
+INSTANTIATE_TEST_SUITE_P(BoundaryFlows, SetupDiagonal,
+                         ::testing::Values(DiagonalCase{1000.0f, 1324.70251f},  // (137 + ALPHA x 1000) + 375.404938
+                                           DiagonalCase{-1000.0f,
+                                                        324.702423f}));  // (137 + 375.404938) + (1 - ALPHA) x (-1000)
 
 // Three sections in a chain with boundaries at both ends: both tables, the
 // accumulated rows of AB and the reciprocal depths.
@@ -199,16 +189,14 @@ TEST_F(Setup, ChainWritesBothTablesAndFillsTheMatrix) {
   ASSERT_FALSE(run.stop.has_value());
   EXPECT_EQ(run.cards_read, 0);
   EXPECT_EQ(run.listing,
-            crlf(with_heads(
-                {"  1-  2   10. 0.950    1-  1  375. 0.500    1-  0    0. 0.000    1-  0    0. "
-                 "0.000    1-  0    0. 0.000    1-  0    0. 0.000",
-                 "  2-  1   10. 0.950    2-  3   10. 0.950    2-  0    0. 0.000    2-  0    0. "
-                 "0.000    2-  0    0. 0.000    2-  0    0. 0.000",
-                 "  3-  2   10. 0.950    3-  3  375. 0.500    3-  0    0. 0.000    3-  0    0. "
-                 "0.000    3-  0    0. 0.000    3-  0    0. 0.000"},
-                {"          1     25.00     10.00      6.56",
-                 "          2     15.00     14.96     10.00",
-                 "          3     20.00     22.44      7.00"})));
+            crlf(with_heads({"  1-  2   10. 0.950    1-  1  375. 0.500    1-  0    0. 0.000    1-  0    0. "
+                             "0.000    1-  0    0. 0.000    1-  0    0. 0.000",
+                             "  2-  1   10. 0.950    2-  3   10. 0.950    2-  0    0. 0.000    2-  0    0. "
+                             "0.000    2-  0    0. 0.000    2-  0    0. 0.000",
+                             "  3-  2   10. 0.950    3-  3  375. 0.500    3-  0    0. 0.000    3-  0    0. "
+                             "0.000    3-  0    0. 0.000    3-  0    0. 0.000"},
+                            {"          1     25.00     10.00      6.56", "          2     15.00     14.96     10.00",
+                             "          3     20.00     22.44      7.00"})));
   // Row 1: 0.95 x 100 + 10, then + 375.404938 + 0.5 x (-100).
   EXPECT_EQ(AB(1, 1), 430.404938f);
   EXPECT_EQ(AB(1, 2), -4.999999f);

@@ -22,15 +22,15 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "estmod/cards/files.h"
 #include "estmod/driver/run.h"
-#include "tests/variants/outcome.h"
 #include "tests/support/deck_fixture.h"
+#include "tests/variants/outcome.h"
 
 namespace estmod {
 namespace {
@@ -143,14 +143,14 @@ std::vector<Variant> variants_of(const std::string& text, int cards_read) {
       const char p = poison[k % 3];
       v[static_cast<size_t>(cols[k] - 1)] = p;
       const char* what = p == 'X' ? "letter" : p == '\t' ? "tab" : "NUL";
-      add(std::string(what) + " in column " + std::to_string(cols[k]) + at, with(v),
-          unseen(card, Expect::FieldStop), card, cols[k]);
+      add(std::string(what) + " in column " + std::to_string(cols[k]) + at, with(v), unseen(card, Expect::FieldStop),
+          card, cols[k]);
     }
     if (!cols.empty()) {
       std::string v = c;
       v[static_cast<size_t>(cols[0] - 1)] = 'q';  // an exponent letter without its exponent: "1.q"
-      add("exponent letter alone in column " + std::to_string(cols[0]) + at, with(v),
-          unseen(card, Expect::FieldStop), card, cols[0]);
+      add("exponent letter alone in column " + std::to_string(cols[0]) + at, with(v), unseen(card, Expect::FieldStop),
+          card, cols[0]);
     }
 
     // Every field shifted one column right, or one column left.
@@ -211,8 +211,7 @@ std::vector<Variant> variants_of(const std::string& text, int cards_read) {
   if (out.size() > kMaxVariantsPerDeck) {
     std::vector<Variant> sampled;
     const double step = static_cast<double>(out.size()) / kMaxVariantsPerDeck;
-    for (size_t k = 0; k < kMaxVariantsPerDeck; ++k)
-      sampled.push_back(std::move(out[static_cast<size_t>(k * step)]));
+    for (size_t k = 0; k < kMaxVariantsPerDeck; ++k) sampled.push_back(std::move(out[static_cast<size_t>(k * step)]));
     out = std::move(sampled);
   }
   return out;
@@ -254,9 +253,9 @@ std::string judge(const Variant& v, const Outcome& original, const Outcome& got)
       }
       const auto [card, first, last] = conversion_place(got.err);
       if (card != v.card || first > v.column || last < v.column)
-        return "the conversion stop names card " + std::to_string(card) + ", columns " + std::to_string(first) +
-               "-" + std::to_string(last) + ", the bad character is on card " + std::to_string(v.card) +
-               ", column " + std::to_string(v.column);
+        return "the conversion stop names card " + std::to_string(card) + ", columns " + std::to_string(first) + "-" +
+               std::to_string(last) + ", the bad character is on card " + std::to_string(v.card) + ", column " +
+               std::to_string(v.column);
       return "";
     }
   }
@@ -343,7 +342,8 @@ TEST(DegenerateDecks, AFirstLineThatNeverEndsIsOneCard) {
     int status;
     const char* detail;
   } cases[] = {
-      {std::string(1000000, 'A'), 64, "estmod: card 1, columns 41-43 (number of sections): \"AAA\" is not a number for I3\n"},
+      {std::string(1000000, 'A'), 64,
+       "estmod: card 1, columns 41-43 (number of sections): \"AAA\" is not a number for I3\n"},
       {std::string(1000000, ' '), 24,
        "estmod: the deck ends after card 1; another card was needed: depths of sections (none)\n"},
   };
@@ -421,8 +421,7 @@ TEST(FileProblems, TheBinaryEndsWithStatus2AndADiagnosticNamingTheUnitAndTheFile
          return std::vector<std::string>{"   ", dir + "/a.lst"};
        },
        5, -1},
-      {"no listing name and no console", [&](const std::string&) { return std::vector<std::string>{deck}; }, 6,
-       -1},
+      {"no listing name and no console", [&](const std::string&) { return std::vector<std::string>{deck}; }, 6, -1},
   };
   for (const auto& c : cases) {
     const std::string dir = temp_dir();
@@ -431,9 +430,8 @@ TEST(FileProblems, TheBinaryEndsWithStatus2AndADiagnosticNamingTheUnitAndTheFile
     EXPECT_EQ(r.status, 2) << c.name << "\n" << r.err;
     EXPECT_NE(r.err.find("unit " + std::to_string(c.unit)), std::string::npos) << c.name << "\n" << r.err;
     if (c.named_arg >= 0) {
-      EXPECT_NE(r.err.find(args[static_cast<size_t>(c.named_arg)]), std::string::npos)
-          << c.name << ": file not named\n"
-          << r.err;
+      EXPECT_NE(r.err.find(args[static_cast<size_t>(c.named_arg)]), std::string::npos) << c.name << ": file not named\n"
+                                                                                       << r.err;
     }
     EXPECT_EQ(r.err.find("severe"), std::string::npos) << c.name << ": the deck was run\n" << r.err;
     struct stat st {};
@@ -480,8 +478,8 @@ TEST(FileProblems, TheBinaryWritesTheWholeListingOfAStoppedRun) {
     EXPECT_EQ(r.status, d.status) << r.err;
     const std::string file = read_file(dir + "/deck.lst");
     EXPECT_GT(memory.memory().size(), 3u * Listing::kFlushAt) << "the deck should fill the output buffer several times";
-    EXPECT_TRUE(file == memory.memory())
-        << "listing file of " << file.size() << " bytes, the run wrote " << memory.memory().size();
+    EXPECT_TRUE(file == memory.memory()) << "listing file of " << file.size() << " bytes, the run wrote "
+                                         << memory.memory().size();
   }
 }
 

@@ -14,9 +14,9 @@
 
 #include "estmod/cards/files.h"
 #include "estmod/driver/run.h"
+#include "tests/support/deck_fixture.h"
 #include "tests/variants/outcome.h"
 #include "tests/variants/stretched.h"
-#include "tests/support/deck_fixture.h"
 
 namespace estmod {
 namespace {
@@ -91,8 +91,8 @@ INSTANTIATE_TEST_SUITE_P(Decks, RegressionDeck, ::testing::ValuesIn(regress_deck
                          [](const ::testing::TestParamInfo<std::string>& info) {
                            std::string n = info.param;
                            std::replace_if(
-                               n.begin(), n.end(),
-                               [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+                               n.begin(), n.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
+                               '_');
                            return n;
                          });
 

@@ -14,8 +14,8 @@
 
 #include "estmod/cards/files.h"
 #include "estmod/driver/run.h"
-#include "tests/variants/outcome.h"
 #include "tests/support/deck_fixture.h"
+#include "tests/variants/outcome.h"
 
 namespace estmod {
 namespace {
@@ -31,6 +31,7 @@ struct NumericCase {
 
 // The lines are written out column by column from their field lists.
 const NumericCase kCases[] = {
+    // clang-format off
     {"zero-depth-nan",
      {// "(4X,I7,3F10.2)": the depth is still in feet when the section table is printed
       "    " "      1" "     20.00" "     74.80" "      0.00",
@@ -86,6 +87,7 @@ const NumericCase kCases[] = {
       "  " "    1" "            " "**************", "   " "   1" "   " "**************"},
      nullptr},
 };
+// clang-format on
 
 TEST(NumericalFaults, TheRunGoesOnAndPrintsInfinityNaNOrAsterisks) {
   for (const NumericCase& c : kCases) {
@@ -106,8 +108,7 @@ TEST(NumericalFaults, TheRunGoesOnAndPrintsInfinityNaNOrAsterisks) {
     auto from = lines.begin();
     for (const std::string& want : c.lines) {
       auto found = std::find(from, lines.end(), want);
-      EXPECT_NE(found, lines.end()) << "missing, or out of order:\n[" << want << "]\nlisting:\n"
-                                    << listing.memory();
+      EXPECT_NE(found, lines.end()) << "missing, or out of order:\n[" << want << "]\nlisting:\n" << listing.memory();
       if (found != lines.end()) from = found + 1;
     }
 

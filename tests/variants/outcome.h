@@ -31,16 +31,14 @@ inline long number_after(std::string_view text, std::string_view key, size_t* wh
   return -1;
 }
 
-inline bool starts_with(std::string_view s, std::string_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
-}
+inline bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 }  // namespace detail
 
 // Empty when the outcome is one the program may give for this deck, else what
 // is wrong with it. path is the deck path the run was given.
-inline std::string check_outcome(std::string_view deck, std::string_view path, int status,
-                                 std::string_view listing, std::string_view err) {
+inline std::string check_outcome(std::string_view deck, std::string_view path, int status, std::string_view listing,
+                                 std::string_view err) {
   using detail::number_after;
   const std::vector<std::string_view> cards = Deck::split_cards(deck);
   const long ncards = static_cast<long>(cards.size());
@@ -56,8 +54,7 @@ inline std::string check_outcome(std::string_view deck, std::string_view path, i
   for (size_t i = 0; i < listing.size(); ++i) {
     if (listing[i] != '\n') continue;
     if (i == 0 || listing[i - 1] != '\r') return "a listing line ends in a bare LF";
-    if (i - 1 - start > 127)
-      return "listing line of " + std::to_string(i - 1 - start) + " characters, wider than 127";
+    if (i - 1 - start > 127) return "listing line of " + std::to_string(i - 1 - start) + " characters, wider than 127";
     start = i + 1;
   }
 
@@ -106,8 +103,7 @@ inline std::string check_outcome(std::string_view deck, std::string_view path, i
   }
 
   if (status == 64) {
-    if (err.find(severe + "input conversion error, unit 5, file " + std::string(path) + "\n") ==
-        std::string_view::npos)
+    if (err.find(severe + "input conversion error, unit 5, file " + std::string(path) + "\n") == std::string_view::npos)
       return "no conversion diagnostic naming unit 5 and the deck";
     size_t at = 0;
     const long card = number_after(err, "estmod: card ", &at);
@@ -118,8 +114,7 @@ inline std::string check_outcome(std::string_view deck, std::string_view path, i
     // The named field, as the card holds it (a comma ends a numeric field early),
     // must really be unreadable by the descriptor the diagnostic names.
     size_t d = err.find("is not a number for ");
-    if (d == std::string_view::npos || d + 20 >= err.size())
-      return "the conversion diagnostic names no descriptor";
+    if (d == std::string_view::npos || d + 20 >= err.size()) return "the conversion diagnostic names no descriptor";
     const char kind = err[d + 20];
     std::string_view c = cards[static_cast<size_t>(card - 1)];
     std::string_view field;
@@ -130,8 +125,8 @@ inline std::string check_outcome(std::string_view deck, std::string_view path, i
     float fv = 0.0f;
     const bool readable = kind == 'I' ? read_integer_field(field, iv) : read_real_field(field, 0, fv);
     if (readable)
-      return "the conversion diagnostic points at card " + std::to_string(card) + ", columns " +
-             std::to_string(first) + "-" + std::to_string(last) + ", which read as a number";
+      return "the conversion diagnostic points at card " + std::to_string(card) + ", columns " + std::to_string(first) +
+             "-" + std::to_string(last) + ", which read as a number";
     return "";
   }
 

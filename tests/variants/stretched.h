@@ -38,9 +38,7 @@ inline std::string stretched(const std::string& text, bool long_tail) {
     const size_t end = line_end == std::string::npos ? text.size() : line_end;
     const size_t kept_end = p + cards[i].size();  // before a carriage return that ends the card
     out.append(text, p, kept_end - p);
-    const size_t extra = i == longest            ? 200000 + (h >> 20) % 100000
-                         : cards.size() <= 200 ? (h >> (i % 40)) % 2000
-                                               : 0;
+    const size_t extra = i == longest ? 200000 + (h >> 20) % 100000 : cards.size() <= 200 ? (h >> (i % 40)) % 2000 : 0;
     if (extra > 0) {
       const size_t fill = long_tail ? Deck::kColumns : 80;
       if (cards[i].size() < fill) out.append(fill - cards[i].size(), ' ');

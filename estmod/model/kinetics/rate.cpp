@@ -105,8 +105,10 @@ void Program::read_loads(Table<float, 100>& load, const FieldList& line) {
     if (is_discharger(constituent_of(KRUN), LSEC)) WLOAD = changed_load(WLOAD);
     if (NLOAD == 0) write(kNewPage);
     load(LSEC) = load(LSEC) + WLOAD;
-    if (LSEC > NSEC) notes.loads.add(LSEC, deck().cards_read(), 1);
-    else notes.loaded.add(LSEC);
+    if (LSEC > NSEC)
+      notes.loads.add(LSEC, deck().cards_read(), 1);
+    else
+      notes.loaded.add(LSEC);
     NLOAD = NLOAD + 1;
     write(line, WLOAD, LSEC);
   }

@@ -17,14 +17,14 @@ constexpr const FieldList& kScales = field_list<
     "(//10X,'**SCALE FACTORS**'//10X,'SCALE(1) = ',F10.3,4X,'SCALE(2) = ',F10.3,4X,"
     "'SCALE(3) = ',F10.3,4X,'SCALE(4) = ',F10.3)">;
 constexpr const FieldList& kInterfaceCards = field_list<"(3(3F6.0,I3))">;
-constexpr const FieldList& kZeroSegment = field_list<
-    "(///28X,'ZERO SEGMENT NUMBER IN INTERFACE ',I3,'-',I3,' COMPUTATION DISCONTINUED')">;
+constexpr const FieldList& kZeroSegment =
+    field_list<"(///28X,'ZERO SEGMENT NUMBER IN INTERFACE ',I3,'-',I3,' COMPUTATION DISCONTINUED')">;
 constexpr const FieldList& kInterfaceHead = field_list<
     "('1',2X,'INTERFACE',5X,'AREA',7X,'E',8X,'Q ',2(6X,'INTERFACE',5X,'AREA',9X,'E',7X,'Q')/"
     "4X,'ROW-SEG',4X,'(FT**2)',2X,'(MI**2/D)',2X,'(CFS)',6X,'ROW-SEG',5X,'(FT**2)',2X,"
     "'(MI**2/D)',2X,'(CFS)',5X,'ROW-SEG',5X,'(FT**2)',2X,'(MI**2/D)',2X,'(CFS)')">;
-constexpr const FieldList& kInterfaceLine = field_list<
-    "('   (',I3,'-',I3,')',2X,F8.0,4X,F6.3,F8.1,2(5X,'(',I3,'-',I3,')',2X,F8.0,4X,F6.3,F8.1))">;
+constexpr const FieldList& kInterfaceLine =
+    field_list<"('   (',I3,'-',I3,')',2X,F8.0,4X,F6.3,F8.1,2(5X,'(',I3,'-',I3,')',2X,F8.0,4X,F6.3,F8.1))">;
 constexpr const FieldList& kLengthHead = field_list<
     "('1 CHARAC. LENGTHS OF SEGMENTS (FT) '///' INTERFACE  LENGTH    INTERFACE  LENGTH    "
     "INTERFACE  LENGTH    INTERFACE  LENGTH    INTERFACE  LENGTH    INTERFACE  LENGTH')">;
@@ -157,7 +157,10 @@ void Program::read_sections() {
   In temps(source(), kEightReals, {"temperatures and volumes of section{s} {r}", 0, 0, 1, NSEC, 4});
   // T(2), read before them, decides whether the temperatures after it are used.
   for (int I = 1; I <= NSEC; ++I)
-    temps >> into(T(I), {Field::T, I, 0, I == 2 ? Use::Switch : I > 2 && T(2) == 0.0f ? Use::Uniform : Use::Value}) >>
+    temps >> into(T(I), {Field::T, I, 0,
+                         I == 2                  ? Use::Switch
+                         : I > 2 && T(2) == 0.0f ? Use::Uniform
+                                                 : Use::Value}) >>
         into(VOL(I), Field::VOL, I);
   temps.done();
 

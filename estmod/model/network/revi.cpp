@@ -13,8 +13,8 @@ constexpr const FieldList& kRevisionCard = field_list<"(12F5.0)">;
 constexpr const FieldList& kDispersionHead = field_list<
     "(//50X,'NEW DISPERSIONS'/6X,5('INTERFACE',3X,'E',7X),'INTERFACE',3X,'E'/"
     "15X,5('(MI**2/DAY)',9X),'(MI**2/DAY)'//)">;
-constexpr const FieldList& kFlowHead = field_list<
-    "(//50X,'NEW FLOWS'/7X,6('INTERFACE',4X,'Q',6X)/18X,5('(CFS)',15X),'(CFS)'//)">;
+constexpr const FieldList& kFlowHead =
+    field_list<"(//50X,'NEW FLOWS'/7X,6('INTERFACE',4X,'Q',6X)/18X,5('(CFS)',15X),'(CFS)'//)">;
 constexpr const FieldList& kRevisedLine = field_list<"(3X,6(3X,I4,'-',I3,F9.3))">;
 }  // namespace
 
@@ -26,8 +26,8 @@ void Program::read_set(bool flows) {
   for (int I = 1; I <= NSEC; ++I) {
     if (I % 2 == 1) {
       const int last = I + 1 <= NSEC ? I + 1 : NSEC;
-      In in(source(), kRevisionCard, {flows ? "revised flows of section{s} {r}" : "revised dispersions of section{s} {r}", 0, 0, I,
-                            last, 2});
+      In in(source(), kRevisionCard,
+            {flows ? "revised flows of section{s} {r}" : "revised dispersions of section{s} {r}", 0, 0, I, last, 2});
       for (int M = 1; M <= 12; ++M) {
         const int section = I + (M - 1) / 6;
         const int slot = (M - 1) % 6 + 1;

@@ -61,9 +61,7 @@ Search search_pivot(int NSEC, const Pivots& IPIVO, const Matrix& AC, int& IPR, i
 // are finite or infinite the integer order is the order of the magnitudes
 // (subnormals and both zeros included); every not-a-number lies above the
 // infinity.
-[[gnu::always_inline]] inline uint32_t magnitude(float x) {
-  return std::bit_cast<uint32_t>(x) & 0x7fffffffu;
-}
+[[gnu::always_inline]] inline uint32_t magnitude(float x) { return std::bit_cast<uint32_t>(x) & 0x7fffffffu; }
 constexpr uint32_t kInfinity = 0x7f800000u;
 // The mask of a column not yet pivoted keeps the magnitude; that of a
 // pivoted column is 0, so it never wins a comparison.
@@ -89,8 +87,7 @@ constexpr uint32_t kOpen = 0x7fffffffu;
 // equivalence; the step then returns false and takes the exact scan. Writes
 // IPR and IPC only when it takes an element.
 [[gnu::always_inline]] inline bool search_pivot_finite(const Matrix& AC, int n, const uint32_t* open,
-                                                       const uint32_t* largest, int& IPR, int& IPC,
-                                                       Search& found) {
+                                                       const uint32_t* largest, int& IPR, int& IPC, Search& found) {
   // The mask of a closed row (its column's) is 0, so only open rows count.
   uint32_t best = 0;
   for (int J = 0; J < n; ++J) {
@@ -114,8 +111,7 @@ constexpr uint32_t kOpen = 0x7fffffffu;
 }
 
 // Row L1 less FAC times the pivot row, element by element.
-[[gnu::always_inline]] inline void subtract_row(float* __restrict row,
-                                                const float* __restrict pivot_row, float FAC,
+[[gnu::always_inline]] inline void subtract_row(float* __restrict row, const float* __restrict pivot_row, float FAC,
                                                 int n) {
   for (int L = 0; L < n; ++L) row[L] = row[L] - pivot_row[L] * FAC;
 }
@@ -123,8 +119,7 @@ constexpr uint32_t kOpen = 0x7fffffffu;
 // The same, for a row still open, and its largest magnitude over the open
 // columns as it leaves the row: the search of the next step needs no pass of
 // its own over the matrix.
-[[gnu::always_inline]] inline uint32_t subtract_open_row(float* __restrict row,
-                                                         const float* __restrict pivot_row,
+[[gnu::always_inline]] inline uint32_t subtract_open_row(float* __restrict row, const float* __restrict pivot_row,
                                                          float FAC, const uint32_t* open, int n) {
   uint32_t most = 0;
   for (int L = 0; L < n; ++L) {
@@ -188,7 +183,7 @@ ESTMOD_ELIMINATE_CLONES void divide_rows(Matrix& AC, int n, float divisor) {
 // Steps 1..NSEC of the elimination on the scaled matrix, 1 <= n <= 100.
 // Returns whether every step ran, so that the column interchanges are due.
 ESTMOD_ELIMINATE_CLONES bool eliminate(int n, Matrix& AC, Vector& B, Pivots& IPIVO, Steps& INDEX, Vector& PIVOT,
-                                         int& NOPIV) {
+                                       int& NOPIV) {
   uint32_t open[kOrder];
   for (int K = 0; K < n; ++K) open[K] = kOpen;
   // Per open row, the largest magnitude over the open columns.

@@ -15,10 +15,10 @@ constexpr const FieldList& kDeficitHead = field_list<"('1 SECTION      DEFICIT(M
 // By constituent: chlorides, BOD, deficit.
 constexpr const FieldList* kHeads[3] = {&kChloridesHead, &kBodHead, &kDeficitHead};
 constexpr const FieldList& kResult = field_list<"(3X,I4,3X,F14.3)">;
-constexpr const FieldList& kOxygenHead = field_list<
-    "('1       SECTION   CHLORIDES    TEMPERATURE    DEFICITSATURATION       DO'//)">;
-constexpr const FieldList& kCombinedTitle = field_list<
-    "('1','                     RESULTS FOR COMBINED (CARBONACEOUS AND NITROGENOUS ) RUN'//)">;
+constexpr const FieldList& kOxygenHead =
+    field_list<"('1       SECTION   CHLORIDES    TEMPERATURE    DEFICITSATURATION       DO'//)">;
+constexpr const FieldList& kCombinedTitle =
+    field_list<"('1','                     RESULTS FOR COMBINED (CARBONACEOUS AND NITROGENOUS ) RUN'//)">;
 constexpr const FieldList& kCombinedHead = field_list<
     "('        SECTION   CHLORIDES    TEMPERATURE    DEFICITSATURATION       DO'/19X,"
     "'(MG/L)          (C)         (MG/L)   (MG/L)       (MG/L)')">;

@@ -47,8 +47,7 @@ void Program::boundary_forcing(int I, int K) {
   const float Q = ARRAY(I, 3 * J);
   EPRIM(J) = ((AREA * E) * kExchangeMgd) / (length + length);
   ALPHA(J) = 0.5f;
-  if (Q != 0.0f && EPRIM(J) / std::fabs(Q) - 0.5f < 0.0f)
-    ALPHA(J) = 1.0f - EPRIM(J) / (2.0f * std::fabs(Q));
+  if (Q != 0.0f && EPRIM(J) / std::fabs(Q) - 0.5f < 0.0f) ALPHA(J) = 1.0f - EPRIM(J) / (2.0f * std::fabs(Q));
   if (Q >= 0.0f)
     FRCBC(I) = (kPounds * BC(K)) * (EPRIM(J) - (1.0f - ALPHA(J)) * Q);
   else

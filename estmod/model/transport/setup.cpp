@@ -12,17 +12,17 @@
 namespace estmod {
 namespace {
 
-constexpr const FieldList& kAlphaHead = field_list<
-    "('1',49X,'VALUES OF ALPHA AND EPRIM'///6(' INTRFC EPRIM ALPHA  ')/6(8X,'(MGD)',8X)//)">;
-constexpr const FieldList& kMissing = field_list<
-    "(///10X,'SEGMENT (',I3,'-',I3,') IS A BOUNDARY - BUT NO LENGTH WAS SPECIFIED')">;
+constexpr const FieldList& kAlphaHead =
+    field_list<"('1',49X,'VALUES OF ALPHA AND EPRIM'///6(' INTRFC EPRIM ALPHA  ')/6(8X,'(MGD)',8X)//)">;
+constexpr const FieldList& kMissing =
+    field_list<"(///10X,'SEGMENT (',I3,'-',I3,') IS A BOUNDARY - BUT NO LENGTH WAS SPECIFIED')">;
 constexpr const FieldList& kAlphaLine = field_list<"(6(I3,'-',I3,F6.0,F6.3,2X))">;
 constexpr const FieldList& kEmptyLine = field_list<"(1X)">;
-constexpr const FieldList& kSectionHead = field_list<
-    "('1',3X,'SECTION TEMPERATURE  VOLUME     DEPTH'/15X,'(C)    (10**6GAL)    (FT)'//)">;
+constexpr const FieldList& kSectionHead =
+    field_list<"('1',3X,'SECTION TEMPERATURE  VOLUME     DEPTH'/15X,'(C)    (10**6GAL)    (FT)'//)">;
 constexpr const FieldList& kSectionLine = field_list<"(4X,I7,3F10.2)">;
-constexpr const FieldList& kTerminating = field_list<
-    "(//10X,'PROGRAM TERMINATING DUE TO ',I3,' BOUNDARY CONDITIONS WITH MISSING LENGTHS')">;
+constexpr const FieldList& kTerminating =
+    field_list<"(//10X,'PROGRAM TERMINATING DUE TO ',I3,' BOUNDARY CONDITIONS WITH MISSING LENGTHS')">;
 
 constexpr int kLinesPerBreak = 54;
 
@@ -70,7 +70,9 @@ void Program::matrix_terms(int I, int K, int J) {
 void Program::SETUP() {
   write(kAlphaHead);
   int NMISS = 0;
-  struct { int section = 0, slot = 0, toward = 0; } first;  // the first slot without lengths
+  struct {
+    int section = 0, slot = 0, toward = 0;
+  } first;  // the first slot without lengths
   int LINE = 0;
   for (int I = 1; I <= NSEC; ++I) {
     for (int K = 1; K <= NSEC; ++K) AB(I, K) = 0.0f;

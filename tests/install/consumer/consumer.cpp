@@ -34,15 +34,15 @@ int main(int argc, char** argv) {
   // SIGPIPE, which the command line replaces by ignoring it.
   umask(0037);
   signal(SIGPIPE, SIG_DFL);
-  struct sigaction before{};
+  struct sigaction before {};
   sigaction(SIGPIPE, nullptr, &before);
 
   const estmod::Result r = estmod::run(text.str(), argv[1]);
 
-  struct sigaction after{};
+  struct sigaction after {};
   sigaction(SIGPIPE, nullptr, &after);
-  const bool kept = current_umask() == 0037 && after.sa_handler == before.sa_handler &&
-                    after.sa_flags == before.sa_flags;
+  const bool kept =
+      current_umask() == 0037 && after.sa_handler == before.sa_handler && after.sa_flags == before.sa_flags;
   std::cout << "status " << estmod::exit_status(r.status) << ", " << r.runs.size() << " runs, " << r.listing.size()
             << " listing bytes; umask and SIGPIPE " << (kept ? "as they were" : "changed by the run");
   std::string why;
