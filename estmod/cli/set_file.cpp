@@ -6,45 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
+#include "estmod/cards/change_rows.h"
+#include "estmod/cards/csv_table.h"
+
 namespace estmod {
-namespace {
-
-// The fields of one CSV line; a field in double quotes may hold commas, and
-// "" stands for one quote.
-std::vector<std::string> csv_fields(const std::string& line) {
-  std::vector<std::string> out(1);
-  bool quoted = false;
-  for (size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-        out.back() += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        out.back() += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      out.emplace_back();
-    } else if (c != '\r') {
-      out.back() += c;
-    }
-  }
-  for (std::string& f : out) {
-    while (!f.empty() && (f.front() == ' ' || f.front() == '\t')) f.erase(f.begin());
-    while (!f.empty() && (f.back() == ' ' || f.back() == '\t')) f.pop_back();
-  }
-  return out;
-}
-
-}  // namespace
 
 std::optional<std::string> whole_file(const std::string& path, std::string& err) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -83,50 +53,27 @@ std::optional<Changes> read_set_file(const std::string& path, std::string& err) 
     err += head + " cannot be read: " + why + "\n";
     return std::nullopt;
   }
-  enum Column { FieldName, Sections, Run, Slot, Value, Factor, Columns };
-  constexpr const char* kNames[Columns] = {"field", "sections", "run", "slot", "value", "factor"};
-  int at[Columns];
-  for (int& a : at) a = -1;
+  constexpr std::string_view kColumns[] = {"field", "sections", "run", "slot", "value", "factor"};
+  std::optional<CsvTable> table = CsvTable::parse(*text, kColumns, why);
+  if (!table) {
+    err += head + ", " + why + "\n";
+    return std::nullopt;
+  }
   Changes changes;
-  size_t start = 0;
-  bool header = true;
-  for (int number = 1; start < text->size(); ++number) {
-    size_t end = text->find('\n', start);
-    if (end == std::string::npos) end = text->size();
-    const std::vector<std::string> f = csv_fields(text->substr(start, end - start));
-    start = end + 1;
-    const std::string where = head + ", line " + std::to_string(number) + ": ";
-    if (f.size() == 1 && f[0].empty()) continue;
-    if (header) {
-      header = false;
-      for (size_t i = 0; i < f.size(); ++i) {
-        for (int c = 0; c < Columns; ++c)
-          if (f[i] == kNames[c]) {
-            if (at[c] >= 0) {
-              err += where + "the column '" + f[i] + "' is named twice\n";
-              return std::nullopt;
-            }
-            at[c] = static_cast<int>(i);
-          }
-      }
-      if (at[FieldName] < 0 || (at[Value] < 0) == (at[Factor] < 0)) {
-        err += where + "the header needs the column field and one of the columns value and factor\n";
-        return std::nullopt;
-      }
-      continue;
-    }
-    auto cell = [&f, &at](Column c) {
-      return at[c] >= 0 && static_cast<size_t>(at[c]) < f.size() ? f[static_cast<size_t>(at[c])] : std::string();
-    };
-    std::string change = cell(FieldName);
-    const std::string sections = cell(Sections), slot = cell(Slot), run = cell(Run);
-    if (!sections.empty() || !slot.empty())
-      change += "(" + (sections.empty() ? std::string("*") : sections) + (slot.empty() ? "" : "," + slot) + ")";
-    if (!run.empty()) change += "@" + run;
-    change += "=" + std::string(at[Factor] >= 0 ? "*" : "") + cell(at[Factor] >= 0 ? Factor : Value);
+  if (table->header_line() == 0) return changes;
+  const ChangeColumns columns(*table);
+  const int value = table->column("value"), factor = table->column("factor");
+  if (columns.field < 0 || (value < 0) == (factor < 0)) {
+    err += head + ", line " + std::to_string(table->header_line()) +
+           ": the header needs the column field and one of the columns value and factor\n";
+    return std::nullopt;
+  }
+  for (const CsvTable::Row& row : table->rows()) {
+    const std::string change =
+        columns.change_text(row, factor >= 0 ? "*" : "", table->cell(row, std::max(value, factor)));
     std::optional<Change> c = parse_change(change, why);
     if (!c) {
-      err += where + "the change '" + change + "': " + why + "\n";
+      err += head + ", line " + std::to_string(row.line) + ": the change '" + change + "': " + why + "\n";
       return std::nullopt;
     }
     changes.push_back(std::move(*c));
