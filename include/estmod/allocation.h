@@ -44,12 +44,17 @@ struct DischargerAllocation {
 };
 
 struct Allocation {
-  // The deck's own run, without a listing: its status and diagnostics. An
-  // allocation is made only from a deck that ends normally.
-  Status status = Status::Normal;  // the own run's; or, when a run made for the allocation
-                                   // failed (cards too many to hold, a changed run that stopped), that failure's
+  // The deck's own run, without a listing: its status and diagnostics, as the
+  // program's. An allocation is made only from a deck that ends normally; when
+  // a run made for it fails (cards too many to hold, a changed run that
+  // stops), status is that failure's and diagnostics end with why.
+  Status status = Status::Normal;
   std::string diagnostics;
-  std::string impossible;           // why no allocation was made; empty when it was made
+  // Why no allocation was made, as the report says it; empty when it was made.
+  // Without an allocation the factor, removal and loading capacity are NaN,
+  // nothing is binding, there is no proving run, and each discharger gives its
+  // card, run, section and current load only (its loads NaN).
+  std::string impossible;
   float target = 0.0f;              // mg/L
   int runs = 0;                     // runs of the deck made for the allocation
   std::vector<OxygenTable> before;  // the tables of the deck as punched

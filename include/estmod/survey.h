@@ -30,8 +30,8 @@ struct SectionFit {
   double mean = 0.0;    // mg/L
   double lowest = 0.0;
   double highest = 0.0;
-  float model = 0.0f;     // the run's value at the section
-  double residual = 0.0;  // model minus observed mean
+  float model = 0.0f;     // the run's value at the section; 0 when the quantity is not held
+  double residual = 0.0;  // model minus observed mean; NaN when the quantity is not held
 };
 
 struct QuantityFit {
@@ -39,7 +39,7 @@ struct QuantityFit {
   int run = 0;                       // the run held against; 0 when no run computed the quantity
   long long rows = 0;                // observations of the quantity, used or not
   long long observations = 0;        // those of the deck's sections
-  std::vector<SectionFit> sections;  // ascending; residuals only when held
+  std::vector<SectionFit> sections;  // the deck's sections observed, ascending
   bool held = false;                 // a run, and sections observed: the statistics below
   double mean_error = 0.0;           // mg/L, model minus observed mean, averaged
   double mean_absolute_error = 0.0;

@@ -298,6 +298,8 @@ TEST(LibrarySurveyFit, RefusesWhatIsNoSurveyAndWarnsOfSectionsTheDeckLacks) {
   EXPECT_EQ(f.quantities[0].sections[0].residual, static_cast<double>(f.quantities[0].sections[0].model) - 1.0);
   EXPECT_FALSE(f.quantities[1].held);
   EXPECT_EQ(f.quantities[1].run, 0);
+  ASSERT_EQ(f.quantities[1].sections.size(), 1u);
+  EXPECT_TRUE(std::isnan(f.quantities[1].sections[0].residual));
 }
 
 }  // namespace
