@@ -344,6 +344,22 @@ std::unique_ptr<Survey> Survey::parse(std::string_view text, const std::string& 
   return s;
 }
 
+std::unique_ptr<Survey> Survey::of_rows(const std::vector<Row>& rows, const std::string& name, std::string& err) {
+  auto s = std::make_unique<Survey>();
+  s->name_ = name;
+  long long line = 0;
+  for (const Row& r : rows) {
+    ++line;
+    if (!std::isfinite(r.value) || std::fabs(r.value) > std::numeric_limits<float>::max()) {
+      err += "estmod: the survey " + quoted(name) + " line " + std::to_string(line) +
+             ": the value is not a finite number within the model's single precision (at most 3.4e38 in magnitude)\n";
+      return nullptr;
+    }
+    s->add(r.quantity, r.section, r.value, line);
+  }
+  return s;
+}
+
 Survey::~Survey() {
   if (held_fd_ >= 0) ::close(held_fd_);
 }

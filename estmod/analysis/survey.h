@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "estmod/report/observed.h"
 #include "estmod/results.h"
@@ -44,6 +45,16 @@ class Survey {
   // The text is taken `chunk` bytes at a time, as a file is read.
   static std::unique_ptr<Survey> parse(std::string_view text, const std::string& name, std::string& err,
                                        size_t chunk = std::string_view::npos);
+
+  // The same from rows given as data: row k (from 0) stands for line k + 1 in
+  // the diagnostics. Null, with the diagnostic, for a value that is not a
+  // finite number or is past single precision.
+  struct Row {
+    report::Observable quantity = report::Observable::Chlorides;
+    long long section = 0;
+    double value = 0.0;
+  };
+  static std::unique_ptr<Survey> of_rows(const std::vector<Row>& rows, const std::string& name, std::string& err);
 
   const std::string& name() const { return name_; }
   // The file's identity, so that no output may be the survey; regular false

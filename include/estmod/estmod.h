@@ -21,8 +21,9 @@ struct RunOptions {
   bool quiet = false;   // no warnings in the diagnostics, as --quiet
   bool listing = true;  // false: no listing is kept (Result::listing is empty) and
                         // none is formatted; every other part of the result is the same
-  LoadChanges loads;    // the load of each load card of the BOD runs, in deck order; none
-                        // (or a list that ends before the card): the card's own
+  LoadChanges loads;    // deprecated: the load of each load card of the BOD runs, in deck
+                        // order; none (or a list that ends before the card): the card's own.
+                        // A load by card number is a change: load_change(card, load)
   Changes changes;      // fields of the deck changed as they are read (estmod/change.h); a
                         // change that cannot be made gives Status::Files and no run
   bool inputs = false;  // true: Result::inputs lists the deck's inputs

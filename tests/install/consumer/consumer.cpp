@@ -2,7 +2,9 @@
 // the size of its listing, and whether the run left the process's umask and
 // SIGPIPE disposition as they were: a library must not change either; then
 // whether halving every rate of the first rate cards lowers the lowest
-// dissolved oxygen, through a change and the lowest-DO helper.
+// dissolved oxygen, through a change and the lowest-DO helper. Given an
+// allocating deck and a survey of the first deck too, it prints the
+// allocation's loads by card and the survey's fit, as CSV lines.
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -10,8 +12,11 @@
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <string>
 
+#include "estmod/allocation.h"
 #include "estmod/estmod.h"
+#include "estmod/survey.h"
 
 namespace {
 
@@ -22,13 +27,37 @@ mode_t current_umask() {
   return m;
 }
 
+std::string read(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The figures of the allocation of deck against 5 + 0.4 mg/L, and of the fit
+// of result to the survey: one CSV line each.
+void analyses(const char* deck, const estmod::Result& result, const char* survey) {
+  const estmod::Allocation a = estmod::allocate(read(deck), deck, {5.0f, 0.4f});
+  std::cout.precision(9);
+  for (const estmod::DischargerAllocation& d : a.dischargers)
+    std::cout << "allocation," << d.card << "," << d.run << "," << d.section << "," << d.allowed_load << ","
+              << d.capacity_alone << "\n";
+  if (a.lowest_after)
+    std::cout << "lowest," << a.lowest_after->run << "," << a.lowest_after->section << "," << a.lowest_after->oxygen
+              << "\n";
+  const char* names[] = {"chlorides", "BOD", "nitrogenous BOD", "deficit", "dissolved oxygen"};
+  const estmod::SurveyFitRecord fit = estmod::fit_survey_csv(result, read(survey), survey);
+  for (const estmod::QuantityFit& q : fit.quantities)
+    std::cout << "fit," << names[static_cast<int>(q.quantity)] << "," << q.run << "," << q.root_mean_square_error << ","
+              << q.mean_error << "\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
-  std::ifstream in(argv[1], std::ios::binary);
+  if (argc != 2 && argc != 4) return 2;
   std::stringstream text;
-  text << in.rdbuf();
+  text << read(argv[1]);
 
   // A mask the command line would never set, and the default disposition of
   // SIGPIPE, which the command line replaces by ignoring it.
@@ -52,5 +81,6 @@ int main(int argc, char** argv) {
   const std::optional<estmod::LowestOxygen> after_low = estmod::lowest_oxygen(estmod::run(text.str(), argv[1], halved));
   const bool lower = before_low && after_low && after_low->oxygen < before_low->oxygen;
   std::cout << "; KA(*)@*=*0.5 " << (lower ? "lowers" : "does not lower") << " the lowest DO\n";
+  if (argc == 4) analyses(argv[2], r, argv[3]);
   return 0;
 }
