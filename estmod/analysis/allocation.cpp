@@ -92,6 +92,7 @@ class Planner {
     // The reserve for growth comes off the capacity before it is shared out:
     // every load times the factor less the reserve, proved by a run of its own.
     a_.reserve = reserve;
+    if (reserve > 0.0) a_.unreserved = a_.allowed;
     if (reserve > 0.0 && !prove(a_.factor * (1.0 - reserve), 0.0, Z)) return false;
     a_.lowest_after = lowest(a_.after);
     for (Place& p : a_.binding) p.oxygen = a_.after[p.table].rows[static_cast<size_t>(p.section - 1)].oxygen;
@@ -340,6 +341,7 @@ Allocation allocate(const std::vector<Discharger>& dischargers, const Tables& be
   if (!plan.equal_percent(keep.reserve) || !plan.capacities_alone() ||
       !at_standard(dischargers, keep, runs, punch, a)) {
     a.allowed.clear();
+    a.unreserved.clear();
     a.alone.clear();
     a.binding.clear();
     a.after.clear();

@@ -80,6 +80,7 @@ struct Allocation {
   // point sources: the allowed loads sum to loading_capacity less the reserve.
   double reserve = 0.0;               // the fraction of loading_capacity kept for growth, as asked
   double capacity_at_standard = 0.0;  // the loading capacity against the standard alone
+  std::vector<float> unreserved;      // with a reserve kept: the allowed loads before it, per card
   std::vector<Place> binding;         // where the target limits the factor
   std::vector<OxygenTable> after;     // the run with the allowed loads
                                       // (NotReachable: with no discharger load)

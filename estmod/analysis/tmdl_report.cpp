@@ -131,8 +131,8 @@ std::string bod_basis(const Background& b) {
       s += (k ? ", " : "") + formatted("%.4g", b.fl[k].value) + " (run " + std::to_string(b.fl[k].run) + ")";
   }
   return s +
-         ";\n  from five-day BOD, ultimate BOD = BOD5 / (1 - exp(-5 k1)), k1 the five-day test's rate at 20 C, per "
-         "day\n";
+         ";\n  from five-day BOD, ultimate BOD = BOD5 / (1 - exp(-5 k1)), k1 the bottle rate at 20 C, per day to base "
+         "e\n";
 }
 
 std::string tmdl_table(const Allocation& a, float standard, const Background& b) {

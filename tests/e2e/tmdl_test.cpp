@@ -24,13 +24,15 @@ struct Made {
   std::string report;
 };
 
-// The allocation of the deck against standard + margin, with --reserve PCT when reserve is given.
+// The allocation of the deck against standard + margin, with --reserve PCT
+// when reserve is given, and the options in more.
 Made allocate(const std::string& deck, const std::string& standard, const std::string& margin,
-              const std::optional<std::string>& reserve = std::nullopt) {
+              const std::optional<std::string>& reserve = std::nullopt, const std::vector<std::string>& more = {}) {
   const std::string dir = temp_dir();
   std::vector<std::string> args = {"--standard", standard,         "--margin", margin,
                                    "--allocate", dir + "/r.alloc", "--csv",    dir + "/r.csv"};
   if (reserve) args.insert(args.end(), {"--reserve", *reserve});
+  args.insert(args.end(), more.begin(), more.end());
   args.insert(args.end(), {deck, dir + "/r.lst"});
   Made m;
   m.p = run_binary(args);
@@ -138,6 +140,23 @@ TEST(Tmdl, TheReserveSharesOutTheRestByTheSamePercent) {
   EXPECT_NE(whole.report.find("reserve for growth: none kept"), std::string::npos);
   // --reserve 0 keeps nothing: the report as without it.
   EXPECT_TRUE(allocate(kNitrogen, "5", "0.4", "0").report == whole.report);
+}
+
+// The least-cost allocation keeps no reserve: it is compared with the
+// equal-percent removal before the reserve, whatever --reserve says.
+TEST(Tmdl, TheLeastCostIsComparedWithTheLoadsBeforeTheReserve) {
+  if (!ESTMOD_LEAST_COST) GTEST_SKIP() << "built without the least-cost allocation";
+  const std::string dir = temp_dir();
+  write_file(dir + "/costs.csv", "card,cost\n39,2\n40,1\n54,1.5\n55,1\n");
+  const std::vector<std::string> costs = {"--costs", dir + "/costs.csv"};
+  const Made whole = allocate(kNitrogen, "5", "0.4", std::nullopt, costs);
+  const Made kept = allocate(kNitrogen, "5", "0.4", "20", costs);
+  ASSERT_EQ(whole.p.status, 0) << whole.p.err;
+  ASSERT_EQ(kept.p.status, 0) << kept.p.err;
+  EXPECT_EQ(value(kept, "equal-percent cost"), value(whole, "equal-percent cost"));
+  EXPECT_EQ(value(kept, "least-cost cost"), value(whole, "least-cost cost"));
+  EXPECT_EQ(every(kept, "least-cost allowed load"), every(whole, "least-cost allowed load"));
+  EXPECT_NE(every(kept, "allowed load"), every(whole, "allowed load"));
 }
 
 // The nitrogen deck with its run-3 boundary list out of order (section 8
