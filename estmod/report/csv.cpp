@@ -92,8 +92,8 @@ bool csv_row(std::string_view line) {
                                  "background oxygen term",
                                  "background benthal demand"})) &&
          one_of(f[4], {"mg/L", "C", "lb/day", "%", "", "cost", "cost per 0.1 mg/L", "mg/L/day", "g/m2/day"}) &&
-         !f[5].empty() &&
-         end == f[5].data() + f[5].size() && (ec == std::errc() || ec == std::errc::result_out_of_range);
+         !f[5].empty() && end == f[5].data() + f[5].size() &&
+         (ec == std::errc() || ec == std::errc::result_out_of_range);
 }
 
 }  // namespace
