@@ -60,11 +60,9 @@ void per_section(std::string& s, const Background& b) {
   std::map<std::pair<int, FixedKind>, std::pair<int, std::pair<float, float>>> spread;  // count, least, most
   for (const Fixed& f : b.fixed) {
     if (f.kind != FixedKind::OxygenTerm && f.kind != FixedKind::Benthal) continue;
-    auto [at, fresh] = spread.try_emplace({f.run, f.kind}, 0, std::pair{f.value, f.value});
-    auto& [count, range] = at->second;
+    auto& [count, range] = spread.try_emplace({f.run, f.kind}, 0, std::pair{f.value, f.value}).first->second;
     ++count;
     range = {std::fmin(range.first, f.value), std::fmax(range.second, f.value)};
-    (void)fresh;
   }
   for (const auto& [key, value] : spread) {
     const auto& [count, range] = value;
