@@ -52,7 +52,7 @@ class Planner {
     return true;
   }
 
-  bool equal_percent() {
+  bool equal_percent(double reserve = 0.0) {
     std::vector<double> Z;
     Tables zero_tables;
     if (!trial(std::vector<float>(d_.size(), 0.0f), Z, &zero_tables)) return false;
@@ -86,26 +86,36 @@ class Planner {
     }
     for (size_t e = 0; e < Z.size(); ++e)
       if (bound[e] <= factor + kTie * (factor > 1.0 ? factor : 1.0)) a_.binding.push_back(place_of(a_.before, e));
-    // The factor steps down until the run at the punched loads meets the
-    // target; with no discharger load it does, so the steps end. Loads that
-    // meet it as punched step down no further than to themselves first.
+    if (!prove(factor, meets_as_punched_ ? std::min(1.0, factor) : 0.0, Z)) return false;
+    a_.loading_capacity = 0.0;
+    for (float x : a_.allowed) a_.loading_capacity += x;
+    // The reserve for growth comes off the capacity before it is shared out:
+    // every load times the factor less the reserve, proved by a run of its own.
+    a_.reserve = reserve;
+    if (reserve > 0.0) a_.unreserved = a_.allowed;
+    if (reserve > 0.0 && !prove(a_.factor * (1.0 - reserve), 0.0, Z)) return false;
+    a_.lowest_after = lowest(a_.after);
+    for (Place& p : a_.binding) p.oxygen = a_.after[p.table].rows[static_cast<size_t>(p.section - 1)].oxygen;
+    return true;
+  }
+
+  // Every load times factor, the factor stepped down until the run at the
+  // punched loads meets the target; with no discharger load it does, so the
+  // steps end. Loads that meet it as punched step down no further than to
+  // floor first. Z: the DO of every entry with no discharger load.
+  bool prove(double factor, double floor, const std::vector<double>& Z) {
     std::vector<double> after;
-    double step = 0.0, floor = meets_as_punched_ ? std::min(1.0, factor) : 0.0;
+    double step = 0.0;
     for (;;) {
       a_.factor = factor;
       a_.allowed = punched(factor);
       if (!trial(a_.allowed, after, &a_.after)) return false;
       const size_t e = lowest_entry(after);
-      if (after[e] >= target_ || factor == 0.0) break;
+      if (after[e] >= target_ || factor == 0.0) return true;
       if (factor == floor) floor = 0.0;
       factor = step_down(factor, floor, (target_ - after[e]) / (Z[e] - A_[e]), step,
                          [&](double f) { return punched(f) == a_.allowed; });
     }
-    a_.loading_capacity = 0.0;
-    for (float x : a_.allowed) a_.loading_capacity += x;
-    a_.lowest_after = lowest(a_.after);
-    for (Place& p : a_.binding) p.oxygen = a_.after[p.table].rows[static_cast<size_t>(p.section - 1)].oxygen;
-    return true;
   }
 
   // Cards of one run and section respond alike per pound: one run learns them all.
@@ -217,6 +227,29 @@ class Planner {
   bool meets_as_punched_ = false;  // the deck's own run meets the target
 };
 
+// The loading capacity against the standard alone, for the margin of
+// safety: an equal-percent removal of its own, made only where a margin
+// lies between the standard and the target. False, with a's reason and
+// status, when a run of it could not be repeated.
+bool at_standard(const std::vector<Discharger>& d, const Keep& keep, DeckRuns& runs, const Punch& punch,
+                 Allocation& a) {
+  a.capacity_at_standard = a.loading_capacity;
+  if (a.common != Bound::Limit || !keep.standard || !(*keep.standard < a.target)) return true;
+  Allocation s;
+  s.target = *keep.standard;
+  s.before = a.before;
+  const bool made = Planner(d, s.target, runs, punch, s).equal_percent();
+  a.runs += s.runs;
+  if (!made) {
+    a.impossible = s.impossible;
+    a.status = s.status;
+    return false;
+  }
+  // Below the target a limit stays a limit: the deck with no discharger load meets both.
+  a.capacity_at_standard = s.common == Bound::Limit ? s.loading_capacity : std::numeric_limits<double>::quiet_NaN();
+  return true;
+}
+
 }  // namespace
 
 std::vector<double> profile(const Tables& tables) {
@@ -287,7 +320,7 @@ Place lowest(const Tables& tables) {
 }
 
 Allocation allocate(const std::vector<Discharger>& dischargers, const Tables& before, float target, DeckRuns& runs,
-                    const Punch& punch) {
+                    const Punch& punch, const Keep& keep) {
   Allocation a;
   a.target = target;
   a.before = before;
@@ -305,8 +338,10 @@ Allocation allocate(const std::vector<Discharger>& dischargers, const Tables& be
     return a;
   }
   Planner plan(dischargers, target, runs, punch, a);
-  if (!plan.equal_percent() || !plan.capacities_alone()) {
+  if (!plan.equal_percent(keep.reserve) || !plan.capacities_alone() ||
+      !at_standard(dischargers, keep, runs, punch, a)) {
     a.allowed.clear();
+    a.unreserved.clear();
     a.alone.clear();
     a.binding.clear();
     a.after.clear();

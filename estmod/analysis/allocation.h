@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,13 +72,18 @@ struct Allocation {
 
   // Equal-percent removal: every load times factor.
   Bound common = Bound::Limit;
-  double factor = 1.0;         // below 1: a removal of (1 - factor); above: headroom
-  Place without;               // NotReachable: the lowest DO with no discharger load
-  std::vector<float> allowed;  // per card, as the rewritten card reads it
-  double loading_capacity = 0.0;
-  std::vector<Place> binding;      // where the target limits the factor
-  std::vector<OxygenTable> after;  // the run with the allowed loads
-                                   // (NotReachable: with no discharger load)
+  double factor = 1.0;            // below 1: a removal of (1 - factor); above: headroom
+  Place without;                  // NotReachable: the lowest DO with no discharger load
+  std::vector<float> allowed;     // per card, as the rewritten card reads it
+  double loading_capacity = 0.0;  // the sum of the allowed loads before a reserve is kept back
+  // The parts of the total maximum daily load (Limit), lb/day of BOD at the
+  // point sources: the allowed loads sum to loading_capacity less the reserve.
+  double reserve = 0.0;               // the fraction of loading_capacity kept for growth, as asked
+  double capacity_at_standard = 0.0;  // the loading capacity against the standard alone
+  std::vector<float> unreserved;      // with a reserve kept: the allowed loads before it, per card
+  std::vector<Place> binding;         // where the target limits the factor
+  std::vector<OxygenTable> after;     // the run with the allowed loads
+                                      // (NotReachable: with no discharger load)
   Place lowest_after;
 
   std::vector<Alone> alone;  // per card
@@ -88,10 +94,20 @@ struct Allocation {
   std::vector<std::vector<double>> response;
 };
 
+// What the equal-percent removal keeps back from the point sources: a
+// fraction of their capacity reserved for growth before the rest is shared
+// out, and the standard alone (below the target by the margin of safety),
+// whose capacity less the target's is that margin in lb/day. No standard:
+// the target's own, a margin of 0.
+struct Keep {
+  double reserve = 0.0;
+  std::optional<float> standard;
+};
+
 // The allocation of the dischargers against target (mg/L). before: the
 // tables of the deck as punched, already run.
 Allocation allocate(const std::vector<Discharger>& dischargers, const std::vector<OxygenTable>& before, float target,
-                    DeckRuns& runs, const Punch& punch);
+                    DeckRuns& runs, const Punch& punch, const Keep& keep = {});
 
 // One run of the deck with the loads, its tables in `tables`; false, with
 // why no allocation can go on and the exit status that gives, when it gave

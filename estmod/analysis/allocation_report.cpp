@@ -7,18 +7,14 @@
 #include <cstdio>
 #include <tuple>
 
+#include "estmod/analysis/figures.h"
+#include "estmod/analysis/tmdl_report.h"
 #include "estmod/report/csv.h"
 
 namespace estmod::analysis {
 namespace {
 
-std::string fmt(const char* f, double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, f, v);
-  return text;
-}
-
-std::string mg(double v) { return fmt("%.4f", v) + " mg/L"; }
+std::string mg(double v) { return formatted("%.4f", v) + " mg/L"; }
 
 std::string trimmed(const std::string& s) {
   const size_t a = s.find_first_not_of(' ');
@@ -56,8 +52,8 @@ std::string saturated_sections(const Allocation& a, const Saturated& sat) {
     if (tables.empty() || tables.back() != table) tables.push_back(table);
   std::string s = std::to_string(sat.rows.size()) + (sat.rows.size() == 1 ? " section of " : " sections of ");
   s += tables.size() == 1 ? table_name(a.after[tables.front()]) : std::to_string(tables.size()) + " tables";
-  const std::string range =
-      sat.least == sat.most ? fmt("%.4f", sat.least) : fmt("%.4f", sat.least) + " to " + fmt("%.4f", sat.most);
+  const std::string range = sat.least == sat.most ? formatted("%.4f", sat.least)
+                                                  : formatted("%.4f", sat.least) + " to " + formatted("%.4f", sat.most);
   return s + " (" + range + " mg/L)";
 }
 
@@ -86,7 +82,7 @@ class Writer {
   std::string distance(float oxygen) const {
     const double d = static_cast<double>(oxygen) - static_cast<double>(a_.target);
     if (d == 0.0) return "exactly at the target";
-    return fmt("%.3g", std::fabs(d)) + " mg/L " + (d > 0 ? "above" : "below") + " the target";
+    return formatted("%.3g", std::fabs(d)) + " mg/L " + (d > 0 ? "above" : "below") + " the target";
   }
 
   void equal_percent(std::string& s) const {
@@ -107,12 +103,13 @@ class Writer {
         break;
     }
     if (a_.factor < 1.0) {
-      s += "  every discharger's load cut by " + fmt("%.4f", (1.0 - a_.factor) * 100.0) + " %\n";
+      s += "  every discharger's load cut by " + formatted("%.4f", (1.0 - a_.factor) * 100.0) + " %\n";
     } else {
       s += "  removal 0 %: the loads already meet the target; headroom: they could all grow by a factor of " +
-           fmt("%.6f", a_.factor) + "\n";
+           formatted("%.6f", a_.factor) + "\n";
     }
-    s += "  loading capacity: " + fmt("%.4f", a_.loading_capacity) + " lb/day (the sum of the allowed loads)\n";
+    s += "  loading capacity: " + formatted("%.4f", a_.loading_capacity) + " lb/day (the sum of the allowed loads" +
+         (a_.reserve > 0.0 ? " before the reserve for growth is taken off)\n" : ")\n");
     for (const Place& p : a_.binding) s += "  binding: " + where(a_.before, p) + "\n";
     s += "  lowest dissolved oxygen after the allocation: " + mg(a_.lowest_after.oxygen) + " in " +
          where(a_.after, a_.lowest_after) + ", " + distance(a_.lowest_after.oxygen) + "\n";
@@ -127,7 +124,7 @@ class Writer {
     s += "     run  table             section  saturation\n";
     for (const auto& [table, row] : sat.rows) {
       const OxygenTable& t = a_.after[table];
-      s += "  " + row_start(t, row->section) + pad(fmt("%.4f", row->saturation), 12) + "\n";
+      s += "  " + row_start(t, row->section) + pad(formatted("%.4f", row->saturation), 12) + "\n";
     }
   }
 
@@ -172,10 +169,10 @@ class Writer {
       const LoadCard& k = cards_[c];
       const double percent = k.load > 0.0f ? lc.removed[c] / static_cast<double>(k.load) * 100.0 : 0.0;
       s += pad(std::to_string(k.card), 7) + pad(std::to_string(k.run), 6) + pad(std::to_string(k.section), 9) +
-           pad(fmt("%.4f", percent), 12) + pad(fmt("%.4f", lc.removed[c]), 16) + pad(load(c, lc.allowed[c]), 14) +
-           pad(fmt("%.4f", lc.cost[c]), 16) + "\n";
+           pad(formatted("%.4f", percent), 12) + pad(formatted("%.4f", lc.removed[c]), 16) +
+           pad(load(c, lc.allowed[c]), 14) + pad(formatted("%.4f", lc.cost[c]), 16) + "\n";
     }
-    s += "  total cost: " + fmt("%.4f", lc.total) + "\n";
+    s += "  total cost: " + formatted("%.4f", lc.total) + "\n";
     if (std::isnan(lc.equal_percent)) {
       s += "  equal-percent removal on the same costs: not priced (" +
            std::string(a_.common == Bound::Limit ? "a card's equal-percent removal is beyond its segments"
@@ -183,12 +180,12 @@ class Writer {
            ")\n";
     } else {
       const double saving = lc.equal_percent - lc.total;
-      s += "  equal-percent removal on the same costs: " + fmt("%.4f", lc.equal_percent) + "; the least cost saves " +
-           fmt("%.4f", saving) +
-           (lc.equal_percent > 0.0 ? " (" + fmt("%.2f", saving / lc.equal_percent * 100.0) + " %)" : "") + "\n";
+      s += "  equal-percent removal on the same costs: " + formatted("%.4f", lc.equal_percent) +
+           "; the least cost saves " + formatted("%.4f", saving) +
+           (lc.equal_percent > 0.0 ? " (" + formatted("%.2f", saving / lc.equal_percent * 100.0) + " %)" : "") + "\n";
     }
     for (const ShadowPrice& b : lc.binding)
-      s += "  binding: " + where(lc.after, b.place) + ", shadow price " + fmt("%.4f", b.per_tenth) +
+      s += "  binding: " + where(lc.after, b.place) + ", shadow price " + formatted("%.4f", b.per_tenth) +
            " per 0.1 mg/L more there\n";
     s += "  lowest dissolved oxygen at the least-cost loads: " + mg(lc.lowest_after.oxygen) + " in " +
          where(lc.after, lc.lowest_after) + ", " + distance(lc.lowest_after.oxygen) + "\n";
@@ -198,7 +195,7 @@ class Writer {
   void rounded(std::string& s, const Rounded* equal, const Rounded* least) const {
     const Rounded* any = equal != nullptr ? equal : least;
     if (any == nullptr) return;
-    s += "\nAllowed loads rounded down to " + fmt("%g", any->step) + " lb/day, for a permit\n";
+    s += "\nAllowed loads rounded down to " + formatted("%g", any->step) + " lb/day, for a permit\n";
     s += std::string("   card   run  section ") + (equal != nullptr ? " equal percent" : "") +
          (least != nullptr ? "    least cost" : "") + "\n";
     // As many decimals as the step has: a whole step shows whole pounds.
@@ -245,8 +242,8 @@ class Writer {
     for (size_t k = 0; k < a_.before.size(); ++k) {
       const OxygenTable& t = a_.before[k];
       for (size_t i = 0; i < t.rows.size(); ++i)
-        s += row_start(t, t.rows[i].section) + pad(fmt("%.4f", t.rows[i].oxygen), 12) +
-             pad(fmt("%.4f", a_.after[k].rows[i].oxygen), 12) + "\n";
+        s += row_start(t, t.rows[i].section) + pad(formatted("%.4f", t.rows[i].oxygen), 12) +
+             pad(formatted("%.4f", a_.after[k].rows[i].oxygen), 12) + "\n";
     }
   }
 
@@ -278,8 +275,8 @@ std::string report_text(const Allocation& a, const std::vector<LoadCard>& cards,
                         const std::string& deck, const ReportExtras& extras) {
   std::string s = std::string(kReportHead) + "\n";
   s += "deck: " + deck + "\n";
-  s += "standard " + fmt("%.2f", st.standard) + " mg/L, margin " + fmt("%.2f", st.margin) + " mg/L: target " +
-       fmt("%.2f", a.target) + " mg/L of dissolved oxygen in every section of every table\n";
+  s += "standard " + formatted("%.2f", st.standard) + " mg/L, margin " + formatted("%.2f", st.margin) +
+       " mg/L: target " + formatted("%.2f", a.target) + " mg/L of dissolved oxygen in every section of every table\n";
   if (!a.impossible.empty()) {
     s += "\nNo allocation is possible: " + a.impossible + ".\n";
     return s;
@@ -287,7 +284,8 @@ std::string report_text(const Allocation& a, const std::vector<LoadCard>& cards,
   double total = 0.0;
   for (const LoadCard& c : cards) total += c.load;
   s += "dischargers: " + std::to_string(cards.size()) + " load card" + (cards.size() == 1 ? "" : "s") +
-       " of the BOD runs, " + fmt("%.4f", total) + " lb/day in all\n";
+       " of the BOD runs, " + formatted("%.4f", total) + " lb/day in all\n";
+  if (extras.background != nullptr) s += bod_basis(*extras.background);
   s += "tables:";
   for (size_t k = 0; k < a.before.size(); ++k) s += (k ? ", " : " ") + table_name(a.before[k]);
   s += "\nruns of the deck made for the allocation, without a listing: " + std::to_string(a.runs) + "\n";
@@ -296,6 +294,7 @@ std::string report_text(const Allocation& a, const std::vector<LoadCard>& cards,
   w.dischargers(s);
   if (extras.least_cost != nullptr) w.least_cost(s, *extras.least_cost, extras.costs);
   w.rounded(s, extras.rounded_equal, extras.rounded_least);
+  if (extras.background != nullptr) s += tmdl_table(a, st.standard, *extras.background);
   w.cards(s);
   w.tables(s);
   return s;
@@ -317,10 +316,10 @@ std::string summary_line(const Allocation& a) {
       break;
   }
   if (a.factor < 1.0)
-    s += "every load cut by " + fmt("%.2f", (1.0 - a.factor) * 100.0) + " %";
+    s += "every load cut by " + formatted("%.2f", (1.0 - a.factor) * 100.0) + " %";
   else
-    s += "the loads meet the target and could grow by a factor of " + fmt("%.4f", a.factor);
-  return s + ", loading capacity " + fmt("%.1f", a.loading_capacity) + " lb/day\n";
+    s += "the loads meet the target and could grow by a factor of " + formatted("%.4f", a.factor);
+  return s + ", loading capacity " + formatted("%.1f", a.loading_capacity) + " lb/day\n";
 }
 
 std::string csv_rows(const Allocation& a, const std::vector<LoadCard>& cards, const ReportExtras& extras) {
@@ -348,6 +347,7 @@ std::string csv_rows(const Allocation& a, const std::vector<LoadCard>& cards, co
         a.lowest_after.oxygen);
   else
     row(0, 0, "lowest dissolved oxygen after allocation", "mg/L", nan);
+  if (extras.background != nullptr) s += tmdl_rows(a, *extras.background);
   for (const auto& [r, load_name, lowest_name] :
        {std::tuple{extras.rounded_equal, "rounded allowed load", "lowest dissolved oxygen at rounded loads"},
         std::tuple{extras.rounded_least, "least-cost rounded allowed load",

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "estmod/analysis/allocation.h"
+#include "estmod/analysis/background.h"
 #include "estmod/analysis/least_cost.h"
 #include "estmod/analysis/loadcards.h"
 #include "estmod/analysis/rounding.h"
@@ -29,8 +30,10 @@ struct Standard {
 };
 
 // What a report may add to the allocation: the least-cost allocation (costs:
-// the cost file's name), and the allowed loads rounded down for a permit.
+// the cost file's name), the allowed loads rounded down for a permit, and
+// what the deck holds fixed (the BOD basis and the total maximum daily load).
 struct ReportExtras {
+  const Background* background = nullptr;
   const LeastCost* least_cost = nullptr;
   std::string costs;
   const Rounded* rounded_equal = nullptr;

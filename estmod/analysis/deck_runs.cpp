@@ -62,7 +62,7 @@ Punch card_punch(const std::vector<LoadCard>& cards) {
 }
 
 Allocation allocate_deck(const std::optional<std::string>& deck, const std::string& name, const TableCollector& own,
-                         int status, const std::vector<LoadCard>& cards, float target) {
+                         int status, const std::vector<LoadCard>& cards, float target, const Keep& keep) {
   Allocation a;
   a.target = target;
   if (std::string why = own.unusable(status); !why.empty()) {
@@ -76,7 +76,7 @@ Allocation allocate_deck(const std::optional<std::string>& deck, const std::stri
     return a;
   }
   LibraryRuns runs(*deck, name);
-  return allocate(dischargers_of(cards), own.tables(), target, runs, card_punch(cards));
+  return allocate(dischargers_of(cards), own.tables(), target, runs, card_punch(cards), keep);
 }
 
 }  // namespace estmod::analysis

@@ -58,6 +58,6 @@ constexpr size_t kMostDeckBytes = size_t{64} << 20;
 // `deck` (nothing: more than kMostDeckBytes of them) and gave `own` with exit
 // status `status`, among the load cards found in it, against target mg/L.
 Allocation allocate_deck(const std::optional<std::string>& deck, const std::string& name, const TableCollector& own,
-                         int status, const std::vector<LoadCard>& cards, float target);
+                         int status, const std::vector<LoadCard>& cards, float target, const Keep& keep = {});
 
 }  // namespace estmod::analysis

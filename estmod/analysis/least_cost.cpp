@@ -181,15 +181,17 @@ class Prover {
   const std::vector<double> A_;
 };
 
-// The equal-percent allocation's removals priced by the same costs.
+// The equal-percent allocation's removals priced by the same costs: those
+// before a reserve for growth, which the least cost keeps none of.
 double equal_percent_cost(const Allocation& a, const std::vector<Discharger>& d,
                           const std::vector<const CardCosts*>& costs) {
   if (a.common == Bound::NoLimit) return 0.0;
   if (a.common != Bound::Limit) return std::nan("");
+  const std::vector<float>& allowed = a.unreserved.empty() ? a.allowed : a.unreserved;
   double total = 0.0;
   for (size_t c = 0; c < d.size(); ++c)
     total += removal_cost(*costs[c], d[c].load,
-                          std::max(0.0, static_cast<double>(d[c].load) - static_cast<double>(a.allowed[c])));
+                          std::max(0.0, static_cast<double>(d[c].load) - static_cast<double>(allowed[c])));
   return total;
 }
 

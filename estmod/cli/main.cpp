@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "estmod/analysis/allocation_report.h"
+#include "estmod/analysis/background.h"
 #include "estmod/analysis/costs.h"
 #include "estmod/analysis/deck_runs.h"
 #if ESTMOD_LEAST_COST
@@ -241,6 +242,8 @@ class DeckRun {
   HeldWarnings warnings_;
   estmod::analysis::TableCollector own_tables_;
   estmod::analysis::LoadCardFinder load_cards_;
+  estmod::analysis::BackgroundFinder background_;
+  estmod::analysis::BothTraces cards_and_background_;
   estmod::analysis::BothTraces both_;
   estmod::ReadTrace* trace_;
   estmod::report::Summary summary_;
@@ -271,7 +274,8 @@ DeckRun::DeckRun(const Options& options, const Connection& c, estmod::Interrupti
       files_(open_result_files(c, options)),
       allocating_(c.allocate.fd >= 0),
       warnings_(interruption),
-      both_(files_.map, &load_cards_),
+      cards_and_background_(&load_cards_, &background_),
+      both_(files_.map, &cards_and_background_),
       trace_(files_.map),
       tell_(!options.quiet && isatty(STDOUT_FILENO) && !isatty(c.listing.fd) && options.explain != "-"),
       changes_(changes),
@@ -290,7 +294,7 @@ DeckRun::DeckRun(const Options& options, const Connection& c, estmod::Interrupti
   }
   if (allocating_) {
     outputs_.push_back(&own_tables_);
-    trace_ = files_.map ? static_cast<estmod::ReadTrace*>(&both_) : &load_cards_;
+    trace_ = files_.map ? static_cast<estmod::ReadTrace*>(&both_) : &cards_and_background_;
   }
   if (options.standard) summary_.standard(*options.standard, options.margin);
   if (tell_) outputs_.push_back(&summary_);
@@ -350,8 +354,9 @@ int DeckRun::allocate(int status, std::string& err) {
     return estmod::kExitFiles;
   }
   const estmod::analysis::Standard standard{*options_.standard, options_.margin};
+  const estmod::analysis::Keep keep{options_.reserve.value_or(0.0) / 100.0, standard.standard};
   const estmod::analysis::Allocation a = estmod::analysis::allocate_deck(deck_cards_, c_.deck_path, own_tables_, status,
-                                                                         load_cards_.cards(), standard.target());
+                                                                         load_cards_.cards(), standard.target(), keep);
   if (a.status != estmod::kExitNormal && status == estmod::kExitNormal) {
     err += "estmod: no allocation could be made: " + a.impossible + "\n";
     status = a.status;
@@ -386,6 +391,7 @@ int DeckRun::allocate(int status, std::string& err) {
   }
   deck_cards_.reset();
   estmod::analysis::ReportExtras extras;
+  extras.background = &background_.background();
   extras.least_cost = least ? &*least : nullptr;
   extras.costs = costs_ ? file_name(costs_->name) : std::string();
   extras.rounded_equal = rounded_equal ? &*rounded_equal : nullptr;

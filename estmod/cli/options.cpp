@@ -118,6 +118,19 @@ std::string take_round(Options& o, const std::optional<std::string>& value) {
   return "";
 }
 
+// A percentage of the loading capacity: a finite number from 0 up to, not including, 100.
+std::string take_reserve(Options& o, const std::vector<std::string>& args, size_t& i,
+                         std::optional<std::string> value) {
+  if (!take_value(args, i, value)) return "option '--reserve' needs a percentage of the loading capacity";
+  const std::string text = trim_blanks(*value);
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(v) || !(v >= 0.0) || !(v < 100.0))
+    return "option '--reserve' needs a percentage from 0 up to 100 (not 100 itself), not " + quoted_text(*value);
+  o.reserve = v;
+  return "";
+}
+
 std::string take_flag(Options& o, std::string_view name, const std::optional<std::string>& value) {
   bool* flag = nullptr;
   if (name == "-h" || name == "--help")
@@ -140,6 +153,7 @@ std::string combination_fault(const Options& o, bool margin_given) {
     return "option '--allocate' does not go with '--set' or '--set-file'";
   if (!o.costs.empty() && o.allocate.empty()) return "option '--costs' needs '--allocate'";
   if (o.round && o.allocate.empty()) return "option '--round' needs '--allocate'";
+  if (o.reserve && o.allocate.empty()) return "option '--reserve' needs '--allocate'";
   // A margin is only ever added to a standard.
   if (margin_given && !o.standard) return "option '--margin' needs '--standard'";
   return "";
@@ -176,6 +190,8 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
       why = take_level(o, name, args, i, value, margin_given);
     else if (name == "--round")
       why = take_round(o, value);
+    else if (name == "--reserve")
+      why = take_reserve(o, args, i, value);
     else
       why = take_flag(o, name, value);
     if (!why.empty()) return fail(err, why);
@@ -216,6 +232,8 @@ std::string usage_text() {
          "                      columns card and cost (needs --allocate)\n"
          "      --round[=LB/DAY] add the allowed loads rounded down to LB/DAY (default 1)\n"
          "                      and the run that proves them (needs --allocate)\n"
+         "      --reserve PCT   keep PCT % of the loading capacity back for growth before\n"
+         "                      the rest is shared out as allowed loads (needs --allocate)\n"
          "      --observed FILE hold the results against the survey in FILE, a CSV file\n"
          "                      with the columns section, quantity and value\n"
          "      --set CHANGE    run the deck with a field changed where it is read, as\n"

@@ -21,6 +21,7 @@ struct Options {
   std::string allocate;            // --allocate FILE: the waste-load allocation report (needs --standard)
   std::string costs;               // --costs FILE: removal costs for the least-cost allocation (needs --allocate)
   std::optional<double> round;     // --round[=LB/DAY]: allowed loads rounded down to this (needs --allocate)
+  std::optional<double> reserve;   // --reserve PCT: % of the loading capacity kept for growth (needs --allocate)
   std::optional<float> standard;   // --standard MG/L: the dissolved-oxygen standard
   float margin = 0.0f;             // --margin MG/L: added to the standard to give the target
   Changes changes;                 // --set CHANGE, each in the order given

@@ -81,9 +81,19 @@ bool csv_row(std::string_view line) {
                                  "rounded allowed load",
                                  "least-cost rounded allowed load",
                                  "lowest dissolved oxygen at rounded loads",
-                                 "lowest dissolved oxygen at rounded least-cost loads"})) &&
-         one_of(f[4], {"mg/L", "C", "lb/day", "%", "", "cost", "cost per 0.1 mg/L"}) && !f[5].empty() &&
-         end == f[5].data() + f[5].size() && (ec == std::errc() || ec == std::errc::result_out_of_range);
+                                 "lowest dissolved oxygen at rounded least-cost loads",
+                                 "loading capacity at the standard",
+                                 "wasteload allocation",
+                                 "reserve for growth",
+                                 "margin of safety",
+                                 "background BOD boundary",
+                                 "background deficit boundary",
+                                 "background deficit load",
+                                 "background oxygen term",
+                                 "background benthal demand"})) &&
+         one_of(f[4], {"mg/L", "C", "lb/day", "%", "", "cost", "cost per 0.1 mg/L", "mg/L/day", "g/m2/day"}) &&
+         !f[5].empty() && end == f[5].data() + f[5].size() &&
+         (ec == std::errc() || ec == std::errc::result_out_of_range);
 }
 
 }  // namespace

@@ -94,6 +94,38 @@ TEST(Allocation, TheTwoSectionDeckWorkedByHand) {
   }
 }
 
+// The total maximum daily load of the same deck by hand: the equal-percent
+// capacity, 250 lb/day times the factor, at the standard and at the target,
+// and the reserve taken off the target's before the loads are shared out.
+TEST(Allocation, TheTwoSectionTmdlWorkedByHand) {
+  const TwoSections hand;
+  const std::string dir = temp_dir();
+  const auto capacity = [&hand](double target) {
+    return (hand.load[0] + hand.load[1]) *
+           std::min(hand.capacity(0, target) / hand.load[0], hand.capacity(1, target) / hand.load[1]);
+  };
+  const struct {
+    const char* standard;
+    const char* margin;
+    const char* reserve;
+    double share;  // of the capacity at the target shared out
+  } cases[] = {{"6.0", "0.2", "10", 0.9}, {"5.9", "0.5", "0", 1.0}, {"6.2", "0", "37.5", 0.625}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.standard + std::string(" + ") + c.margin + ", reserve " + c.reserve);
+    const ProcessResult p = run_binary({"--standard", c.standard, "--margin", c.margin, "--reserve", c.reserve,
+                                        "--allocate", dir + "/r.alloc", "--csv", dir + "/r.csv", kTwo, dir + "/r.lst"});
+    ASSERT_EQ(p.status, 0) << p.err;
+    const auto rows = allocation_rows(read_file(dir + "/r.csv"));
+    const double standard = std::stod(c.standard), at_target = capacity(standard + std::stod(c.margin)),
+                 at_standard = capacity(standard);
+    expect_close(rows.at("loading capacity at the standard/0/0"), at_standard, "capacity at the standard");
+    EXPECT_NEAR(rows.at("margin of safety/0/0"), at_standard - at_target, 2e-5 * at_standard) << "margin";
+    EXPECT_NEAR(rows.at("reserve for growth/0/0"), (1.0 - c.share) * at_target, 2e-5 * at_target) << "reserve";
+    expect_close(rows.at("wasteload allocation/0/0"), c.share * at_target, "wasteload allocation");
+    expect_close(rows.at("allowed load/1/2"), c.share * at_target * hand.load[1] / 250.0, "allowed load, section 2");
+  }
+}
+
 TEST(Allocation, BadValuesAreRefusedBeforeAnyFileIsOpened) {
   const std::string dir = temp_dir();
   const std::string report = dir + "/r.alloc", listing = dir + "/r.lst";
@@ -117,6 +149,14 @@ TEST(Allocation, BadValuesAreRefusedBeforeAnyFileIsOpened) {
       {{"--standard", "5", "--allocate="}, "option '--allocate' needs a file name"},
       {{"--standard", "5", "--allocate"}, "option '--allocate' needs a file name", true},
       {{"--standard"}, "option '--standard' needs a value in mg/L", true},
+      {{"--standard", "5", "--reserve", "10"}, "option '--reserve' needs '--allocate'"},
+      {{"--standard", "5", "--allocate", report, "--reserve", "-1"}, "not '-1'"},
+      {{"--standard", "5", "--allocate", report, "--reserve", "100"}, "not '100'"},
+      {{"--standard", "5", "--allocate", report, "--reserve=ten"}, "not 'ten'"},
+      {{"--standard", "5", "--allocate", report, "--reserve", "nan"}, "not 'nan'"},
+      {{"--standard", "5", "--allocate", report, "--reserve", "1e400"}, "not '1e400'"},
+      {{"--standard", "5", "--allocate", report, "--reserve", ""}, "not ''"},
+      {{"--standard", "5", "--allocate", report, "--reserve"}, "option '--reserve' needs a percentage", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.says);

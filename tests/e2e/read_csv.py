@@ -29,15 +29,23 @@ QUANTITIES = {
                    "least-cost cost", "equal-percent cost", "shadow price",
                    "lowest dissolved oxygen after least-cost allocation", "rounded allowed load",
                    "least-cost rounded allowed load", "lowest dissolved oxygen at rounded loads",
-                   "lowest dissolved oxygen at rounded least-cost loads"],
+                   "lowest dissolved oxygen at rounded least-cost loads", "loading capacity at the standard",
+                   "wasteload allocation", "reserve for growth", "margin of safety", "background BOD boundary",
+                   "background deficit boundary", "background deficit load", "background oxygen term",
+                   "background benthal demand"],
 }
 
 
 def unit_of(quantity):
     if quantity == "temperature":
         return "C"
-    if quantity.endswith(" load") or quantity in ("capacity alone", "loading capacity"):
+    if quantity.endswith(" load") or quantity in ("capacity alone", "wasteload allocation", "reserve for growth",
+                                                  "margin of safety") or quantity.startswith("loading capacity"):
         return "lb/day"
+    if quantity == "background oxygen term":
+        return "mg/L/day"
+    if quantity == "background benthal demand":
+        return "g/m2/day"
     if quantity in ("removal", "least-cost removal"):
         return "%"
     if quantity.endswith(" cost"):
