@@ -378,15 +378,20 @@ int DeckRun::allocate(int status, std::string& err) {
       failed(least->status, "no least-cost allocation", least->impossible);
     }
 #endif
-    if (options_.round && a.common == estmod::analysis::Bound::Limit) {
-      rounded_equal =
-          estmod::analysis::round_down(a.allowed, *options_.round, a.before, standard.target(), runs, punch);
-      failed(rounded_equal->status, "no rounded loads", rounded_equal->impossible);
+    // The report always gives the loads a permit is written in (whole lb/day
+    // unless --round says otherwise); only --round makes their runs' failures
+    // the run's status and puts them in the CSV file.
+    const double step = options_.round.value_or(1.0);
+    const auto rounding_failed = [&](int run_status, const std::string& what, const std::string& why) {
+      if (options_.round) failed(run_status, what, why);
+    };
+    if (a.common == estmod::analysis::Bound::Limit) {
+      rounded_equal = estmod::analysis::round_down(a.allowed, step, a.before, standard.target(), runs, punch);
+      rounding_failed(rounded_equal->status, "no rounded loads", rounded_equal->impossible);
     }
-    if (options_.round && least && least->impossible.empty() && least->reachable) {
-      rounded_least =
-          estmod::analysis::round_down(least->allowed, *options_.round, a.before, standard.target(), runs, punch);
-      failed(rounded_least->status, "no rounded least-cost loads", rounded_least->impossible);
+    if (least && least->impossible.empty() && least->reachable) {
+      rounded_least = estmod::analysis::round_down(least->allowed, step, a.before, standard.target(), runs, punch);
+      rounding_failed(rounded_least->status, "no rounded least-cost loads", rounded_least->impossible);
     }
   }
   deck_cards_.reset();
@@ -396,7 +401,14 @@ int DeckRun::allocate(int status, std::string& err) {
   extras.costs = costs_ ? file_name(costs_->name) : std::string();
   extras.rounded_equal = rounded_equal ? &*rounded_equal : nullptr;
   extras.rounded_least = rounded_least ? &*rounded_least : nullptr;
-  if (files_.csv) files_.csv->append_rows(estmod::analysis::csv_rows(a, load_cards_.cards(), extras));
+  if (files_.csv) {
+    // The CSV file's allocation table holds the rounded loads with --round and
+    // the total maximum daily load with --reserve (--reserve 0 for none kept back).
+    estmod::analysis::ReportExtras rows = extras;
+    if (!options_.round) rows.rounded_equal = rows.rounded_least = nullptr;
+    if (!options_.reserve) rows.background = nullptr;
+    files_.csv->append_rows(estmod::analysis::csv_rows(a, load_cards_.cards(), rows));
+  }
   if (files_.svg && a.impossible.empty())
     files_.svg->after(a.after, a.common == estmod::analysis::Bound::NotReachable ? "DO with no discharger load"
                                                                                  : "DO after allocation");

@@ -25,13 +25,14 @@ struct Made {
 };
 
 // The allocation of the deck against standard + margin, with --reserve PCT
-// when reserve is given, and the options in more.
+// (0 when none is given: the CSV file holds the table only with --reserve),
+// and the options in more.
 Made allocate(const std::string& deck, const std::string& standard, const std::string& margin,
               const std::optional<std::string>& reserve = std::nullopt, const std::vector<std::string>& more = {}) {
   const std::string dir = temp_dir();
   std::vector<std::string> args = {"--standard", standard,         "--margin", margin,
                                    "--allocate", dir + "/r.alloc", "--csv",    dir + "/r.csv"};
-  if (reserve) args.insert(args.end(), {"--reserve", *reserve});
+  args.insert(args.end(), {"--reserve", reserve.value_or("0")});
   args.insert(args.end(), more.begin(), more.end());
   args.insert(args.end(), {deck, dir + "/r.lst"});
   Made m;
@@ -138,8 +139,16 @@ TEST(Tmdl, TheReserveSharesOutTheRestByTheSamePercent) {
       << kept.report;
   EXPECT_NE(kept.report.find("reserve for growth: 20 % of the capacity at 5.40 mg/L"), std::string::npos);
   EXPECT_NE(whole.report.find("reserve for growth: none kept"), std::string::npos);
-  // --reserve 0 keeps nothing: the report as without it.
-  EXPECT_TRUE(allocate(kNitrogen, "5", "0.4", "0").report == whole.report);
+  // --reserve 0 keeps nothing: the report as without --reserve, whose CSV
+  // file has no table of the total maximum daily load.
+  const std::string dir = temp_dir();
+  ASSERT_EQ(run_binary({"--standard", "5", "--margin", "0.4", "--allocate", dir + "/r.alloc", "--csv", dir + "/r.csv",
+                        kNitrogen, dir + "/r.lst"})
+                .status,
+            0);
+  EXPECT_TRUE(read_file(dir + "/r.alloc") == whole.report);
+  EXPECT_EQ(read_file(dir + "/r.csv").find("wasteload allocation"), std::string::npos);
+  EXPECT_NE(read_file(dir + "/r.csv").find("allowed load"), std::string::npos);
 }
 
 // The least-cost allocation keeps no reserve: it is compared with the
