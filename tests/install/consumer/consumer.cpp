@@ -2,7 +2,8 @@
 // the size of its listing, and whether the run left the process's umask and
 // SIGPIPE disposition as they were: a library must not change either; then
 // whether halving every rate of the first rate cards lowers the lowest
-// dissolved oxygen, through a change and the lowest-DO helper.
+// dissolved oxygen, through a change and the lowest-DO helper, and whether
+// the deck prepared with KA(*)@*=*0.8 and replayed with 0.5 gives that run.
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -10,8 +11,10 @@
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 #include "estmod/estmod.h"
+#include "estmod/prepared.h"
 
 namespace {
 
@@ -51,6 +54,13 @@ int main(int argc, char** argv) {
   const std::optional<estmod::LowestOxygen> before_low = estmod::lowest_oxygen(r);
   const std::optional<estmod::LowestOxygen> after_low = estmod::lowest_oxygen(estmod::run(text.str(), argv[1], halved));
   const bool lower = before_low && after_low && after_low->oxygen < before_low->oxygen;
-  std::cout << "; KA(*)@*=*0.5 " << (lower ? "lowers" : "does not lower") << " the lowest DO\n";
+  std::cout << "; KA(*)@*=*0.5 " << (lower ? "lowers" : "does not lower") << " the lowest DO";
+  estmod::RunOptions shape;
+  shape.changes.push_back(*estmod::parse_change("KA(*)@*=*0.8", why));
+  const estmod::PreparedDeck prepared(text.str(), argv[1], shape);
+  const std::optional<estmod::LowestOxygen> replayed = estmod::lowest_oxygen(prepared.run(std::vector<double>{0.5}));
+  const bool same = replayed && after_low && replayed->oxygen == after_low->oxygen &&
+                    replayed->section == after_low->section && replayed->run == after_low->run;
+  std::cout << "; prepared and replayed with 0.5 " << (same ? "the same" : "not the same") << "\n";
   return 0;
 }
