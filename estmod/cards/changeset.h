@@ -1,7 +1,7 @@
-// The changes of a run applied where the fields are read: each read field
-// the changes name takes its changed value, and the text that value has
-// punched in the field's columns. Also what a first read of the deck tells
-// of the changes: one that names nothing, or asks what the deck cannot give.
+// The changes of a run applied where the fields are read (their fields found
+// once, for many runs): each read field they name takes its changed value and
+// the text that value has in the field's columns. Also what a read of the deck
+// tells of them: one that names nothing, or asks what the deck cannot give.
 #pragma once
 
 #include <cstddef>
