@@ -1,12 +1,15 @@
-// What changes cost a run through the library: run() without a listing, as
-// punched and with the changes given (in the notation of --set), in turns,
-// REPS times each, after one untimed run of each. Prints the median wall
-// time of both and their ratio (target: at most 1.1).
+// What changes cost a run through the library, without a listing: run() of
+// the deck as punched, run() with the changes given (in the notation of
+// --set), and the deck prepared once with those changes (PreparedDeck) and
+// replayed with their values, as an analysis runs sample after sample. The
+// three in turns, REPS times each, after one untimed run of each. Prints the
+// median wall time of each and the ratio of each changed run to the plain
+// one (target: at most 1.1).
 //
 //   change_cost DECK REPS CHANGE...
 //
-// The changed run must end as the plain one and give other results; else it
-// says so and exits 1.
+// The changed run must end as the plain one and give other results, and the
+// prepared run give what the changed run gives; else it says so and exits 1.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "estmod/estmod.h"
+#include "estmod/prepared.h"
 
 namespace {
 
@@ -26,13 +30,21 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// The wall time of one run of the deck.
-double milliseconds(const std::string& deck, const std::string& name, const estmod::RunOptions& o) {
+// The wall time of one run.
+template <typename Run>
+double milliseconds(const Run& run) {
   const auto start = std::chrono::steady_clock::now();
-  const estmod::Result r = estmod::run(deck, name, o);
+  const estmod::Result r = run();
   const auto end = std::chrono::steady_clock::now();
   if (r.runs.empty()) std::abort();  // checked before the timed runs
   return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+bool same_runs(const estmod::Result& a, const estmod::Result& b) {
+  if (a.status != b.status || a.diagnostics != b.diagnostics || a.runs.size() != b.runs.size()) return false;
+  for (size_t i = 0; i < a.runs.size(); ++i)
+    if (a.runs[i].results.values != b.runs[i].results.values) return false;
+  return true;
 }
 
 }  // namespace
@@ -59,20 +71,35 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string deck = text.str();
-  estmod::Result a = estmod::run(deck, args[0], plain), b = estmod::run(deck, args[0], changed);
+  const std::string& name = args[0];
+  const estmod::PreparedDeck prepared(deck, name, changed);
+  std::vector<double> values;
+  for (const estmod::Change& c : changed.changes) values.push_back(c.value);
+
+  auto run_plain = [&] { return estmod::run(deck, name, plain); };
+  auto run_changed = [&] { return estmod::run(deck, name, changed); };
+  auto run_prepared = [&] { return prepared.run(values); };
+  const estmod::Result a = run_plain(), b = run_changed(), p = run_prepared();
   if (a.status != b.status || a.runs.size() != b.runs.size() || a.runs.empty() ||
       a.runs.back().results.values == b.runs.back().results.values) {
     std::fprintf(stderr, "change_cost: the changed run does not end as the plain one with other results\n%s",
                  b.diagnostics.c_str());
     return 1;
   }
-  // The two in turns, so that a change in the load of the machine moves both.
-  std::vector<double> t_plain, t_changed;
-  for (int i = 0; i < reps; ++i) {
-    t_plain.push_back(milliseconds(deck, args[0], plain));
-    t_changed.push_back(milliseconds(deck, args[0], changed));
+  if (!same_runs(b, p)) {
+    std::fprintf(stderr, "change_cost: the prepared run does not give what the changed run gives\n%s",
+                 p.diagnostics.c_str());
+    return 1;
   }
-  const double p = median(t_plain), c = median(t_changed);
-  std::printf("plain %.3f ms, with changes %.3f ms, ratio %.3f\n", p, c, c / p);
+  // The three in turns, so that a change in the load of the machine moves them all.
+  std::vector<double> t_plain, t_changed, t_prepared;
+  for (int i = 0; i < reps; ++i) {
+    t_plain.push_back(milliseconds(run_plain));
+    t_changed.push_back(milliseconds(run_changed));
+    t_prepared.push_back(milliseconds(run_prepared));
+  }
+  const double tp = median(t_plain), tc = median(t_changed), tr = median(t_prepared);
+  std::printf("plain %.4f ms, with changes %.4f ms (ratio %.3f), prepared %.4f ms (ratio %.3f)\n", tp, tc, tc / tp, tr,
+              tr / tp);
   return 0;
 }

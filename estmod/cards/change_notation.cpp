@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "estmod/change.h"
@@ -50,7 +51,11 @@ std::string change_name(Field f) { return std::string(name_view(f)); }
 std::optional<Field> changeable_field(std::string_view name) {
   for (const FieldEntry* e = fields_begin(); e != fields_end(); ++e) {
     if (*e->name == '\0' || e->quantity == Quantity::Text) continue;
-    if (name_view(e->field) == name) return e->field;
+    // The entry's name is the change's name, or it and the entry's numbers
+    // after it: "KA" and "KA({1})" (a library's every run looks its changes up).
+    const std::string_view full = e->name;
+    if (full.starts_with(name) && (full.size() == name.size() || full.substr(name.size()).starts_with("({")))
+      return e->field;
   }
   return std::nullopt;
 }
@@ -167,30 +172,33 @@ bool take_number(const FieldEntry& e, std::string_view rhs, Change& c, std::stri
     why = "the " + std::string(c.factor ? "factor" : "value") + " '" + number + "' is not a number";
     return false;
   }
-  if (!std::isfinite(v) || std::fabs(v) > 3.0e38) {
-    why = "the " + std::string(c.factor ? "factor" : "value") + " '" + number +
-          "' is not a finite number in single precision";
-    return false;
-  }
-  if (integer_quantity(e.quantity)) {
-    if (c.factor) {
-      why = c.field + " is a whole number: give its value, not a factor";
-      return false;
-    }
-    if (v != std::floor(v)) {
-      why = c.field + " is a whole number, and '" + number + "' is not";
-      return false;
-    }
-    if (std::fabs(v) > 2147483647.0) {
-      why = c.field + " is a whole number of at most 10 digits, and '" + number + "' is larger";
-      return false;
-    }
-  }
+  why = value_refusal(e.field, c.factor, v, number);
+  if (!why.empty()) return false;
   c.value = v;
   return true;
 }
 
 }  // namespace
+
+std::string value_refusal(Field f, bool factor, double v, std::string_view shown) {
+  // The text is made only for a refusal: most values pass, many times a second.
+  auto as_shown = [&] {
+    if (!shown.empty()) return std::string(shown);
+    char number[32];
+    std::snprintf(number, sizeof number, "%.9g", v);
+    return std::string(number);
+  };
+  if (!std::isfinite(v) || std::fabs(v) > 3.0e38)
+    return "the " + std::string(factor ? "factor" : "value") + " '" + as_shown() +
+           "' is not a finite number in single precision";
+  if (!integer_quantity(entry(f).quantity)) return "";
+  const std::string name = change_name(f);
+  if (factor) return name + " is a whole number: give its value, not a factor";
+  if (v != std::floor(v)) return name + " is a whole number, and '" + as_shown() + "' is not";
+  if (std::fabs(v) > 2147483647.0)
+    return name + " is a whole number of at most 10 digits, and '" + as_shown() + "' is larger";
+  return "";
+}
 
 std::optional<Change> parse_change(std::string_view text, std::string& why) {
   Change c;

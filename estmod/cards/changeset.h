@@ -1,9 +1,10 @@
-// The changes of a run applied where the fields are read: each read field
-// the changes name takes its changed value, and the text that value has
-// punched in the field's columns. Also what a first read of the deck tells
-// of the changes: one that names nothing, or asks what the deck cannot give.
+// The changes of a run applied where the fields are read (their fields found
+// once, for many runs): each read field they name takes its changed value and
+// the text that value has in the field's columns. Also what a read of the deck
+// tells of them: one that names nothing, or asks what the deck cannot give.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,31 @@ struct Misfit {
 // run; the written deck holds 0.2813, 5e-05 from it"
 std::string misfit_text(const Misfit& m);
 
+// The change as written, with value in place of its own: "KA(*)=*0.75".
+std::string change_text(const Change& c, double value);
+
+// Changes resolved against the catalogue once: the field each names, or why
+// one names none. It points into the changes, which outlive it; a prepared
+// deck makes the change sets of all its runs from one plan.
+struct ChangePlan {
+  explicit ChangePlan(const Changes& changes);
+  struct Item {
+    Field field;
+    const Change* change;
+    size_t index;  // the change's place among the changes
+  };
+  std::vector<Item> items;  // the changes that name a field, in order
+  std::string refused;      // why the first change that names none is refused; "" when none
+};
+
 class ChangeSet final : public FieldHook {
  public:
   // The changes, each read by parse_change or built alike; keep_punches:
   // each changed field's text is kept for punches() (a written deck).
   explicit ChangeSet(const Changes& changes, bool keep_punches = false);
+  // The changes of a plan, the k-th of the changes with the value
+  // values[k] in place of its own (values null: their own).
+  ChangeSet(const ChangePlan& plan, const double* values, bool keep_punches = false);
   ChangeSet(const ChangeSet&) = delete;
   ChangeSet& operator=(const ChangeSet&) = delete;
 
@@ -53,17 +74,21 @@ class ChangeSet final : public FieldHook {
   struct Resolved {
     Field field;
     const Change* change;
+    const FieldEntry* entry;
+    double value;  // the change's value in this run
     int matched = 0;
   };
   // Whether r names the field at the site (the run at hand, its section and slot).
   bool names(const Resolved& r, const FieldSite& site) const;
   bool every_section(const Change& c) const;
+  // The run's changes given their fields; refused: why one names none.
+  void resolve(const ChangePlan& plan, const double* values);
   // Whether the value at the site goes to the run: not one the deck leaves
   // unused, nor one of a list given once for every section (a refusal when
   // a change names part of such a list).
   bool takes_change(const Resolved& r, const FieldSite& site, float punched);
   void note(const FieldSite& site, float value);
-  void refuse(const Change& c, const std::string& why);
+  void refuse(const Resolved& r, const std::string& why);
   // The field last changed, punched: its text, and with a written deck to
   // come its punch and, where the columns cannot hold the value, its misfit.
   void punch();
@@ -72,7 +97,7 @@ class ChangeSet final : public FieldHook {
   bool named_[kFields] = {};  // a change names the field
   // The field last changed, until it is punched.
   struct Last {
-    const Change* change = nullptr;
+    const Resolved* change = nullptr;
     Label label;
     int card = 0, first = 0, last = 0, decimals = 0;
     bool integer = false;
@@ -86,7 +111,7 @@ class ChangeSet final : public FieldHook {
   bool ended_ = false;  // the last run card read ended the deck
   // A change of part of the sections took section 1 of a list that may be
   // given once for every section; its section 2 decides.
-  const Change* partial_first_[kFields] = {};
+  const Resolved* partial_first_[kFields] = {};
   std::string refused_;
   std::vector<Misfit> misfits_;
   std::vector<Punch> punches_;

@@ -371,7 +371,8 @@ In& In::operator>>(const Into<int32_t>& x) {
     if (source_.trace != nullptr) traced(n, text, c, x.meaning, 0, 0.0f, true);
     not_a_number(source_, text, c.first, c.last, n, x.meaning);
   }
-  if (source_.hook != nullptr && hooked(n, text, c, x.meaning, value)) [[unlikely]] {
+  if (source_.hook != nullptr && source_.hook->watches(x.meaning.field) && hooked(n, text, c, x.meaning, value))
+      [[unlikely]] {
     x.dest = value;
     cur_.consume();
     return *this;
@@ -393,7 +394,8 @@ In& In::operator>>(const Into<float>& x) {
     if (source_.trace != nullptr) traced(n, text, c, x.meaning, 0, 0.0f, true);
     not_a_number(source_, text, c.first, c.last, n, x.meaning);
   }
-  if (source_.hook != nullptr && hooked(n, text, c, x.meaning, value)) [[unlikely]] {
+  if (source_.hook != nullptr && source_.hook->watches(x.meaning.field) && hooked(n, text, c, x.meaning, value))
+      [[unlikely]] {
     x.dest = value;
     cur_.consume();
     return *this;

@@ -28,14 +28,21 @@ struct FieldSite {
 // value set to the one the run takes. text() is what the changed card holds
 // in the columns of the field last changed, made only when asked for (a
 // warning, a map) and valid until the next call.
+// A read asks the hook only of the fields it watches: the others cost the
+// read one look in a table, as most fields of a deck are no change's.
 class FieldHook {
  public:
   virtual bool integer(const FieldSite& site, int32_t& value) = 0;
   virtual bool real(const FieldSite& site, float& value) = 0;
   virtual std::string_view text() = 0;
+  bool watches(Field f) const { return watched_[static_cast<int>(f)]; }
 
  protected:
   ~FieldHook() = default;
+  void watch(Field f) { watched_[static_cast<int>(f)] = true; }
+
+ private:
+  bool watched_[kFields] = {};
 };
 
 // A card a statement has taken (or needed, when the deck had none left).

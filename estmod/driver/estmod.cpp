@@ -9,6 +9,7 @@
 #include "estmod/cards/stop.h"
 #include "estmod/driver/fault.h"
 #include "estmod/driver/inputs.h"
+#include "estmod/driver/library_run.h"
 #include "estmod/driver/run.h"
 #include "estmod/report/output.h"
 
@@ -31,6 +32,11 @@ class ResultRecorder : public report::Output {
 }  // namespace
 
 Result run(std::string_view deck, std::string_view deck_name, const RunOptions& options) {
+  return run_planned(deck, deck_name, options, nullptr, nullptr);
+}
+
+Result run_planned(std::string_view deck, std::string_view deck_name, const RunOptions& options, const ChangePlan* plan,
+                   const double* values) {
   Result r;
   Listing kept;
   Listing none{Listing::KeepNothing{}};
@@ -40,7 +46,10 @@ Result run(std::string_view deck, std::string_view deck_name, const RunOptions& 
     std::optional<ChangeSet> changes;
     std::optional<InputsTrace> inputs;
     if (options.inputs) inputs.emplace(r.inputs);
-    if (!options.changes.empty()) changes.emplace(options.changes);
+    if (plan != nullptr)
+      changes.emplace(*plan, values);
+    else if (!options.changes.empty())
+      changes.emplace(options.changes);
     // The driver returns one of the program's exit statuses, each a Status.
     r.status = static_cast<Status>(execute(d, options.listing ? kept : none, r.diagnostics,
                                            {.outputs = {&recorder},

@@ -2,8 +2,9 @@
 // the size of its listing, and whether the run left the process's umask and
 // SIGPIPE disposition as they were: a library must not change either; then
 // whether halving every rate of the first rate cards lowers the lowest
-// dissolved oxygen, through a change and the lowest-DO helper. Given an
-// allocating deck and a survey of the first deck too, it prints the
+// dissolved oxygen, through a change and the lowest-DO helper, and whether
+// the deck prepared with KA(*)@*=*0.8 and replayed with 0.5 gives that run.
+// Given an allocating deck and a survey of the first deck too, it prints the
 // allocation's loads by card and the survey's fit, as CSV lines.
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,9 +14,11 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "estmod/allocation.h"
 #include "estmod/estmod.h"
+#include "estmod/prepared.h"
 #include "estmod/survey.h"
 
 namespace {
@@ -80,7 +83,14 @@ int main(int argc, char** argv) {
   const std::optional<estmod::LowestOxygen> before_low = estmod::lowest_oxygen(r);
   const std::optional<estmod::LowestOxygen> after_low = estmod::lowest_oxygen(estmod::run(text.str(), argv[1], halved));
   const bool lower = before_low && after_low && after_low->oxygen < before_low->oxygen;
-  std::cout << "; KA(*)@*=*0.5 " << (lower ? "lowers" : "does not lower") << " the lowest DO\n";
+  std::cout << "; KA(*)@*=*0.5 " << (lower ? "lowers" : "does not lower") << " the lowest DO";
+  estmod::RunOptions shape;
+  shape.changes.push_back(*estmod::parse_change("KA(*)@*=*0.8", why));
+  const estmod::PreparedDeck prepared(text.str(), argv[1], shape);
+  const std::optional<estmod::LowestOxygen> replayed = estmod::lowest_oxygen(prepared.run(std::vector<double>{0.5}));
+  const bool same = replayed && after_low && replayed->oxygen == after_low->oxygen &&
+                    replayed->section == after_low->section && replayed->run == after_low->run;
+  std::cout << "; prepared and replayed with 0.5 " << (same ? "the same" : "not the same") << "\n";
   if (argc == 4) analyses(argv[2], r, argv[3]);
   return 0;
 }
