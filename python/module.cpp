@@ -163,12 +163,17 @@ py::dict inputs_of(const std::vector<estmod::InputField>& fields) {
   std::vector<int> section, slot, run, card, first, last;
   std::vector<double> value;
   std::vector<bool> changed;
+  py::bytes last_text;
+  int last_card = 0;
   for (const estmod::InputField& f : fields) {
     field.append(py::bytes(f.field));
     name.append(py::bytes(f.name));
     meaning.append(py::bytes(f.meaning));
     unit.append(py::bytes(f.unit));
-    card_text.append(py::bytes(f.card_text));
+    // The fields of one card share its text: one object for them all.
+    if (card_text.empty() || f.card != last_card) last_text = py::bytes(f.card_text);
+    last_card = f.card;
+    card_text.append(last_text);
     text.append(py::bytes(f.text));
     section.push_back(f.section);
     slot.push_back(f.slot);
