@@ -1,6 +1,7 @@
-"""ESTMOD from Python: run a deck held in memory and read its results as
-pandas DataFrames; run many scenarios of one deck on a thread pool here
-(run_many) or on a Dask cluster (estmod.distributed)."""
+"""ESTMOD from Python: run a deck held in memory, with changes of its fields
+(Change, or the --set notation), and read its results and inputs as pandas
+DataFrames; run many scenarios of one deck on a thread pool here (run_many)
+or on a Dask cluster (estmod.distributed)."""
 import os
 from concurrent.futures import ThreadPoolExecutor
 
