@@ -11,11 +11,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "deck_file.h"
 #include "estmod/estmod.h"
 
 namespace {
@@ -48,14 +48,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "run_cost: REPS must be at least 1\n");
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  if (!in) {
-    std::fprintf(stderr, "run_cost: cannot read %s\n", argv[1]);
-    return 2;
-  }
-  const std::string deck = text.str();
+  const std::optional<std::string> read = bench::read_deck("run_cost", argv[1]);
+  if (!read) return 2;
+  const std::string& deck = *read;
 
   estmod::RunOptions with_listing, without_listing;
   without_listing.listing = false;

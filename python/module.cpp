@@ -1,13 +1,15 @@
-// The compiled part of the Python package, estmod._estmod: one deck run
-// through estmod::run with the interpreter's lock released, its result handed
-// back as plain Python values (bytes, ints, numpy arrays) for estmod.Result.
+// The compiled part of the Python package, estmod._estmod: one deck run through
+// estmod::run with the interpreter's lock released, its changes read in the --set
+// notation, its result handed back as plain Python values for estmod.Result.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "estmod/estmod.h"
@@ -15,6 +17,19 @@
 namespace py = pybind11;
 
 namespace {
+
+std::string_view trimmed_text(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+// The refusal as the program words it, without its "estmod: " and line end.
+std::string refusal_of(std::string_view diagnostics) {
+  if (diagnostics.starts_with("estmod: ")) diagnostics.remove_prefix(8);
+  while (diagnostics.ends_with('\n')) diagnostics.remove_suffix(1);
+  return std::string(diagnostics);
+}
 
 template <class T>
 py::array_t<T> array_of(const std::vector<T>& v) {
@@ -122,6 +137,73 @@ estmod::LoadChanges loads_of(const py::object& loads) {
   return out;
 }
 
+// The changes as the library takes them, each written in the --set notation
+// (the package writes an estmod.Change so): one that is not a change raises
+// ValueError with the program's words for it.
+estmod::Changes changes_of(const py::object& changes) {
+  estmod::Changes out;
+  if (changes.is_none()) return out;
+  for (const py::handle item : changes.cast<py::sequence>()) {
+    if (!py::isinstance<py::str>(item) && !py::isinstance<py::bytes>(item))
+      throw py::type_error("a change must be a str in the --set notation or an estmod.Change, not " +
+                           std::string(py::str(py::type::of(item).attr("__name__"))));
+    const std::string text = item.cast<std::string>();
+    std::string why;
+    std::optional<estmod::Change> c = estmod::parse_change(text, why);
+    if (!c) throw py::value_error("the change '" + std::string(trimmed_text(text)) + "': " + why);
+    out.push_back(std::move(*c));
+  }
+  return out;
+}
+
+// The inputs list as columns, one entry a field; texts as bytes, for the
+// package to decode as it does the deck's.
+py::dict inputs_of(const std::vector<estmod::InputField>& fields) {
+  py::list field, name, meaning, unit, card_text, text;
+  std::vector<int> section, slot, run, card, first, last;
+  std::vector<double> value;
+  std::vector<bool> changed;
+  py::bytes last_text;
+  int last_card = 0;
+  for (const estmod::InputField& f : fields) {
+    field.append(py::bytes(f.field));
+    name.append(py::bytes(f.name));
+    meaning.append(py::bytes(f.meaning));
+    unit.append(py::bytes(f.unit));
+    // The fields of one card share its text: one object for them all.
+    if (card_text.empty() || f.card != last_card) last_text = py::bytes(f.card_text);
+    last_card = f.card;
+    card_text.append(last_text);
+    text.append(py::bytes(f.text));
+    section.push_back(f.section);
+    slot.push_back(f.slot);
+    run.push_back(f.run);
+    card.push_back(f.card);
+    first.push_back(f.first);
+    last.push_back(f.last);
+    value.push_back(f.value);
+    changed.push_back(f.changed);
+  }
+  py::array_t<bool> changed_array(static_cast<py::ssize_t>(changed.size()));
+  for (size_t k = 0; k < changed.size(); ++k) changed_array.mutable_at(static_cast<py::ssize_t>(k)) = changed[k];
+  py::dict d;
+  d["field"] = field;
+  d["name"] = name;
+  d["meaning"] = meaning;
+  d["unit"] = unit;
+  d["section"] = array_of(section);
+  d["slot"] = array_of(slot);
+  d["run"] = array_of(run);
+  d["card"] = array_of(card);
+  d["first"] = array_of(first);
+  d["last"] = array_of(last);
+  d["card_text"] = card_text;
+  d["text"] = text;
+  d["value"] = array_of(value);
+  d["changed"] = changed_array;
+  return d;
+}
+
 // The deck's bytes: bytes as they are (the package hands a str over as its
 // UTF-8 bytes); a str here must be UTF-8 text.
 std::string deck_of(const py::object& deck) {
@@ -131,7 +213,8 @@ std::string deck_of(const py::object& deck) {
                        std::string(py::str(py::type::of(deck).attr("__name__"))));
 }
 
-py::dict run_deck(const py::object& deck, const py::object& name, const py::object& loads, bool listing, bool quiet) {
+py::dict run_deck(const py::object& deck, const py::object& name, const py::object& loads, const py::object& changes,
+                  bool listing, bool quiet, bool inputs) {
   const std::string text = deck_of(deck);
   if (!py::isinstance<py::str>(name) && !py::isinstance<py::bytes>(name))
     throw py::type_error("name must be a str, not " + std::string(py::str(py::type::of(name).attr("__name__"))));
@@ -140,12 +223,20 @@ py::dict run_deck(const py::object& deck, const py::object& name, const py::obje
   options.listing = listing;
   options.quiet = quiet;
   options.loads = loads_of(loads);
+  options.changes = changes_of(changes);
+  options.inputs = inputs;
   estmod::Result r;
   {
     py::gil_scoped_release unlocked;
     r = estmod::run(text, deck_name, options);
   }
-  return result_of(r);
+  // With in-memory outputs, the only status Files is a change the deck
+  // cannot take: refused before anything of the run is kept.
+  if (!options.changes.empty() && r.status == estmod::Status::Files && !r.stop)
+    throw py::value_error(refusal_of(r.diagnostics));
+  py::dict d = result_of(r);
+  d["inputs"] = inputs ? py::object(inputs_of(r.inputs)) : py::object(py::none());
+  return d;
 }
 
 py::dict statuses() {
@@ -183,8 +274,8 @@ py::dict table_kinds() {
 
 PYBIND11_MODULE(_estmod, m) {
   m.doc() = "The deck-to-listing library: estmod.run over estmod::run.";
-  m.def("run", &run_deck, py::arg("deck"), py::arg("name"), py::arg("loads"), py::arg("listing"), py::arg("quiet"),
-        "Runs the deck (its text) and returns the result as plain values.");
+  m.def("run", &run_deck, py::arg("deck"), py::arg("name"), py::arg("loads"), py::arg("changes"), py::arg("listing"),
+        py::arg("quiet"), py::arg("inputs"), "Runs the deck (its text) and returns the result as plain values.");
   m.def("statuses", &statuses, "The named statuses and their exit statuses.");
   m.def("constituents", &constituents, "The constituents of a run and their codes.");
   m.def("table_kinds", &table_kinds, "The kinds of dissolved-oxygen table and their codes.");

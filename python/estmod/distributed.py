@@ -4,7 +4,8 @@ gathered back in the scenarios' order. A run depends on nothing but its deck
 and its scenario, so a worker's result is the one this process would give.
 
 The Monte Carlo ensemble of an uncertainty analysis will run through the same
-chunks once that analysis exists; today a scenario is a set of loads."""
+chunks once that analysis exists; today a scenario is a set of loads or of
+changes."""
 import math
 
 from . import _scenario_options, run
@@ -19,17 +20,18 @@ def chunked(items, size):
     return [items[k:k + size] for k in range(0, len(items), size)]
 
 
-def run_many(client, deck, scenarios, name="deck.dat", *, listing=False, quiet=True, chunk_size=None):
+def run_many(client, deck, scenarios, name="deck.dat", *, listing=False, quiet=True, inputs=False, chunk_size=None):
     """Runs the deck once per scenario on the workers of client (a
     dask.distributed.Client: Client(LocalCluster(...)) on this machine, or
     Client("tcp://scheduler:8786") for a cluster) and returns the Results in
     the scenarios' order, each equal to estmod.run's in this process.
 
     A scenario is as estmod.run_many takes it: a list of loads, None, or a
-    dict of run()'s keyword arguments. chunk_size scenarios make one task;
+    dict of run()'s keyword arguments (changes among them). chunk_size scenarios make one task;
     by default each worker thread gets about four chunks, so a slow worker
     holds up little and a task is worth its round trip."""
-    options = [dict({"listing": listing, "quiet": quiet}, **_scenario_options(s)) for s in scenarios]
+    options = [dict({"listing": listing, "quiet": quiet, "inputs": inputs}, **_scenario_options(s))
+               for s in scenarios]
     if not options:
         return []
     if chunk_size is None:

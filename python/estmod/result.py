@@ -1,6 +1,6 @@
 """What one run of a deck gives, as Python values: the status, the listing
 and the diagnostics as text, the records of the runs, and the DataFrames of
-the results (the CSV file's rows) and of the dissolved-oxygen tables."""
+the results (the CSV file's rows), the dissolved-oxygen tables and the inputs."""
 import enum
 from collections import namedtuple
 from functools import cached_property
@@ -28,6 +28,12 @@ _COLUMN_QUANTITIES = {
 }
 _COLUMN_UNITS = ("mg/L", "C", "mg/L", "mg/L", "mg/L")
 RESULTS_COLUMNS = ("run", "table", "section", "quantity", "unit", "value")
+# The inputs list's columns, in the library's order; the texts among them.
+INPUTS_COLUMNS = ("field", "name", "meaning", "unit", "section", "slot", "run", "card", "first", "last",
+                  "card_text", "text", "value", "changed")
+_INPUTS_TEXTS = ("field", "name", "meaning", "unit", "card_text", "text")
+_INPUTS_TYPES = {"section": np.int64, "slot": np.int64, "run": np.int64, "card": np.int64, "first": np.int64,
+                 "last": np.int64, "value": np.float64, "changed": bool}
 
 Network = namedtuple("Network", "title sections whole")
 Network.__doc__ = "The system card's title and NSEC; whole is False for a deck that stopped inside the network."
@@ -53,7 +59,7 @@ def _text(b):
 class Result:
     """The result of one deck: status (a Status), listing and diagnostics
     (text; the listing's lines end in CR LF), network, runs, stop (None
-    unless the deck stopped), and the DataFrames results and oxygen."""
+    unless the deck stopped), and the DataFrames results, oxygen and inputs."""
 
     def __init__(self, raw):
         self._raw = raw
@@ -119,6 +125,27 @@ class Result:
                  else np.zeros((0, 5), dtype=np.float32))
         for k, c in enumerate(TABLE_COLUMNS):
             frame[c] = block[:, k]
+        return pd.DataFrame(frame)
+
+    @cached_property
+    def inputs(self):
+        """Every field of the deck that a change can name, in deck order, as the
+        run read it (the rows of the results file's table inputs, which the
+        program writes with --set): field (the name a change gives, "KA"),
+        name (with its numbers, "KA(3)"), meaning, unit, section (the entry,
+        for BC and ICOL), slot, run (0 for a field of the network; 0 section
+        or slot for a field without), card (its number in the deck, from 1),
+        first and last (its columns), card_text (the whole card), text (the
+        field's columns as the run took them), value (the value the run took,
+        a change's where one applies) and changed. Empty when the deck ran
+        with inputs=False."""
+        raw = self._raw["inputs"] or {}
+        frame = {}
+        for c in INPUTS_COLUMNS:
+            if c in _INPUTS_TEXTS:
+                frame[c] = pd.Series([_text(b) for b in raw.get(c, [])], dtype=object)
+            else:
+                frame[c] = np.asarray(raw.get(c, []), dtype=_INPUTS_TYPES[c])
         return pd.DataFrame(frame)
 
     def lowest_oxygen(self):

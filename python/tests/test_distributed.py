@@ -12,8 +12,11 @@ distributed = pytest.importorskip("distributed", reason="python3-distributed is 
 from estmod import distributed as on_cluster  # noqa: E402
 
 NITROGEN = (SOURCE / "examples" / "nitrogen.dat").read_text()
-# A sweep of the first discharger's carbonaceous load, the deck as punched, a listing kept.
-SCENARIOS = [[load] for load in range(0, 24001, 2000)] + [None, {"loads": [6000.0, 2000.0], "listing": True}]
+# A sweep of the first discharger's carbonaceous load, the deck as punched, a
+# change with its inputs list, a listing kept.
+SCENARIOS = [[load] for load in range(0, 24001, 2000)] + [
+    None, {"changes": [estmod.Change("KA", factor=0.8)], "inputs": True},
+    {"loads": [6000.0, 2000.0], "listing": True}]
 
 
 @pytest.fixture(scope="module")
@@ -33,6 +36,7 @@ def test_a_cluster_gives_the_results_of_this_process(client):
     assert len(pids) == 3
     assert len({r.results["value"].to_numpy().tobytes() for r in there}) == len(SCENARIOS) - 1
     assert there[-1].listing != "" and there[0].listing == ""
+    assert there[-2].inputs["changed"].any() and there[0].inputs.empty
     assert on_cluster.run_many(client, NITROGEN, SCENARIOS[:5], "nitrogen.dat") == here[:5]
 
 

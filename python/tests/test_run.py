@@ -139,7 +139,7 @@ BAD = [
     (("x",), {"loads": [float("nan")]}, ValueError, "finite"),
     (("x",), {"loads": [None, float("inf")]}, ValueError, r"loads\[1\]"),
     (("x",), {"loads": [1e39]}, ValueError, "single precision"),
-    (("x",), {"listing": "yes"}, TypeError, "listing and quiet"),
+    (("x",), {"listing": "yes"}, TypeError, "listing, quiet and inputs"),
     ((str(SOURCE / "examples/tidal.dat"),), {}, ValueError, "not a path"),
     (("x\ud800",), {}, ValueError, "deck holds '.ud800', which is not text"),
     (("x", "a\ud800.dat"), {}, ValueError, "name holds"),

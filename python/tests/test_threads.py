@@ -28,9 +28,14 @@ def scenarios():
     return [[1000.0 * (k + 1)] * 3 for k in range(8)]
 
 
+def bare(deck, name, **options):
+    """A run as run_many makes it: no listing, warnings or inputs list."""
+    return estmod.run(deck, name, listing=False, quiet=True, inputs=False, **options)
+
+
 def test_threads_give_the_serial_results_and_are_faster(bench_deck, capsys):
     serial_started = time.perf_counter()
-    serial = [estmod.run(bench_deck, "bench.dat", loads=s, listing=False, quiet=True) for s in scenarios()]
+    serial = [bare(bench_deck, "bench.dat", loads=s) for s in scenarios()]
     serial_time = time.perf_counter() - serial_started
     assert all(r.status == estmod.Status.Normal and len(r.runs) == 30 for r in serial)
     assert len({r.results["value"].to_numpy().tobytes() for r in serial}) == len(serial)
@@ -38,8 +43,7 @@ def test_threads_give_the_serial_results_and_are_faster(bench_deck, capsys):
     threads = min(8, os.cpu_count() or 1)
     pooled_started = time.perf_counter()
     with ThreadPoolExecutor(max_workers=threads) as pool:
-        pooled = list(pool.map(lambda s: estmod.run(bench_deck, "bench.dat", loads=s, listing=False, quiet=True),
-                               scenarios()))
+        pooled = list(pool.map(lambda s: bare(bench_deck, "bench.dat", loads=s), scenarios()))
     pooled_time = time.perf_counter() - pooled_started
     assert pooled == serial
     assert estmod.run_many(bench_deck, scenarios(), "bench.dat", threads=threads) == serial
@@ -51,8 +55,8 @@ def test_threads_give_the_serial_results_and_are_faster(bench_deck, capsys):
 def test_run_many_takes_loads_or_keyword_sets(bench_deck):
     deck = (SOURCE / "examples" / "nitrogen.dat").read_text()
     got = estmod.run_many(deck, [None, [15000.0], {"loads": [15000.0], "listing": True}], "nitrogen.dat")
-    assert got[0] == estmod.run(deck, "nitrogen.dat", listing=False, quiet=True)
-    assert got[1] == estmod.run(deck, "nitrogen.dat", loads=[15000.0], listing=False, quiet=True)
+    assert got[0] == bare(deck, "nitrogen.dat")
+    assert got[1] == bare(deck, "nitrogen.dat", loads=[15000.0])
     assert got[2].listing == estmod.run(deck, "nitrogen.dat", loads=[15000.0]).listing != ""
     with pytest.raises(ValueError, match="not seed"):
         estmod.run_many(deck, [{"seed": 1}])
