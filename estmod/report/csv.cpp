@@ -26,6 +26,23 @@ bool survey_quantity(std::string_view q) {
   return false;
 }
 
+// A row of the inputs table: a run and a section from 1, or empty for a
+// field of the network or of no section, the field's name, no quantity but its
+// unit (the catalogue's, or none), and the value read.
+bool inputs_row(const std::string_view (&f)[6]) {
+  const auto count = [](std::string_view s) {
+    int n = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+    return s.empty() || (ec == std::errc() && end == s.data() + s.size() && n >= 1);
+  };
+  float v;
+  const auto [end, ec] = std::from_chars(f[5].data(), f[5].data() + f[5].size(), v);
+  const bool number = !f[5].empty() && end == f[5].data() + f[5].size() &&
+                      (ec == std::errc() || ec == std::errc::result_out_of_range);
+  return count(f[0]) && count(f[2]) && !f[3].empty() && f[4].find('"') == std::string_view::npos &&
+         (number || f[5] == "nan" || f[5] == "inf" || f[5] == "-inf");
+}
+
 // A row as the file's rows are written: a table, quantity and unit this
 // program names, a run and a section from 1 (from 0 in the allocation's
 // table, whose totals belong to no run or section; empty for a survey's
@@ -34,11 +51,19 @@ bool survey_quantity(std::string_view q) {
 bool csv_row(std::string_view line) {
   std::string_view f[6];
   for (int i = 0; i < 6; ++i) {
-    const size_t comma = line.find(',');
+    // A quoted field (a field's name with two numbers, in the inputs table)
+    // runs to its closing quote; it holds no quote itself.
+    size_t from = 0;
+    if (line.starts_with('"')) {
+      from = line.find('"', 1);
+      if (from == std::string_view::npos) return false;
+    }
+    const size_t comma = line.find(',', from);
     if ((comma == std::string_view::npos) != (i == 5)) return false;
     f[i] = line.substr(0, comma);
     line.remove_prefix(i == 5 ? line.size() : comma + 1);
   }
+  if (f[1] == "inputs") return inputs_row(f);
   auto one_of = [](std::string_view s, std::initializer_list<std::string_view> names) {
     for (std::string_view n : names)
       if (s == n) return true;

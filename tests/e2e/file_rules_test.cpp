@@ -280,3 +280,36 @@ TEST(TerminalSummary, NothingWhenTheListingIsOnTheTerminalOrOutputIsNotOne) {
 
 }  // namespace
 }  // namespace estmod::testing
+
+namespace estmod::testing {
+namespace {
+
+// A results file the program wrote is one it replaces: every table it can
+// write (the inputs with their quoted names, the survey's, the allocation's
+// with least cost, rounding and the total maximum daily load) is read back as
+// its own kind by the check that guards an existing file.
+TEST(ExistingFile, EveryResultsFileTheProgramWritesItReplaces) {
+  const std::string dir = temp_dir(), ex = ESTMOD_SOURCE_DIR "/examples/";
+  write_file(dir + "/costs.csv", "card,cost\n39,2\n40,1\n54,1.5\n55,1\n");
+  const std::vector<std::vector<std::string>> runs = {
+      {"--set", "Q(*,1)=*1", ex + "network.dat"},
+      {"--set", "KA(*)=*0.9", "--observed", ex + "tidal-survey.csv", ex + "tidal.dat"},
+      {"--standard", "5", "--margin", "0.4", "--allocate", dir + "/n.alloc", "--costs", dir + "/costs.csv", "--round",
+       "--reserve", "10", ex + "nitrogen.dat"},
+  };
+  for (const std::vector<std::string>& run : runs) {
+    std::vector<std::string> args = {"--csv", dir + "/r.csv"};
+    args.insert(args.end(), run.begin(), run.end());
+    args.push_back(dir + "/r.lst");
+    std::filesystem::remove(dir + "/r.csv");
+    const ProcessResult first = run_binary(args);
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string written = read_file(dir + "/r.csv");
+    const ProcessResult again = run_binary(args);
+    EXPECT_EQ(again.status, 0) << run.back() << ": " << again.err;
+    EXPECT_TRUE(read_file(dir + "/r.csv") == written) << run.back();
+  }
+}
+
+}  // namespace
+}  // namespace estmod::testing
