@@ -197,7 +197,9 @@ std::string_view ChangeSet::text() {
 
 std::string ChangeSet::refusal(bool ended) const {
   if (!refused_.empty()) return refused_;
-  const int runs = runs_ - (ended_ ? 1 : 0);
+  // The card that ends the deck is a run card whose fields the inputs list
+  // gives (KRUN, IEND): a change may name it by its number too.
+  const int runs = runs_;
   for (const Resolved& r : changes_) {
     const Change& c = *r.change;
     const FieldEntry& e = *r.entry;
@@ -207,8 +209,8 @@ std::string ChangeSet::refusal(bool ended) const {
       return head() + "section " + std::to_string(c.last) + " is beyond NSEC, " + std::to_string(nsec_) +
              " in this deck";
     if (ended && per_run(e) && c.run > runs)
-      return head() + "the deck has " + std::to_string(runs) + (runs == 1 ? " run" : " runs") + ", not " +
-             std::to_string(c.run);
+      return head() + "the deck has " + std::to_string(runs) + (runs == 1 ? " run card" : " run cards") +
+             (ended_ ? " (the last one ends it)" : "") + ", not " + std::to_string(c.run);
     if (ended && r.matched == 0) return head() + "it names no field the deck reads";
   }
   return "";

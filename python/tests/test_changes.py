@@ -110,7 +110,7 @@ REFUSED = [
     ("NSEC=2.5", "NSEC is a whole number"),
     ("T(2-4)@1=27.5", "T is a field of the network"),
     ("KA(9)=1", "section 9 is beyond NSEC, 6 in this deck"),
-    ("KD@7=1", "the deck has 3 runs, not 7"),
+    ("KD@7=1", "the deck has 4 run cards (the last one ends it), not 7"),
     ("WLOAD@card 3=5", "it names no field the deck reads"),
     ("KA(2)@1=0.5", "write KA(*) to change them all"),
 ]

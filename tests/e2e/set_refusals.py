@@ -22,7 +22,7 @@ REFUSED = [
     ("FOO=1", "no field a change can name is called 'FOO'"),
     ("T(9)=3", "section 9 is beyond NSEC, 6 in this deck"),
     ("Q(7,1)=3", "section 7 is beyond NSEC"),
-    ("KA(1)@7=1", "the deck has 3 runs, not 7"),
+    ("KA(1)@7=1", "the deck has 4 run cards (the last one ends it), not 7"),
     ("NBC=1.5", "NBC is a whole number, and '1.5' is not"),
     ("NBC=*2", "give its value, not a factor"),
     ("T(2)=inf", "not a finite number"),
@@ -107,6 +107,18 @@ def main():
         if plain or sorted(depth) != [1, 2, 3, 4, 5, 6] or abs(depth[2] - 11.0) > 1e-5 or abs(depth[1] - 8.0) > 1e-5 \
                 or "IARAY(1,1)" not in names or names.index("NSEC") != 0:
             failures.append("inputs table: %r, plain %d rows" % (depth, len(plain)))
+
+        # Every run card the inputs list numbers, the one that ends the deck
+        # too, is one a change can name: its own value gives the deck's listing.
+        network = os.path.join(source, "examples/network.dat")
+        run(binary, ["--set", "Q(*,1)=*1", "--csv", "n.csv", network, "n.lst"], work)
+        with open(os.path.join(work, "n.csv"), newline="") as f:
+            ends = [r for r in csv.DictReader(f) if r["table"] == "inputs" and r["quantity"] == "KRUN"]
+        status, err = run(binary, ["--set", "KRUN@%s=%s" % (ends[-1]["run"], ends[-1]["value"]), network, "e.lst"], work)
+        with open(os.path.join(work, "e.lst"), "rb") as a, open(os.path.join(source, "examples/network.lst"), "rb") as b:
+            same = a.read() == b.read()
+        if status != 0 or not same:
+            failures.append("the ending run card by its number: status %d, same listing %s, %r" % (status, same, err))
 
         # A value the columns cannot hold: warned, and the nearest value written.
         status, err = run(binary, ["--set", "THKA@1=1.023456", "--write-deck", "w.dat", deck, "w.lst"], work)
