@@ -37,8 +37,8 @@ bool inputs_row(const std::string_view (&f)[6]) {
   };
   float v;
   const auto [end, ec] = std::from_chars(f[5].data(), f[5].data() + f[5].size(), v);
-  const bool number = !f[5].empty() && end == f[5].data() + f[5].size() &&
-                      (ec == std::errc() || ec == std::errc::result_out_of_range);
+  const bool number =
+      !f[5].empty() && end == f[5].data() + f[5].size() && (ec == std::errc() || ec == std::errc::result_out_of_range);
   return count(f[0]) && count(f[2]) && !f[3].empty() && f[4].find('"') == std::string_view::npos &&
          (number || f[5] == "nan" || f[5] == "inf" || f[5] == "-inf");
 }
