@@ -143,17 +143,34 @@ MonteCarloStatistics statistics(const std::vector<OutputSlot>& slots, const std:
     m.outputs.push_back(one_output(x, target, oxygen_slot(slots[o])));
   }
   if (target && m.ran > 0) {
-    double meet = 0.0;
-    for (size_t k = 0; k < states.size(); ++k) {
-      if (states[k] != SampleState::Ran) continue;
-      bool all = true;
-      for (size_t o = 0; o < width; ++o)
-        all = all && (slots[o].kind != OutputKind::Oxygen || !(values[k * width + o] < *target));
-      meet += all ? 1.0 : 0.0;
+    // The tables: each run of consecutive oxygen slots of one run, then all of them at once.
+    std::vector<std::pair<size_t, size_t>> tables;
+    for (size_t o = 0; o < width; ++o) {
+      if (slots[o].kind != OutputKind::Oxygen) continue;
+      if (tables.empty() || slots[tables.back().second - 1].run != slots[o].run || tables.back().second != o)
+        tables.emplace_back(o, o);
+      tables.back().second = o + 1;
     }
     const double n = static_cast<double>(m.ran);
-    m.all_meet = meet / n;
-    m.all_meet_se = std::sqrt(*m.all_meet * (1.0 - *m.all_meet) / n);
+    const auto meets = [&](size_t from, size_t to) {
+      double meet = 0.0;
+      for (size_t k = 0; k < states.size(); ++k) {
+        if (states[k] != SampleState::Ran) continue;
+        bool all = true;
+        for (size_t o = from; o < to; ++o)
+          all = all && (slots[o].kind != OutputKind::Oxygen || !(values[k * width + o] < *target));
+        meet += all ? 1.0 : 0.0;
+      }
+      const double p = meet / n;
+      return std::pair{p, std::sqrt(p * (1.0 - p) / n)};
+    };
+    for (const auto& [from, to] : tables) {
+      const auto [p, se] = meets(from, to);
+      m.tables.push_back({slots[from].run, slots[from].table, p, se});
+    }
+    const auto [p, se] = meets(0, width);
+    m.all_meet = p;
+    m.all_meet_se = se;
   }
   return m;
 }

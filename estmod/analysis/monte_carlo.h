@@ -105,6 +105,14 @@ struct MonteCarloStatistics {
   // With a target: the probability that every section of every table meets
   // it (no dissolved oxygen below it), and its standard error.
   std::optional<double> all_meet, all_meet_se;
+  // With a target, per table in slot order: the probability that every one
+  // of its sections meets it, and its standard error.
+  struct TableMeets {
+    int run = 0;
+    TableKind kind = TableKind::DissolvedOxygen;
+    double probability = 0.0, se = 0.0;
+  };
+  std::vector<TableMeets> tables;
 };
 
 // The statistics of the whole matrix: values and states of samples 0 .. n-1

@@ -89,6 +89,9 @@ TEST(MonteCarlo, StatisticsOfAMatrixLeaveOutTheSamplesThatDidNotRun) {
   EXPECT_DOUBLE_EQ(m.outputs[1].mean, 30.0);
   ASSERT_TRUE(m.all_meet);
   EXPECT_DOUBLE_EQ(*m.all_meet, 0.6);
+  ASSERT_EQ(m.tables.size(), 1u);
+  EXPECT_EQ(m.tables[0].run, 1);
+  EXPECT_DOUBLE_EQ(m.tables[0].probability, 0.6);
   // No target: no probabilities; no sample ran: no numbers.
   EXPECT_FALSE(statistics(slots, values, states, std::nullopt).all_meet);
   const auto none = statistics(slots, {99, 99}, {SampleState::Stopped}, 2.5f);
