@@ -15,7 +15,9 @@ namespace estmod::analysis {
 // The model reads and computes in single precision (a relative rounding of
 // 6e-8): a step of 1e-4 leaves the difference of two outputs only a few
 // hundred roundings wide, while a step of 1% keeps the rounding near 1e-5 of
-// the coefficient and the truncation of a smooth output's curvature near 1e-4.
+// the coefficient and the truncation of a smooth output's curvature near 1e-4
+// (on the tidal example 1 % and 0.1 % agree to four figures; 0.01 % and 10 %
+// both move the third).
 inline constexpr double kSensitivityStep = 0.01;
 
 struct Sensitivity {

@@ -59,6 +59,24 @@ bool own_outputs(UncertaintyStep& step, std::string& err) {
   return true;
 }
 
+// The 5-95% bands of every table and results block, in slot order, with the
+// probability of each table's sections being below the target.
+std::vector<report::Picture::Band> bands_of(const analysis::UncertaintyAnalysis& a) {
+  std::vector<report::Picture::Band> bands;
+  for (size_t o = 0; o < a.slots.size(); ++o) {
+    const analysis::OutputSlot& s = a.slots[o];
+    if (s.kind == analysis::OutputKind::LowestOxygen) continue;
+    const bool table = s.kind == analysis::OutputKind::Oxygen;
+    if (bands.empty() || bands.back().table != table || bands.back().run != s.run || s.section == 1)
+      bands.push_back({table, s.run, s.table, {}, {}, {}});
+    const analysis::OutputStatistics& m = a.monte_carlo.outputs[o];
+    bands.back().low.push_back(m.p5);
+    bands.back().high.push_back(m.p95);
+    if (table && a.target()) bands.back().below.push_back(m.below);
+  }
+  return bands;
+}
+
 }  // namespace
 
 std::shared_ptr<UncertaintyStep> prepare_uncertainty(const Options& options, std::vector<InputFile>& inputs,
@@ -104,19 +122,23 @@ bool run_uncertainty(UncertaintyStep& step, const UncertaintyOutputs& to, Interr
                      std::string& err) {
   analysis::UncertaintyAnalysis& a = step.analysis;
   interruption.watch();
-  const size_t differences = 2 * a.inputs.size() + 1, total = differences + a.plan.samples;
+  const size_t differences = 2 * a.inputs.size() + 1;
   ProgressLine progress(step.quiet);
-  const auto shown = [&](size_t done) {
-    progress.update([&] { return count_progress(done, total, "runs", progress.seconds()); });
+  const auto shown = [&progress](size_t total, const char* what) {
+    return [&progress, total, what](size_t done) {
+      progress.update([&] { return count_progress(done, total, what, progress.seconds()); });
+    };
   };
-  a.sensitivity = analysis::sensitivity(a.plan.deck, a.inputs, a.slots, step.threads, shown);
+  a.sensitivity =
+      analysis::sensitivity(a.plan.deck, a.inputs, a.slots, step.threads, shown(differences, "sensitivity runs"));
   a.first_order = analysis::first_order(a.sensitivity, a.inputs);
   const analysis::SampleBlock block =
-      analysis::run_samples(a.plan, 0, a.plan.samples, step.threads, [&](size_t done) { shown(differences + done); });
+      analysis::run_samples(a.plan, 0, a.plan.samples, step.threads, shown(a.plan.samples, "samples"));
   a.monte_carlo = analysis::statistics(a.slots, block.values, block.states, a.target());
   progress.wipe();
   if (to.csv) to.csv->append_rows(analysis::uncertainty_rows(a));
   if (to.summary) to.summary->uncertainty(analysis::uncertainty_summary(a));
+  if (to.svg) to.svg->bands(bands_of(a));
   if (!to.report || to.report->fd < 0) return true;
   report::OutFile file(to.report->fd, "the uncertainty report", to.report->name);
   file.append(std::string_view(analysis::uncertainty_text(a)).substr(analysis::kUncertaintyStart.size()));
