@@ -3,13 +3,17 @@
 // Latin hypercube against random sampling over seeds; the same bytes on any
 // number of threads; bad rows and options refused before any file is opened.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "tests/support/csv_rows.h"
 #include "tests/support/deck_fixture.h"
+#include "tests/support/processes.h"
 
 namespace estmod::testing {
 namespace {
@@ -175,6 +179,37 @@ TEST(Uncertainty, BadRowsAndOptionsAreRefusedBeforeAnyFileIsOpened) {
         {"--uncertainty", u, "--uncertainty-report", dir + "/u.txt", "--samples", "20", kTidal, dir + "/r.lst"});
     EXPECT_EQ(again.status, 0) << again.err;
   }
+}
+
+// An interrupt in the middle of the samples ends the program as it ends a
+// run: every output of the run before left as it was, no temporary left.
+TEST(Uncertainty, AnInterruptDuringTheSamplesReplacesNoOutput) {
+  const std::string dir = temp_dir();
+  write_file(dir + "/u.csv", "field,sections,distribution,cv\nKA,*,lognormal,10\n");
+  const auto args = [&](const char* samples) {
+    return std::vector<std::string>{"--uncertainty", "",          "--uncertainty-report",
+                                    dir + "/u.txt",  "--samples", samples,
+                                    "--threads",     "2",         "--csv",
+                                    dir + "/r.csv",  kTidal,      dir + "/r.lst"};
+  };
+  std::vector<std::string> first = args("20");
+  first[1] = dir + "/u.csv";
+  ASSERT_EQ(run_binary(first).status, 0);
+  const std::string report = read_file(dir + "/u.txt"), csv = read_file(dir + "/r.csv"),
+                    lst = read_file(dir + "/r.lst");
+  std::vector<std::string> long_run = args("2000000");
+  long_run[1] = dir + "/u.csv";
+  const pid_t pid = start(long_run, -1, -1, dir + "/err");
+  ASSERT_FALSE(wait_for_temporary(dir, pid)) << read_file(dir + "/err");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // into the samples
+  kill(pid, SIGINT);
+  EXPECT_EQ(finish(pid), 128 + SIGINT);
+  EXPECT_TRUE(temporaries(dir).empty());
+  EXPECT_TRUE(read_file(dir + "/u.txt") == report);
+  EXPECT_TRUE(read_file(dir + "/r.csv") == csv);
+  EXPECT_TRUE(read_file(dir + "/r.lst") == lst);
+  const std::string err = read_file(dir + "/err");
+  EXPECT_NE(err.find("estmod: interrupted by SIGINT; no output file was replaced"), std::string::npos) << err;
 }
 
 }  // namespace
