@@ -11,6 +11,7 @@
 #include <map>
 #include <thread>
 
+#include "tests/support/console.h"
 #include "tests/support/csv_rows.h"
 #include "tests/support/deck_fixture.h"
 #include "tests/support/processes.h"
@@ -201,7 +202,8 @@ TEST(Uncertainty, AnInterruptDuringTheSamplesReplacesNoOutput) {
   long_run[1] = dir + "/u.csv";
   const pid_t pid = start(long_run, -1, -1, dir + "/err");
   ASSERT_FALSE(wait_for_temporary(dir, pid)) << read_file(dir + "/err");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // into the samples
+  // Into the samples, past the second after which a terminal would be shown progress.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
   kill(pid, SIGINT);
   EXPECT_EQ(finish(pid), 128 + SIGINT);
   EXPECT_TRUE(temporaries(dir).empty());
@@ -209,7 +211,32 @@ TEST(Uncertainty, AnInterruptDuringTheSamplesReplacesNoOutput) {
   EXPECT_TRUE(read_file(dir + "/r.csv") == csv);
   EXPECT_TRUE(read_file(dir + "/r.lst") == lst);
   const std::string err = read_file(dir + "/err");
-  EXPECT_NE(err.find("estmod: interrupted by SIGINT; no output file was replaced"), std::string::npos) << err;
+  // Nothing of the progress line reaches a file.
+  EXPECT_EQ(err, "estmod: interrupted by SIGINT; no output file was replaced: each is left as it was\n");
+}
+
+// A person at the terminal is told, per table, the lowest mean DO, its 5th
+// percentile and the probability that the table meets the standard, as the
+// CSV file gives them.
+TEST(Uncertainty, TheSummaryGivesALinePerTable) {
+  const std::string dir = temp_dir();
+  write_file(dir + "/u.csv", "field,run,distribution,cv\nWLOAD,card 54,normal,30\n");
+  const std::vector<std::string> args = {"--uncertainty", dir + "/u.csv", "--samples", "100",         "--standard", "5",
+                                         "--csv",         dir + "/r.csv", kNitrogen,   dir + "/r.lst"};
+  Console console(args, true);
+  const ProcessResult p = console.finish();
+  ASSERT_EQ(p.status, 0) << p.err;
+  const auto rows = uncertainty_rows(dir + "/r.csv");
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "estmod: uncertainty, combined table after run 5: lowest mean DO %.2f mg/L in section 4, its 5th "
+                "percentile %.2f mg/L, probability the target is met in every section %.3f\r\n",
+                rows.at("monte carlo/dissolved oxygen mean/5/4"),
+                rows.at("monte carlo/dissolved oxygen 5th percentile/5/4"),
+                rows.at("monte carlo/probability every section meets standard/5/0"));
+  EXPECT_NE(console.screen().find(line), std::string::npos) << console.screen() << "\n" << line;
+  EXPECT_NE(console.screen().find("estmod: uncertainty, dissolved-oxygen table after run 3: lowest mean DO "),
+            std::string::npos);
 }
 
 }  // namespace
