@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "estmod/analysis/allocation_report.h"
+#include "estmod/analysis/calibration_report.h"
 #include "estmod/analysis/costs.h"
 #include "estmod/analysis/deck_runs.h"
 #if ESTMOD_LEAST_COST
@@ -26,6 +27,7 @@
 #include "estmod/cards/fdio.h"
 #include "estmod/cards/files.h"
 #include "estmod/cards/stop.h"
+#include "estmod/cli/calibrate_step.h"
 #include "estmod/cli/connect.h"
 #include "estmod/cli/interrupt.h"
 #include "estmod/cli/options.h"
@@ -57,6 +59,8 @@ const estmod::OutputKind kOutputKinds[] = {
     {&Options::allocate, &Connection::allocate, "the allocation report", "an allocation report",
      estmod::analysis::is_report, estmod::analysis::kReportStart},
     {&Options::write_deck, &Connection::written_deck, "the written deck", "a deck of cards", estmod::is_deck_text},
+    {&Options::calibration_report, &Connection::calibration_report, "the calibration report", "a calibration report",
+     estmod::analysis::is_calibration_report, estmod::analysis::kCalibrationStart},
 };
 
 // An output told of the run as it goes, whose finish waits until the
@@ -171,6 +175,26 @@ bool read_costs(const Options& options, std::optional<estmod::analysis::CostTabl
 #endif
 }
 
+// The calibration file read and held against the deck, and the file it is,
+// which no output may be. False, with the diagnostic in err.
+bool read_calibration(const Options& options, const std::string& deck_text, estmod::CalibrationStep& step,
+                      std::vector<estmod::InputFile>& inputs, std::string& err) {
+  if (!step.read(options, deck_text, err)) return false;
+  struct stat st {};
+  if (stat(options.calibrate.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    inputs.push_back({"the calibration file", options.calibrate, st.st_dev, st.st_ino});
+  return true;
+}
+
+// The calibration's summary goes to standard output unless the listing or
+// the deck map is written there.
+bool shows_summary(const Options& options, const Connection& c) {
+  struct stat out {
+  }, listing{};
+  if (options.explain == "-" || fstat(STDOUT_FILENO, &out) != 0) return false;
+  return fstat(c.listing.fd, &listing) != 0 || out.st_dev != listing.st_dev || out.st_ino != listing.st_ino;
+}
+
 // The outputs beside the listing, on the files connected for them, in the
 // order they are told of the run.
 struct ResultFiles {
@@ -218,8 +242,12 @@ class DeckRun {
   // With --allocate: the allocation made and given to its report, the CSV
   // file, the picture and the summary, then every output finished. The status.
   int allocate(int status, std::string& err);
-  // With --write-deck: the deck with every change punched in written. The status.
-  int write_deck(int status, std::string& err);
+  // With --calibrate: the fit made, its report written, its rows given to the
+  // CSV file, then every output finished. The status.
+  int calibrate(estmod::CalibrationStep& step, const estmod::analysis::Survey* survey, int status, std::string& err);
+  // With --write-deck: the deck with every change punched in written (with
+  // --calibrate, the calibrated deck; none when nothing was fitted). The status.
+  int write_deck(int status, std::string& err, const estmod::CalibrationStep* calibrated = nullptr);
   // Each file written whole put in place, the others left as they were.
   Placed put_in_place(estmod::Replacements& files, int& status, std::string& err) const;
   // The summary on the terminal, when a person is there to read it.
@@ -235,7 +263,8 @@ class DeckRun {
   estmod::Interruption& interruption_;
   ResultFiles files_;
   const bool allocating_;
-  // With an allocation to make, the outputs are finished once it is made.
+  // With an allocation or a calibration to make, the outputs are finished once it is made.
+  const bool finish_later_;
   std::vector<std::unique_ptr<Output>> finished_later_;
   std::vector<Output*> outputs_;
   HeldWarnings warnings_;
@@ -258,6 +287,7 @@ class DeckRun {
   estmod::InputsTrace inputs_trace_;
   estmod::analysis::BothTraces map_and_inputs_;
   bool written_deck_whole_ = false;
+  bool calibration_report_whole_ = false;
   const estmod::analysis::CostTable* costs_;
   // The cost file does not fit the deck: no output replaces its file.
   bool refused_ = false;
@@ -270,6 +300,7 @@ DeckRun::DeckRun(const Options& options, const Connection& c, estmod::Interrupti
       interruption_(interruption),
       files_(open_result_files(c, options)),
       allocating_(c.allocate.fd >= 0),
+      finish_later_(allocating_ || !options.calibrate.empty()),
       warnings_(interruption),
       both_(files_.map, &load_cards_),
       trace_(files_.map),
@@ -280,8 +311,8 @@ DeckRun::DeckRun(const Options& options, const Connection& c, estmod::Interrupti
       map_and_inputs_(files_.map, &inputs_trace_),
       costs_(costs) {
   for (auto& o : files_.owned) {
-    if (allocating_) finished_later_.push_back(std::make_unique<FinishedAfterAllocation>(o.get()));
-    outputs_.push_back(allocating_ ? finished_later_.back().get() : o.get());
+    if (finish_later_) finished_later_.push_back(std::make_unique<FinishedAfterAllocation>(o.get()));
+    outputs_.push_back(finish_later_ ? finished_later_.back().get() : o.get());
   }
   outputs_.push_back(&warnings_);
   if (changes_ && files_.csv) {
@@ -404,14 +435,38 @@ int DeckRun::allocate(int status, std::string& err) {
   return status;
 }
 
-int DeckRun::write_deck(int status, std::string& err) {
+int DeckRun::calibrate(estmod::CalibrationStep& step, const estmod::analysis::Survey* survey, int status,
+                       std::string& err) {
+  if (!step.asked() || survey == nullptr || deck_text_ == nullptr) return status;
+  status = step.fit(options_, *deck_text_, c_.deck_path, *survey, status, err);
+  if (files_.csv) files_.csv->append_rows(step.csv_rows());
+  if (c_.calibration_report.fd >= 0) {
+    estmod::report::OutFile file(c_.calibration_report.fd, "the calibration report", c_.calibration_report.name);
+    file.append(std::string_view(step.report()).substr(estmod::analysis::kCalibrationStart.size()));
+    calibration_report_whole_ = file.close(err);
+  }
+  bool written = c_.calibration_report.fd < 0 || calibration_report_whole_;
+  for (auto& o : files_.owned) written = o->finish(err) && written;
+  if (!written && status == estmod::kExitNormal) status = estmod::kExitFiles;
+  return status;
+}
+
+int DeckRun::write_deck(int status, std::string& err, const estmod::CalibrationStep* calibrated) {
   if (c_.written_deck.fd < 0) return status;
+  if (calibrated && calibrated->asked() && !calibrated->fitted()) {
+    err += "estmod: the written deck " + estmod::shown_name(c_.written_deck.name) +
+           " is not written: nothing was calibrated\n";
+    return status;
+  }
   const std::vector<estmod::Punch> none;
   if (changes_ && !options_.quiet) {
     for (const estmod::Misfit& m : changes_->misfits()) err += estmod::warning_line(estmod::misfit_text(m));
   }
   estmod::report::OutFile file(c_.written_deck.fd, "the written deck", c_.written_deck.name);
-  file.append(estmod::punched_deck(deck_text_ ? *deck_text_ : std::string(), changes_ ? changes_->punches() : none));
+  if (calibrated && calibrated->asked())
+    file.append(calibrated->calibrated_deck());
+  else
+    file.append(estmod::punched_deck(deck_text_ ? *deck_text_ : std::string(), changes_ ? changes_->punches() : none));
   written_deck_whole_ = file.close(err);
   if (!written_deck_whole_ && status == estmod::kExitNormal) status = estmod::kExitFiles;
   return status;
@@ -422,6 +477,7 @@ Placed DeckRun::put_in_place(estmod::Replacements& files, int& status, std::stri
   for (const auto& [file, output] : files_.beside) placed.emplace_back(file, output->whole() && !refused_);
   if (allocating_) placed.emplace_back(&c_.allocate, report_whole_ && !refused_);
   if (c_.written_deck.fd >= 0) placed.emplace_back(&c_.written_deck, written_deck_whole_ && !refused_);
+  if (c_.calibration_report.fd >= 0) placed.emplace_back(&c_.calibration_report, calibration_report_whole_);
   if (!estmod::put_in_place(files, placed, err) && status == estmod::kExitNormal) status = estmod::kExitFiles;
   return placed;
 }
@@ -448,7 +504,7 @@ bool read_changes(Options& options, std::optional<estmod::ChangeSet>& changes, s
     if (!more) return false;
     options.changes.insert(options.changes.end(), more->begin(), more->end());
   }
-  if (options.changes.empty() && options.write_deck.empty()) return true;
+  if (options.changes.empty() && options.write_deck.empty() && options.calibrate.empty()) return true;
   std::string why;
   deck_text = options.files.empty() ? std::nullopt : estmod::whole_file(estmod::trim_blanks(options.files[0]), why);
   if (!deck_text) {
@@ -456,6 +512,8 @@ bool read_changes(Options& options, std::optional<estmod::ChangeSet>& changes, s
            (why.empty() ? std::string() : ": " + why) + "\n";
     return false;
   }
+  // A calibration's written deck is its own: it punches the fitted factors.
+  if (options.changes.empty() && (options.write_deck.empty() || !options.calibrate.empty())) return true;
   why = estmod::refuse_changes(*deck_text, estmod::trim_blanks(options.files[0]), options.changes);
   if (!why.empty()) {
     err += "estmod: " + why + "\n";
@@ -484,6 +542,10 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
   // So is the cost file: its rows are checked against the deck's load cards after the run.
   std::optional<estmod::analysis::CostTable> costs;
   if (!options->costs.empty() && !read_costs(*options, costs, inputs, err)) return refused(err);
+  // So is the calibration file, its parameters held against the deck.
+  estmod::CalibrationStep calibration;
+  if (!options->calibrate.empty() && !read_calibration(*options, *deck_text, calibration, inputs, err))
+    return refused(err);
   std::optional<Connection> c =
       estmod::connect_files(*options, kOutputKinds, files, err, inputs, [&interruption] { interruption.watch(); });
   if (!c) return refused(err);
@@ -492,13 +554,16 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
   DeckRun run(*options, *c, interruption, changes ? &*changes : nullptr, deck_text ? &*deck_text : nullptr,
               costs ? &*costs : nullptr);
   int status = run.run(survey.get(), err);
-  status = run.write_deck(status, err);
+  if (calibration.asked()) interruption.watch();
+  status = run.calibrate(calibration, survey.get(), status, err);
+  status = run.write_deck(status, err, &calibration);
   status = run.allocate(status, err);
   // Each file written whole replaces the one before; one that failed leaves it.
   interruption.take_pending();
   const Placed placed = run.put_in_place(files, status, err);
   std::fputs(err.c_str(), stderr);
   run.tell(placed);
+  if (calibration.asked() && shows_summary(*options, *c)) std::fputs(calibration.summary().c_str(), stdout);
   return status;
 }
 

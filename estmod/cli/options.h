@@ -26,6 +26,8 @@ struct Options {
   Changes changes;                 // --set CHANGE, each in the order given
   std::string set_file;            // --set-file FILE: more changes, a CSV file read before any other file
   std::string write_deck;          // --write-deck FILE: the deck with the changes punched in
+  std::string calibrate;           // --calibrate FILE: the parameters to fit to the survey (needs --observed)
+  std::string calibration_report;  // --calibration-report FILE (needs --calibrate)
   std::vector<std::string> files;  // the file-name arguments, in order
 };
 
