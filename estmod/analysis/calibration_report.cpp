@@ -22,8 +22,9 @@ std::string fmt(const char* f, double v) {
 
 std::string g(double v) { return std::isfinite(v) ? fmt("%.6g", v) : std::string("-"); }
 
+// Right-aligned in width columns, and never run into the column before it.
 std::string padded(std::string s, size_t width) {
-  if (s.size() < width) s.insert(0, width - s.size(), ' ');
+  s.insert(0, s.size() < width ? width - s.size() : 1, ' ');
   return s;
 }
 

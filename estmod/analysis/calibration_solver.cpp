@@ -15,7 +15,7 @@
 #include <istream>
 #include <ostream>
 #ifndef _GLIBCXX_IOSTREAM
-#define _GLIBCXX_IOSTREAM 1
+#define _GLIBCXX_IOSTREAM 1  // NOLINT(bugprone-reserved-identifier): the library's guard, on purpose
 #endif
 #include <ceres/ceres.h>
 

@@ -67,7 +67,8 @@ bool zero_column(const JacobianColumn& c) {
 
 double t_quantile(long degrees) {
   // Exact for one and two degrees of freedom; beyond, the Cornish-Fisher
-  // expansion about the normal point, within 1e-3 from three degrees on.
+  // expansion about the normal point: 4e-3 low at three degrees, within 1e-4
+  // from ten.
   if (degrees <= 1) return 12.706204736;
   if (degrees == 2) return 4.302652730;
   const double z = 1.959963985, v = static_cast<double>(degrees);

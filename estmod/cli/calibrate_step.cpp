@@ -3,7 +3,9 @@
 // take. A build without the solver library refuses --calibrate.
 #include "estmod/cli/calibrate_step.h"
 
+#include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "estmod/analysis/calibration.h"
 #include "estmod/cards/diagnostic_text.h"
@@ -42,6 +44,17 @@ int CalibrationStep::fit(const Options&, const std::string&, const std::string&,
 namespace {
 
 std::string file_name(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// One line for every fitted value its columns could not hold: how many, and the farthest.
+std::string misfits_said(const std::vector<Misfit>& misfits) {
+  const Misfit* far = &misfits.front();
+  for (const Misfit& m : misfits)
+    if (std::fabs(m.wanted - m.written) > std::fabs(far->wanted - far->written)) far = &m;
+  const size_t n = misfits.size();
+  return "the calibrated deck: " + std::to_string(n) + (n == 1 ? " fitted value is" : " fitted values are") +
+         " punched as the nearest their columns hold (the report lists each); the farthest: " +
+         analysis::misfit_line(*far);
+}
 
 }  // namespace
 
@@ -83,8 +96,7 @@ int CalibrationStep::fit(const Options& options, const std::string& deck_text, c
   summary_ = analysis::calibration_summary(r);
   csv_rows_ = analysis::calibration_csv_rows(r);
   deck_ = r.calibrated_deck;
-  if (!options.quiet)
-    for (const Misfit& m : r.misfits) err += warning_line("the calibrated deck: " + analysis::misfit_line(m));
+  if (!options.quiet && !r.misfits.empty()) err += warning_line(misfits_said(r.misfits));
   if (!r.fitted) {
     err += "estmod: no calibration could be made: " + r.failure + "\n";
     if (status == kExitNormal) status = r.status;
