@@ -162,10 +162,12 @@ CalibrationRecord calibrate(std::string_view deck, const std::string& name, cons
                                " observed values (a quantity at a section) against the model, fewer than the " +
                                std::to_string(n) + " parameters to fit");
 
+  const SolverModule module;
+  if (module.minimize() == nullptr) return not_fitted(rec, "the solver module cannot be loaded: " + module.why());
   Trials trials(objective, options, own.residuals.size());
   SolverProblem problem = problem_of(setup, options.most_runs, own.residuals.size());
   problem.values = [&trials](const std::vector<std::vector<double>>& points) { return trials.values(points); };
-  const SolverEnd end = minimize(problem);
+  const SolverEnd end = module.minimize()(problem);
   rec.solver_runs = end.points;
   rec.solver_end = end.how;
   rec.failed_trials = trials.failed_count();

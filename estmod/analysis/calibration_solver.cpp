@@ -136,7 +136,7 @@ std::string ending(const ceres::Solver::Summary& s) {
 
 }  // namespace
 
-SolverEnd minimize(const SolverProblem& problem) {
+SolverEnd minimize_by_ceres(const SolverProblem& problem) {
   Evaluation e(problem);
   std::vector<double> y;
   for (size_t i = 0; i < problem.start.size(); ++i) y.push_back(e.y_of(i, problem.start[i]));
@@ -174,3 +174,8 @@ SolverEnd minimize(const SolverProblem& problem) {
 }
 
 }  // namespace estmod::analysis
+
+// The module's one entry: the fit, looked up by name once the module is loaded.
+extern "C" __attribute__((visibility("default"))) estmod::analysis::Minimize estmod_calibration_solver() {
+  return &estmod::analysis::minimize_by_ceres;
+}

@@ -1,6 +1,7 @@
 // The bounded least-squares fit of a calibration, by Ceres' Levenberg-Marquardt
-// trust region: the one file that knows the library. The residuals are
-// computed by the caller, the Jacobian's columns on several threads at once.
+// trust region. The fit is made in a module of its own, loaded only when a
+// calibration is asked for, so that no other run loads the library and the
+// many it needs; the residuals are computed by the caller, on several threads.
 #pragma once
 
 #include <functional>
@@ -28,6 +29,30 @@ struct SolverEnd {
   std::string how;        // "converged: ...", "stopped at its budget of N runs", ...
 };
 
-SolverEnd minimize(const SolverProblem& problem);
+// The fit, in the module (calibration_solver.cpp).
+SolverEnd minimize_by_ceres(const SolverProblem& problem);
+using Minimize = SolverEnd (*)(const SolverProblem&);
+
+// The name of the module's file, and of its one entry, which gives minimize_by_ceres.
+inline constexpr const char* kSolverModule = "libestmod-calibration.so";
+inline constexpr const char* kSolverEntry = "estmod_calibration_solver";
+
+// The module loaded for one calibration and unloaded after it: from the
+// directory of the running program, else from where it is installed.
+class SolverModule {
+ public:
+  SolverModule();
+  ~SolverModule();
+  SolverModule(const SolverModule&) = delete;
+  SolverModule& operator=(const SolverModule&) = delete;
+  // Null, with why() saying so, when the module cannot be loaded.
+  Minimize minimize() const { return minimize_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  void* handle_ = nullptr;
+  Minimize minimize_ = nullptr;
+  std::string why_;
+};
 
 }  // namespace estmod::analysis

@@ -15,6 +15,7 @@
 #if ESTMOD_CALIBRATION
 #include "estmod/analysis/calibration_file.h"
 #include "estmod/analysis/calibration_report.h"
+#include "estmod/analysis/calibration_solver.h"
 #include "estmod/cli/progress.h"
 #endif
 
@@ -70,6 +71,11 @@ bool CalibrationStep::read(const Options& options, const std::string& deck_text,
   why = analysis::refuse_parameters(deck_text, trim_blanks(options.files[0]), *setup, options.calibrate);
   if (!why.empty()) {
     err += "estmod: " + why + "\n";
+    return false;
+  }
+  const analysis::SolverModule module;
+  if (module.minimize() == nullptr) {
+    err += "estmod: option '--calibrate': the solver module cannot be loaded: " + module.why() + "\n";
     return false;
   }
   setup_ = std::make_unique<analysis::CalibrationSetup>(std::move(*setup));
