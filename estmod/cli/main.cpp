@@ -186,13 +186,20 @@ bool read_calibration(const Options& options, const std::string& deck_text, estm
   return true;
 }
 
-// The calibration's summary goes to standard output unless the listing or
-// the deck map is written there.
+// The calibration's summary goes to standard output unless an output is
+// written there: named "-", or a name or a descriptor that is the same file.
 bool shows_summary(const Options& options, const Connection& c) {
-  struct stat out {
-  }, listing{};
+  struct stat out {};
   if (options.explain == "-" || fstat(STDOUT_FILENO, &out) != 0) return false;
-  return fstat(c.listing.fd, &listing) != 0 || out.st_dev != listing.st_dev || out.st_ino != listing.st_ino;
+  const auto is_out = [&out](const estmod::OutputFile& f) {
+    struct stat st {};
+    const auto same = [&out, &st] { return st.st_dev == out.st_dev && st.st_ino == out.st_ino; };
+    if (f.fd >= 0 && fstat(f.fd, &st) == 0 && same()) return true;
+    return !f.name.empty() && stat(f.name.c_str(), &st) == 0 && same();
+  };
+  for (const estmod::OutputFile* f : {&c.listing, &c.csv, &c.svg, &c.explain, &c.written_deck, &c.calibration_report})
+    if (is_out(*f)) return false;
+  return true;
 }
 
 // The outputs beside the listing, on the files connected for them, in the

@@ -262,6 +262,19 @@ TEST(Calibration, BadCalibrationFilesAreRefused) {
   }
 }
 
+// The summary goes to standard output, but never into an output written there.
+TEST(Calibration, SummaryStaysOutOfAnOutputOnStandardOutput) {
+  const std::vector<Factor> f = {{"KA", "*", "2", 1.2}};
+  const Calibrated c = calibrate(kTidal, twin_survey(kTidal, f), parameters(f));
+  ASSERT_EQ(c.p.status, 0) << c.p.err;
+  EXPECT_EQ(c.p.out.rfind("calibration: KA(*)@2 factor 1.2", 0), 0u) << c.p.out;
+  const ProcessResult own = run_binary({kTidal, "/dev/stdout"});
+  const ProcessResult p =
+      run_binary({"--observed", c.dir + "/survey.csv", "--calibrate", c.dir + "/params.csv", kTidal, "/dev/stdout"});
+  ASSERT_EQ(p.status, 0) << p.err;
+  EXPECT_EQ(p.out, own.out);
+}
+
 TEST(Calibration, OptionsThatDoNotGoTogether) {
   const struct {
     std::vector<std::string> args;
