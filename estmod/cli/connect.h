@@ -43,6 +43,7 @@ struct Connection {
   OutputFile allocate;      // the allocation report
   OutputFile written_deck;  // the deck with the changes punched in
   OutputFile uncertainty;   // the uncertainty report
+  OutputFile calibration_report;
 };
 
 // One kind of output: where its name comes from, how diagnostics call it, and

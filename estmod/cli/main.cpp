@@ -15,6 +15,7 @@
 
 #include "estmod/analysis/allocation_report.h"
 #include "estmod/analysis/background.h"
+#include "estmod/analysis/calibration_report.h"
 #include "estmod/analysis/costs.h"
 #include "estmod/analysis/deck_runs.h"
 #if ESTMOD_LEAST_COST
@@ -28,6 +29,7 @@
 #include "estmod/cards/fdio.h"
 #include "estmod/cards/files.h"
 #include "estmod/cards/stop.h"
+#include "estmod/cli/calibrate_step.h"
 #include "estmod/cli/connect.h"
 #include "estmod/cli/interrupt.h"
 #include "estmod/cli/options.h"
@@ -62,6 +64,8 @@ const estmod::OutputKind kOutputKinds[] = {
     {&Options::write_deck, &Connection::written_deck, "the written deck", "a deck of cards", estmod::is_deck_text},
     {&Options::uncertainty_report, &Connection::uncertainty, "the uncertainty report", "an uncertainty report",
      estmod::analysis::is_uncertainty_report, estmod::analysis::kUncertaintyStart},
+    {&Options::calibration_report, &Connection::calibration_report, "the calibration report", "a calibration report",
+     estmod::analysis::is_calibration_report, estmod::analysis::kCalibrationStart},
 };
 
 // An output told of the run as it goes, whose finish waits until the
@@ -176,6 +180,33 @@ bool read_costs(const Options& options, std::optional<estmod::analysis::CostTabl
 #endif
 }
 
+// The calibration file read and held against the deck, and the file it is,
+// which no output may be. False, with the diagnostic in err.
+bool read_calibration(const Options& options, const std::string& deck_text, estmod::CalibrationStep& step,
+                      std::vector<estmod::InputFile>& inputs, std::string& err) {
+  if (!step.read(options, deck_text, err)) return false;
+  struct stat st {};
+  if (stat(options.calibrate.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    inputs.push_back({"the calibration file", options.calibrate, st.st_dev, st.st_ino});
+  return true;
+}
+
+// The calibration's summary goes to standard output unless an output is
+// written there: named "-", or a name or a descriptor that is the same file.
+bool shows_summary(const Options& options, const Connection& c) {
+  struct stat out {};
+  if (options.explain == "-" || fstat(STDOUT_FILENO, &out) != 0) return false;
+  const auto is_out = [&out](const estmod::OutputFile& f) {
+    struct stat st {};
+    const auto same = [&out, &st] { return st.st_dev == out.st_dev && st.st_ino == out.st_ino; };
+    if (f.fd >= 0 && fstat(f.fd, &st) == 0 && same()) return true;
+    return !f.name.empty() && stat(f.name.c_str(), &st) == 0 && same();
+  };
+  for (const estmod::OutputFile* f : {&c.listing, &c.csv, &c.svg, &c.explain, &c.written_deck, &c.calibration_report})
+    if (is_out(*f)) return false;
+  return true;
+}
+
 // The outputs beside the listing, on the files connected for them, in the
 // order they are told of the run.
 struct ResultFiles {
@@ -226,8 +257,12 @@ class DeckRun {
   // With --uncertainty: the analysis made and given to its report, the CSV
   // file, the picture and the summary, then every output finished. The status.
   int uncertainty(estmod::UncertaintyStep* step, int status, std::string& err);
-  // With --write-deck: the deck with every change punched in written. The status.
-  int write_deck(int status, std::string& err);
+  // With --calibrate: the fit made, its report written, its rows given to the
+  // CSV file, then every output finished. The status.
+  int calibrate(estmod::CalibrationStep& step, const estmod::analysis::Survey* survey, int status, std::string& err);
+  // With --write-deck: the deck with every change punched in written (with
+  // --calibrate, the calibrated deck; none when nothing was fitted). The status.
+  int write_deck(int status, std::string& err, const estmod::CalibrationStep* calibrated = nullptr);
   // Each file written whole put in place, the others left as they were.
   Placed put_in_place(estmod::Replacements& files, int& status, std::string& err) const;
   // The summary on the terminal, when a person is there to read it.
@@ -243,9 +278,8 @@ class DeckRun {
   estmod::Interruption& interruption_;
   ResultFiles files_;
   const bool allocating_;
-  // With an allocation or an uncertainty analysis to make, the outputs are finished once it is made.
-  const bool finished_later_flag_;
-  // With an allocation to make, the outputs are finished once it is made.
+  // With an allocation, an uncertainty analysis or a calibration to make, the outputs are finished once it is made.
+  const bool finish_later_;
   std::vector<std::unique_ptr<Output>> finished_later_;
   std::vector<Output*> outputs_;
   HeldWarnings warnings_;
@@ -271,6 +305,7 @@ class DeckRun {
   estmod::analysis::BothTraces map_and_inputs_;
   bool written_deck_whole_ = false;
   bool uncertainty_whole_ = false;
+  bool calibration_report_whole_ = false;
   const estmod::analysis::CostTable* costs_;
   // The cost file does not fit the deck: no output replaces its file.
   bool refused_ = false;
@@ -283,7 +318,7 @@ DeckRun::DeckRun(const Options& options, const Connection& c, estmod::Interrupti
       interruption_(interruption),
       files_(open_result_files(c, options)),
       allocating_(c.allocate.fd >= 0),
-      finished_later_flag_(allocating_ || !options.uncertainty.empty()),
+      finish_later_(allocating_ || !options.uncertainty.empty() || !options.calibrate.empty()),
       warnings_(interruption),
       cards_and_background_(&load_cards_, &background_),
       both_(files_.map, &cards_and_background_),
@@ -295,8 +330,8 @@ DeckRun::DeckRun(const Options& options, const Connection& c, estmod::Interrupti
       map_and_inputs_(files_.map, &inputs_trace_),
       costs_(costs) {
   for (auto& o : files_.owned) {
-    if (finished_later_flag_) finished_later_.push_back(std::make_unique<FinishedAfterAllocation>(o.get()));
-    outputs_.push_back(finished_later_flag_ ? finished_later_.back().get() : o.get());
+    if (finish_later_) finished_later_.push_back(std::make_unique<FinishedAfterAllocation>(o.get()));
+    outputs_.push_back(finish_later_ ? finished_later_.back().get() : o.get());
   }
   outputs_.push_back(&warnings_);
   if (changes_ && files_.csv) {
@@ -443,14 +478,38 @@ int DeckRun::uncertainty(estmod::UncertaintyStep* step, int status, std::string&
   return status;
 }
 
-int DeckRun::write_deck(int status, std::string& err) {
+int DeckRun::calibrate(estmod::CalibrationStep& step, const estmod::analysis::Survey* survey, int status,
+                       std::string& err) {
+  if (!step.asked() || survey == nullptr || deck_text_ == nullptr) return status;
+  status = step.fit(options_, *deck_text_, c_.deck_path, *survey, status, err);
+  if (files_.csv) files_.csv->append_rows(step.csv_rows());
+  if (c_.calibration_report.fd >= 0) {
+    estmod::report::OutFile file(c_.calibration_report.fd, "the calibration report", c_.calibration_report.name);
+    file.append(std::string_view(step.report()).substr(estmod::analysis::kCalibrationStart.size()));
+    calibration_report_whole_ = file.close(err);
+  }
+  bool written = c_.calibration_report.fd < 0 || calibration_report_whole_;
+  for (auto& o : files_.owned) written = o->finish(err) && written;
+  if (!written && status == estmod::kExitNormal) status = estmod::kExitFiles;
+  return status;
+}
+
+int DeckRun::write_deck(int status, std::string& err, const estmod::CalibrationStep* calibrated) {
   if (c_.written_deck.fd < 0) return status;
+  if (calibrated && calibrated->asked() && !calibrated->fitted()) {
+    err += "estmod: the written deck " + estmod::shown_name(c_.written_deck.name) +
+           " is not written: nothing was calibrated\n";
+    return status;
+  }
   const std::vector<estmod::Punch> none;
   if (changes_ && !options_.quiet) {
     for (const estmod::Misfit& m : changes_->misfits()) err += estmod::warning_line(estmod::misfit_text(m));
   }
   estmod::report::OutFile file(c_.written_deck.fd, "the written deck", c_.written_deck.name);
-  file.append(estmod::punched_deck(deck_text_ ? *deck_text_ : std::string(), changes_ ? changes_->punches() : none));
+  if (calibrated && calibrated->asked())
+    file.append(calibrated->calibrated_deck());
+  else
+    file.append(estmod::punched_deck(deck_text_ ? *deck_text_ : std::string(), changes_ ? changes_->punches() : none));
   written_deck_whole_ = file.close(err);
   if (!written_deck_whole_ && status == estmod::kExitNormal) status = estmod::kExitFiles;
   return status;
@@ -462,6 +521,7 @@ Placed DeckRun::put_in_place(estmod::Replacements& files, int& status, std::stri
   if (allocating_) placed.emplace_back(&c_.allocate, report_whole_ && !refused_);
   if (c_.written_deck.fd >= 0) placed.emplace_back(&c_.written_deck, written_deck_whole_ && !refused_);
   if (c_.uncertainty.fd >= 0) placed.emplace_back(&c_.uncertainty, uncertainty_whole_);
+  if (c_.calibration_report.fd >= 0) placed.emplace_back(&c_.calibration_report, calibration_report_whole_);
   if (!estmod::put_in_place(files, placed, err) && status == estmod::kExitNormal) status = estmod::kExitFiles;
   return placed;
 }
@@ -488,7 +548,7 @@ bool read_changes(Options& options, std::optional<estmod::ChangeSet>& changes, s
     if (!more) return false;
     options.changes.insert(options.changes.end(), more->begin(), more->end());
   }
-  if (options.changes.empty() && options.write_deck.empty()) return true;
+  if (options.changes.empty() && options.write_deck.empty() && options.calibrate.empty()) return true;
   std::string why;
   deck_text = options.files.empty() ? std::nullopt : estmod::whole_file(estmod::trim_blanks(options.files[0]), why);
   if (!deck_text) {
@@ -496,6 +556,8 @@ bool read_changes(Options& options, std::optional<estmod::ChangeSet>& changes, s
            (why.empty() ? std::string() : ": " + why) + "\n";
     return false;
   }
+  // A calibration's written deck is its own: it punches the fitted factors.
+  if (options.changes.empty() && (options.write_deck.empty() || !options.calibrate.empty())) return true;
   why = estmod::refuse_changes(*deck_text, estmod::trim_blanks(options.files[0]), options.changes);
   if (!why.empty()) {
     err += "estmod: " + why + "\n";
@@ -528,6 +590,10 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
   std::shared_ptr<estmod::UncertaintyStep> uncertain;
   if (!options->uncertainty.empty() && !(uncertain = estmod::prepare_uncertainty(*options, inputs, err)))
     return refused(err);
+  // So is the calibration file, its parameters held against the deck.
+  estmod::CalibrationStep calibration;
+  if (!options->calibrate.empty() && !read_calibration(*options, *deck_text, calibration, inputs, err))
+    return refused(err);
   std::optional<Connection> c =
       estmod::connect_files(*options, kOutputKinds, files, err, inputs, [&interruption] { interruption.watch(); });
   if (!c) return refused(err);
@@ -536,7 +602,9 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
   DeckRun run(*options, *c, interruption, changes ? &*changes : nullptr, deck_text ? &*deck_text : nullptr,
               costs ? &*costs : nullptr);
   int status = run.run(survey.get(), err);
-  status = run.write_deck(status, err);
+  if (calibration.asked()) interruption.watch();
+  status = run.calibrate(calibration, survey.get(), status, err);
+  status = run.write_deck(status, err, &calibration);
   status = run.allocate(status, err);
   status = run.uncertainty(uncertain.get(), status, err);
   // Each file written whole replaces the one before; one that failed leaves it.
@@ -544,6 +612,7 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
   const Placed placed = run.put_in_place(files, status, err);
   std::fputs(err.c_str(), stderr);
   run.tell(placed);
+  if (calibration.asked() && shows_summary(*options, *c)) std::fputs(calibration.summary().c_str(), stdout);
   return status;
 }
 

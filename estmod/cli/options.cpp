@@ -34,6 +34,8 @@ constexpr FileOption kFileOptions[] = {
     {"--costs", &Options::costs},
     {"--uncertainty", &Options::uncertainty},
     {"--uncertainty-report", &Options::uncertainty_report},
+    {"--calibrate", &Options::calibrate},
+    {"--calibration-report", &Options::calibration_report},
 };
 
 // A concentration in mg/L: a finite number of 0 or more, the whole argument
@@ -183,6 +185,11 @@ std::string combination_fault(const Options& o, bool margin_given) {
   if (!o.allocate.empty() && (!o.changes.empty() || !o.set_file.empty()))
     return "option '--allocate' does not go with '--set' or '--set-file'";
   if (!o.costs.empty() && o.allocate.empty()) return "option '--costs' needs '--allocate'";
+  if (!o.calibrate.empty() && o.observed.empty()) return "option '--calibrate' needs '--observed'";
+  if (!o.calibration_report.empty() && o.calibrate.empty()) return "option '--calibration-report' needs '--calibrate'";
+  // A calibration fits the deck as punched, and its calibrated deck is the written deck.
+  if (!o.calibrate.empty() && (!o.changes.empty() || !o.set_file.empty() || !o.allocate.empty()))
+    return "option '--calibrate' does not go with '--set', '--set-file' or '--allocate'";
   if (o.round && o.allocate.empty()) return "option '--round' needs '--allocate'";
   if (o.reserve && o.allocate.empty()) return "option '--reserve' needs '--allocate'";
   if (o.uncertainty.empty() && (!o.uncertainty_report.empty() || o.sampling_given))
@@ -190,6 +197,8 @@ std::string combination_fault(const Options& o, bool margin_given) {
   // The analysis moves the inputs of the deck as punched.
   if (!o.uncertainty.empty() && (!o.allocate.empty() || !o.changes.empty() || !o.set_file.empty()))
     return "option '--uncertainty' does not go with '--allocate', '--set' or '--set-file'";
+  // Each moves the deck's own values: one analysis a run.
+  if (!o.uncertainty.empty() && !o.calibrate.empty()) return "option '--uncertainty' does not go with '--calibrate'";
   // A margin is only ever added to a standard.
   if (margin_given && !o.standard) return "option '--margin' needs '--standard'";
   return "";
@@ -300,6 +309,13 @@ std::string usage_text() {
          "      --sampling random|lhs\n"
          "                      random sampling (default) or Latin hypercube\n"
          "      --threads N     runs at once (default: every core)\n"
+         "      --calibrate FILE fit the factors on the deck's fields named in FILE, a CSV\n"
+         "                      file with the columns field, sections, run, low and high,\n"
+         "                      to the survey (needs --observed); with --write-deck the\n"
+         "                      calibrated deck is written\n"
+         "      --calibration-report FILE\n"
+         "                      write the calibration's estimates, intervals, fit and\n"
+         "                      residuals to FILE (needs --calibrate)\n"
          "      --quiet         no warnings; diagnostics of stops only\n"
          "      --              ends the options; every later argument is a file name\n"
          "\n"
@@ -307,7 +323,8 @@ std::string usage_text() {
          "  0  normal end; warnings, if any, leave it 0\n"
          "  2  a wrong command line; a file refused, or not opened, created or written;\n"
          "     a survey or a cost file that cannot be used; a change the deck cannot take;\n"
-         "     an uncertainty file the deck cannot take\n"
+         "     an uncertainty file the deck cannot take; a calibration file that cannot be\n"
+         "     used; a calibration that fits nothing\n"
          "  3  the deck describes a network that cannot be computed; the listing says why\n"
          " 24  the deck ended while a card was still needed\n"
          " 64  a field that is not a number\n"

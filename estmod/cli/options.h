@@ -34,6 +34,8 @@ struct Options {
   bool latin_hypercube = false;    // --sampling lhs (else random)
   unsigned threads = 0;            // --threads N: 0 for every core
   bool sampling_given = false;     // one of --samples, --seed, --sampling or --threads was given
+  std::string calibrate;           // --calibrate FILE: the parameters to fit to the survey (needs --observed)
+  std::string calibration_report;  // --calibration-report FILE (needs --calibrate)
   std::vector<std::string> files;  // the file-name arguments, in order
 };
 

@@ -18,9 +18,9 @@ bool survey_quantity(std::string_view q) {
     const std::string_view name = observable_name(static_cast<Observable>(k));
     if (!q.starts_with(name)) continue;
     const std::string_view rest = q.substr(name.size());
-    for (std::string_view said :
-         {"", " lowest", " highest", " observations", " observed mean", " model", " residual", " mean error",
-          " mean absolute error", " root mean square error", " relative error", " sections"})
+    for (std::string_view said : {"", " lowest", " highest", " observations", " observed mean", " model", " residual",
+                                  " mean error", " mean absolute error", " root mean square error", " relative error",
+                                  " sections", " model after calibration", " residual after calibration"})
       if (rest == said) return true;
   }
   return false;
@@ -149,6 +149,31 @@ bool csv_row(std::string_view line) {
          (ec == std::errc() || ec == std::errc::result_out_of_range);
 }
 
+// A row of the calibration table: no run and no section; a figure of the
+// whole fit, or a parameter as the calibration file names it and what is
+// said of it, in its unit.
+bool calibration_row(std::string_view line) {
+  constexpr std::string_view kStart = ",calibration,,";
+  if (!line.starts_with(kStart)) return false;
+  line.remove_prefix(kStart.size());
+  const size_t value_at = line.rfind(',');
+  const size_t unit_at = value_at == std::string_view::npos ? value_at : line.rfind(',', value_at - 1);
+  if (unit_at == std::string_view::npos) return false;
+  const std::string_view quantity = line.substr(0, unit_at), unit = line.substr(unit_at + 1, value_at - unit_at - 1),
+                         value = line.substr(value_at + 1);
+  bool known = (quantity == "model runs" && unit.empty()) ||
+               ((quantity == "objective before" || quantity == "objective after") && unit == "sum of squares");
+  for (const auto& [said, said_unit] : {std::pair<std::string_view, std::string_view>{" factor", "factor"},
+                                        {" factor low 95%", "factor"},
+                                        {" factor high 95%", "factor"},
+                                        {" on bound", ""}})
+    known = known || (quantity.size() > said.size() && quantity.ends_with(said) && unit == said_unit);
+  float v;
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
+  return known && quantity.find(',') == std::string_view::npos && !value.empty() &&
+         end == value.data() + value.size() && (ec == std::errc() || ec == std::errc::result_out_of_range);
+}
+
 }  // namespace
 
 bool is_csv(Lines& file) {
@@ -159,7 +184,7 @@ bool is_csv(Lines& file) {
   while (file.next(line)) {
     if (!file.ended() || line.ends_with('\r') != crlf) return false;
     const std::string_view row = crlf ? line.substr(0, line.size() - 1) : line;
-    if (!csv_row(row) && !uncertainty_row(row)) return false;
+    if (!csv_row(row) && !uncertainty_row(row) && !calibration_row(row)) return false;
   }
   return !file.failed();
 }

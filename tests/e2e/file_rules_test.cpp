@@ -288,18 +288,22 @@ namespace {
 // write (the inputs with their quoted names, the survey's, the allocation's
 // with least cost, rounding and the total maximum daily load) is read back as
 // its own kind by the check that guards an existing file, and so are the
-// uncertainty analysis's tables.
+// uncertainty analysis's and the calibration's tables.
 TEST(ExistingFile, EveryResultsFileTheProgramWritesItReplaces) {
   const std::string dir = temp_dir(), ex = ESTMOD_SOURCE_DIR "/examples/";
   write_file(dir + "/costs.csv", "card,cost\n39,2\n40,1\n54,1.5\n55,1\n");
   write_file(dir + "/uncertain.csv", "field,sections,run,distribution,cv\nKA,*,,lognormal,10\nQ,*,,normal,5\n");
-  const std::vector<std::vector<std::string>> runs = {
+  write_file(dir + "/calibrate.csv", "field,sections,run,low,high\nKA,*,3,0.5,2\n");
+  std::vector<std::vector<std::string>> runs = {
       {"--uncertainty", dir + "/uncertain.csv", "--samples", "20", "--standard", "5", ex + "tidal.dat"},
       {"--set", "Q(*,1)=*1", ex + "network.dat"},
       {"--set", "KA(*)=*0.9", "--observed", ex + "tidal-survey.csv", ex + "tidal.dat"},
       {"--standard", "5", "--margin", "0.4", "--allocate", dir + "/n.alloc", "--costs", dir + "/costs.csv", "--round",
        "--reserve", "10", ex + "nitrogen.dat"},
   };
+#if ESTMOD_CALIBRATION
+  runs.push_back({"--calibrate", dir + "/calibrate.csv", "--observed", ex + "tidal-survey.csv", ex + "tidal.dat"});
+#endif
   for (const std::vector<std::string>& run : runs) {
     std::vector<std::string> args = {"--csv", dir + "/r.csv"};
     args.insert(args.end(), run.begin(), run.end());

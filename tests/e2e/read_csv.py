@@ -24,7 +24,8 @@ QUANTITIES = {
     "dissolved oxygen": OXYGEN,
     "combined": ["chlorides", "temperature", "total deficit", "saturation", "dissolved oxygen"],
     "observed": [q + s for q in SURVEYED for s in ("", " lowest", " highest", " observations")],
-    "residuals": [q + s for q in SURVEYED for s in (" observed mean", " model", " residual")],
+    "residuals": [q + s for q in SURVEYED for s in (" observed mean", " model", " residual",
+                                                     " model after calibration", " residual after calibration")],
     "fit": [q + s for q in SURVEYED for s in (" mean error", " mean absolute error", " root mean square error",
                                               " relative error", " sections")],
     "allocation": ["current load", "allowed load", "capacity alone", "removal", "loading capacity",
@@ -63,6 +64,20 @@ def uncertainty_unit(table, quantity):
         return ""
     if table == "monte carlo" and quantity in ("samples", "samples ran", "samples stopped", "samples singular"):
         return ""
+    return None
+
+
+CALIBRATION = {"model runs": "", "objective before": "sum of squares", "objective after": "sum of squares"}
+PARAMETER = {" factor": "factor", " factor low 95%": "factor", " factor high 95%": "factor", " on bound": ""}
+
+
+def calibration_unit(quantity):
+    """The unit of a row of the calibration table, or None for a quantity it does not have."""
+    if quantity in CALIBRATION:
+        return CALIBRATION[quantity]
+    for said in sorted(PARAMETER, key=len, reverse=True):
+        if quantity.endswith(said) and len(quantity) > len(said):
+            return PARAMETER[said]
     return None
 
 
@@ -118,15 +133,22 @@ def main():
             float(value)
             out.append("\t".join(row))
             continue
-        run_ok = whole(run) or (table == "observed" and run == "") or (table == "allocation" and run == "0")
-        section_ok = section == "" if table == "fit" else whole(section) or (table == "allocation" and section == "0")
+        run_ok = (whole(run) or (table == "observed" and run == "") or (table == "allocation" and run == "0")
+                  or (table == "calibration" and run == ""))
+        section_ok = (section == "" if table in ("fit", "calibration")
+                      else whole(section) or (table == "allocation" and section == "0"))
         if not run_ok or not section_ok:
             fail(n, f"run {run!r}, section {section!r}")
-        if quantity not in QUANTITIES.get(table, []):
+        if table == "calibration":
+            if calibration_unit(quantity) is None:
+                fail(n, f"quantity {quantity!r} in table {table!r}")
+            if unit != calibration_unit(quantity):
+                fail(n, f"unit {unit!r} for {quantity!r}")
+        elif quantity not in QUANTITIES.get(table, []):
             fail(n, f"quantity {quantity!r} in table {table!r}")
-        if unit != unit_of(quantity):
+        elif unit != unit_of(quantity):
             fail(n, f"unit {unit!r} for {quantity!r}")
-        if unit == "" and not whole(value):
+        if unit == "" and not (whole(value) or (table == "calibration" and value.isdigit())):
             fail(n, f"count {value!r} is not a whole number")
         try:
             float(value)
