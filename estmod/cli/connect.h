@@ -42,6 +42,7 @@ struct Connection {
   OutputFile explain;       // the deck map; standard output for "-"
   OutputFile allocate;      // the allocation report
   OutputFile written_deck;  // the deck with the changes punched in
+  OutputFile uncertainty;   // the uncertainty report
 };
 
 // One kind of output: where its name comes from, how diagnostics call it, and

@@ -22,6 +22,7 @@
 #endif
 #include "estmod/analysis/loadcards.h"
 #include "estmod/analysis/survey.h"
+#include "estmod/analysis/uncertainty_report.h"
 #include "estmod/cards/changeset.h"
 #include "estmod/cards/diagnostic_text.h"
 #include "estmod/cards/fdio.h"
@@ -32,6 +33,7 @@
 #include "estmod/cli/options.h"
 #include "estmod/cli/replace.h"
 #include "estmod/cli/set_file.h"
+#include "estmod/cli/uncertainty_step.h"
 #include "estmod/driver/fault.h"
 #include "estmod/driver/inputs.h"
 #include "estmod/driver/run.h"
@@ -58,6 +60,8 @@ const estmod::OutputKind kOutputKinds[] = {
     {&Options::allocate, &Connection::allocate, "the allocation report", "an allocation report",
      estmod::analysis::is_report, estmod::analysis::kReportStart},
     {&Options::write_deck, &Connection::written_deck, "the written deck", "a deck of cards", estmod::is_deck_text},
+    {&Options::uncertainty_report, &Connection::uncertainty, "the uncertainty report", "an uncertainty report",
+     estmod::analysis::is_uncertainty_report, estmod::analysis::kUncertaintyStart},
 };
 
 // An output told of the run as it goes, whose finish waits until the
@@ -136,9 +140,9 @@ bool inputs_may_wait(const Options& options) {
 // An allocation runs the model again and again; a pipe, a terminal or a
 // device may block a read of the deck or a write of an output.
 bool run_may_wait(const Connection& c) {
-  return c.allocate.fd >= 0 || !never_blocks(c.deck_fd, false) || !never_blocks(c.listing.fd, c.listing.replaces) ||
-         !never_blocks(c.csv.fd, c.csv.replaces) || !never_blocks(c.svg.fd, c.svg.replaces) ||
-         !never_blocks(c.explain.fd, c.explain.replaces);
+  return c.allocate.fd >= 0 || c.uncertainty.fd >= 0 || !never_blocks(c.deck_fd, false) ||
+         !never_blocks(c.listing.fd, c.listing.replaces) || !never_blocks(c.csv.fd, c.csv.replaces) ||
+         !never_blocks(c.svg.fd, c.svg.replaces) || !never_blocks(c.explain.fd, c.explain.replaces);
 }
 
 // The survey read whole, and the file it is when a regular one, which no
@@ -219,6 +223,9 @@ class DeckRun {
   // With --allocate: the allocation made and given to its report, the CSV
   // file, the picture and the summary, then every output finished. The status.
   int allocate(int status, std::string& err);
+  // With --uncertainty: the analysis made and given to its report, the CSV
+  // file, the picture and the summary, then every output finished. The status.
+  int uncertainty(estmod::UncertaintyStep* step, int status, std::string& err);
   // With --write-deck: the deck with every change punched in written. The status.
   int write_deck(int status, std::string& err);
   // Each file written whole put in place, the others left as they were.
@@ -236,6 +243,8 @@ class DeckRun {
   estmod::Interruption& interruption_;
   ResultFiles files_;
   const bool allocating_;
+  // With an allocation or an uncertainty analysis to make, the outputs are finished once it is made.
+  const bool finished_later_flag_;
   // With an allocation to make, the outputs are finished once it is made.
   std::vector<std::unique_ptr<Output>> finished_later_;
   std::vector<Output*> outputs_;
@@ -261,6 +270,7 @@ class DeckRun {
   estmod::InputsTrace inputs_trace_;
   estmod::analysis::BothTraces map_and_inputs_;
   bool written_deck_whole_ = false;
+  bool uncertainty_whole_ = false;
   const estmod::analysis::CostTable* costs_;
   // The cost file does not fit the deck: no output replaces its file.
   bool refused_ = false;
@@ -273,6 +283,7 @@ DeckRun::DeckRun(const Options& options, const Connection& c, estmod::Interrupti
       interruption_(interruption),
       files_(open_result_files(c, options)),
       allocating_(c.allocate.fd >= 0),
+      finished_later_flag_(allocating_ || !options.uncertainty.empty()),
       warnings_(interruption),
       cards_and_background_(&load_cards_, &background_),
       both_(files_.map, &cards_and_background_),
@@ -284,8 +295,8 @@ DeckRun::DeckRun(const Options& options, const Connection& c, estmod::Interrupti
       map_and_inputs_(files_.map, &inputs_trace_),
       costs_(costs) {
   for (auto& o : files_.owned) {
-    if (allocating_) finished_later_.push_back(std::make_unique<FinishedAfterAllocation>(o.get()));
-    outputs_.push_back(allocating_ ? finished_later_.back().get() : o.get());
+    if (finished_later_flag_) finished_later_.push_back(std::make_unique<FinishedAfterAllocation>(o.get()));
+    outputs_.push_back(finished_later_flag_ ? finished_later_.back().get() : o.get());
   }
   outputs_.push_back(&warnings_);
   if (changes_ && files_.csv) {
@@ -422,6 +433,16 @@ int DeckRun::allocate(int status, std::string& err) {
   return status;
 }
 
+int DeckRun::uncertainty(estmod::UncertaintyStep* step, int status, std::string& err) {
+  if (!step) return status;
+  uncertainty_whole_ = estmod::run_uncertainty(
+      *step, {files_.csv, files_.svg, tell_ ? &summary_ : nullptr, &c_.uncertainty}, interruption_, err);
+  bool written = uncertainty_whole_;
+  for (auto& o : files_.owned) written = o->finish(err) && written;
+  if (!written && status == estmod::kExitNormal) status = estmod::kExitFiles;
+  return status;
+}
+
 int DeckRun::write_deck(int status, std::string& err) {
   if (c_.written_deck.fd < 0) return status;
   const std::vector<estmod::Punch> none;
@@ -440,6 +461,7 @@ Placed DeckRun::put_in_place(estmod::Replacements& files, int& status, std::stri
   for (const auto& [file, output] : files_.beside) placed.emplace_back(file, output->whole() && !refused_);
   if (allocating_) placed.emplace_back(&c_.allocate, report_whole_ && !refused_);
   if (c_.written_deck.fd >= 0) placed.emplace_back(&c_.written_deck, written_deck_whole_ && !refused_);
+  if (c_.uncertainty.fd >= 0) placed.emplace_back(&c_.uncertainty, uncertainty_whole_);
   if (!estmod::put_in_place(files, placed, err) && status == estmod::kExitNormal) status = estmod::kExitFiles;
   return placed;
 }
@@ -502,6 +524,10 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
   // So is the cost file: its rows are checked against the deck's load cards after the run.
   std::optional<estmod::analysis::CostTable> costs;
   if (!options->costs.empty() && !read_costs(*options, costs, inputs, err)) return refused(err);
+  // So is the uncertainty file, held against runs of the deck.
+  std::shared_ptr<estmod::UncertaintyStep> uncertain;
+  if (!options->uncertainty.empty() && !(uncertain = estmod::prepare_uncertainty(*options, inputs, err)))
+    return refused(err);
   std::optional<Connection> c =
       estmod::connect_files(*options, kOutputKinds, files, err, inputs, [&interruption] { interruption.watch(); });
   if (!c) return refused(err);
@@ -512,6 +538,7 @@ int run_program(int argc, char** argv, std::string& err, estmod::Replacements& f
   int status = run.run(survey.get(), err);
   status = run.write_deck(status, err);
   status = run.allocate(status, err);
+  status = run.uncertainty(uncertain.get(), status, err);
   // Each file written whole replaces the one before; one that failed leaves it.
   interruption.take_pending();
   const Placed placed = run.put_in_place(files, status, err);

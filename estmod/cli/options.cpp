@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -24,9 +25,15 @@ struct FileOption {
 };
 
 constexpr FileOption kFileOptions[] = {
-    {"--csv", &Options::csv},           {"--svg", &Options::svg},           {"--explain", &Options::explain},
-    {"--allocate", &Options::allocate}, {"--observed", &Options::observed}, {"--write-deck", &Options::write_deck},
+    {"--csv", &Options::csv},
+    {"--svg", &Options::svg},
+    {"--explain", &Options::explain},
+    {"--allocate", &Options::allocate},
+    {"--observed", &Options::observed},
+    {"--write-deck", &Options::write_deck},
     {"--costs", &Options::costs},
+    {"--uncertainty", &Options::uncertainty},
+    {"--uncertainty-report", &Options::uncertainty_report},
 };
 
 // A concentration in mg/L: a finite number of 0 or more, the whole argument
@@ -131,6 +138,30 @@ std::string take_reserve(Options& o, const std::vector<std::string>& args, size_
   return "";
 }
 
+// --samples, --seed, --threads: a whole number in its range; --sampling: random or lhs.
+std::string take_sampling(Options& o, std::string_view name, const std::vector<std::string>& args, size_t& i,
+                          std::optional<std::string> value) {
+  if (!take_value(args, i, value)) return "option '" + std::string(name) + "' needs a value";
+  o.sampling_given = true;
+  const std::string text = trim_blanks(*value);
+  if (name == "--sampling") {
+    if (text != "random" && text != "lhs") return "option '--sampling' takes random or lhs, not " + quoted_text(*value);
+    o.latin_hypercube = text == "lhs";
+    return "";
+  }
+  unsigned long long v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  const unsigned long long most = name == "--seed" ? ~0ULL : name == "--threads" ? 1024 : 100000000;
+  const unsigned long long least = name == "--seed" ? 0 : 1;
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < least || v > most)
+    return "option '" + std::string(name) + "' needs a whole number from " + std::to_string(least) + " to " +
+           std::to_string(most) + ", not " + quoted_text(*value);
+  if (name == "--samples") o.samples = static_cast<long>(v);
+  if (name == "--seed") o.seed = v;
+  if (name == "--threads") o.threads = static_cast<unsigned>(v);
+  return "";
+}
+
 std::string take_flag(Options& o, std::string_view name, const std::optional<std::string>& value) {
   bool* flag = nullptr;
   if (name == "-h" || name == "--help")
@@ -154,6 +185,11 @@ std::string combination_fault(const Options& o, bool margin_given) {
   if (!o.costs.empty() && o.allocate.empty()) return "option '--costs' needs '--allocate'";
   if (o.round && o.allocate.empty()) return "option '--round' needs '--allocate'";
   if (o.reserve && o.allocate.empty()) return "option '--reserve' needs '--allocate'";
+  if (o.uncertainty.empty() && (!o.uncertainty_report.empty() || o.sampling_given))
+    return "options '--uncertainty-report', '--samples', '--seed', '--sampling' and '--threads' need '--uncertainty'";
+  // The analysis moves the inputs of the deck as punched.
+  if (!o.uncertainty.empty() && (!o.allocate.empty() || !o.changes.empty() || !o.set_file.empty()))
+    return "option '--uncertainty' does not go with '--allocate', '--set' or '--set-file'";
   // A margin is only ever added to a standard.
   if (margin_given && !o.standard) return "option '--margin' needs '--standard'";
   return "";
@@ -188,6 +224,8 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
       why = take_change(o, name, args, i, value);
     else if (name == "--standard" || name == "--margin")
       why = take_level(o, name, args, i, value, margin_given);
+    else if (name == "--samples" || name == "--seed" || name == "--sampling" || name == "--threads")
+      why = take_sampling(o, name, args, i, value);
     else if (name == "--round")
       why = take_round(o, value);
     else if (name == "--reserve")
@@ -247,13 +285,29 @@ std::string usage_text() {
          "      --write-deck FILE\n"
          "                      write the deck with every change punched in its\n"
          "                      field's columns, every other byte as it was\n"
+         "      --uncertainty FILE\n"
+         "                      analyse the uncertain inputs of FILE, a CSV file with the\n"
+         "                      columns field, sections, slot, run (as --set-file),\n"
+         "                      distribution (normal, lognormal, uniform, triangular) and\n"
+         "                      cv (%), sd, or low and high: sensitivity coefficients,\n"
+         "                      first-order error analysis and Monte Carlo, in the CSV\n"
+         "                      file, the picture and the summary\n"
+         "      --uncertainty-report FILE\n"
+         "                      write the three analyses as tables to FILE\n"
+         "      --samples N     Monte Carlo samples (default 1000)\n"
+         "      --seed S        the samples' random streams (default 1): the same seed\n"
+         "                      gives the same figures on every machine\n"
+         "      --sampling random|lhs\n"
+         "                      random sampling (default) or Latin hypercube\n"
+         "      --threads N     runs at once (default: every core)\n"
          "      --quiet         no warnings; diagnostics of stops only\n"
          "      --              ends the options; every later argument is a file name\n"
          "\n"
          "Exit status:\n"
          "  0  normal end; warnings, if any, leave it 0\n"
          "  2  a wrong command line; a file refused, or not opened, created or written;\n"
-         "     a survey or a cost file that cannot be used; a change the deck cannot take\n"
+         "     a survey or a cost file that cannot be used; a change the deck cannot take;\n"
+         "     an uncertainty file the deck cannot take\n"
          "  3  the deck describes a network that cannot be computed; the listing says why\n"
          " 24  the deck ended while a card was still needed\n"
          " 64  a field that is not a number\n"

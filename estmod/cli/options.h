@@ -27,6 +27,13 @@ struct Options {
   Changes changes;                 // --set CHANGE, each in the order given
   std::string set_file;            // --set-file FILE: more changes, a CSV file read before any other file
   std::string write_deck;          // --write-deck FILE: the deck with the changes punched in
+  std::string uncertainty;         // --uncertainty FILE: the uncertain inputs, a CSV file
+  std::string uncertainty_report;  // --uncertainty-report FILE: the report of the uncertainty analysis
+  long samples = 1000;             // --samples N: Monte Carlo samples
+  unsigned long long seed = 1;     // --seed S: the samples' random streams
+  bool latin_hypercube = false;    // --sampling lhs (else random)
+  unsigned threads = 0;            // --threads N: 0 for every core
+  bool sampling_given = false;     // one of --samples, --seed, --sampling or --threads was given
   std::vector<std::string> files;  // the file-name arguments, in order
 };
 

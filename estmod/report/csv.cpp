@@ -26,6 +26,34 @@ bool survey_quantity(std::string_view q) {
   return false;
 }
 
+// A row of the uncertainty analysis's tables: a run and a section from 0, a
+// quantity that may be quoted (it names an input, whose slot follows a
+// comma), a unit and a value that reads back whole.
+bool uncertainty_row(std::string_view line) {
+  std::string_view f[3];
+  for (std::string_view& field : f) {
+    const size_t comma = line.find(',');
+    if (comma == std::string_view::npos) return false;
+    field = line.substr(0, comma);
+    line.remove_prefix(comma + 1);
+  }
+  if (f[1] != "sensitivity" && f[1] != "first order" && f[1] != "monte carlo") return false;
+  const size_t last = line.rfind(','), unit = last == std::string_view::npos ? last : line.rfind(',', last - 1);
+  if (unit == std::string_view::npos || unit == 0) return false;
+  const std::string_view value = line.substr(last + 1), u = line.substr(unit + 1, last - unit - 1);
+  auto counter = [](std::string_view s) {
+    int n = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+    return !s.empty() && ec == std::errc() && end == s.data() + s.size() && n >= 0;
+  };
+  bool unit_known = false;
+  for (std::string_view known : {"", "mg/L", "%"}) unit_known = unit_known || u == known;
+  float v;
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
+  return counter(f[0]) && counter(f[2]) && unit_known && !value.empty() && end == value.data() + value.size() &&
+         (ec == std::errc() || ec == std::errc::result_out_of_range);
+}
+
 // A row as the file's rows are written: a table, quantity and unit this
 // program names, a run and a section from 1 (from 0 in the allocation's
 // table, whose totals belong to no run or section; empty for a survey's
@@ -105,7 +133,8 @@ bool is_csv(Lines& file) {
   if (!file.ended() || (!crlf && line.size() != kCsvHeader.size())) return false;
   while (file.next(line)) {
     if (!file.ended() || line.ends_with('\r') != crlf) return false;
-    if (!csv_row(crlf ? line.substr(0, line.size() - 1) : line)) return false;
+    const std::string_view row = crlf ? line.substr(0, line.size() - 1) : line;
+    if (!csv_row(row) && !uncertainty_row(row)) return false;
   }
   return !file.failed();
 }

@@ -103,7 +103,7 @@ std::string Summary::text(const std::vector<std::string>& written, const std::ve
     else
       s += fit_line(q);
   }
-  return s + allocation_;
+  return s + allocation_ + uncertainty_;
 }
 
 // "no finding from the dissolved-oxygen table after run 3: ..."

@@ -37,6 +37,8 @@ class Summary : public Output {
   }
   // A line added at the end (the allocation's finding).
   void allocation(std::string line) { allocation_ = std::move(line); }
+  // Lines added after it (the uncertainty analysis's findings).
+  void uncertainty(std::string lines) { uncertainty_ = std::move(lines); }
 
  private:
   static constexpr size_t kTablesShown = 10;
@@ -56,6 +58,7 @@ class Summary : public Output {
   std::optional<float> standard_;
   float margin_ = 0.0f;
   std::string allocation_;
+  std::string uncertainty_;
   int runs_ = 0;
   std::vector<Lowest> lowest_;  // of the first kTablesShown tables
   long tables_ = 0;

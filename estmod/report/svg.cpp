@@ -199,7 +199,7 @@ std::string Picture::document() const {
     if (l.panel->is_table)
       table_panel(w, l.top, *l.panel, allocated_, observed_);
     else
-      results_panel(w, l.top, *l.panel, observed_);
+      results_panel(w, l.top, *l.panel, allocated_, observed_);
   }
   // The stop's lines in its colour, the first of them bold.
   for (size_t i = 0; i < lines.size(); ++i) {

@@ -36,16 +36,29 @@ class Picture {
   void observed(const SurveyRecord& r) { observed_ = r.quantities; }
   std::string document() const;
 
+  // An uncertainty analysis's spread of a table's dissolved oxygen or of a
+  // results block: the band from the 5th to the 95th percentile, drawn behind
+  // the deck's own line, and for a table with a standard the probability of
+  // each section being below it.
+  struct Band {
+    bool table = true;  // a table's dissolved oxygen, else the run's results block
+    int run = 0;
+    TableKind kind = TableKind::DissolvedOxygen;
+    std::vector<double> low, high;  // per section, mg/L
+    std::vector<double> below;      // per section; empty without a standard
+  };
   // What a dissolved-oxygen standard and an allocation add to every table's
   // panel: the standard as a labelled line and the sections below it marked;
   // with a margin, the target (standard + margin) as a second labelled line
   // and the sections below it only marked apart; the dissolved oxygen of the
-  // allocation's run as a line of its own, its minimum labelled.
+  // allocation's run as a line of its own, its minimum labelled; an
+  // uncertainty analysis's bands.
   struct Allocated {
     std::optional<float> standard;
     float margin = 0.0f;             // mg/L
     std::vector<OxygenTable> after;  // by run and kind, as the panels
     std::string after_name;          // its name in the legend
+    std::vector<Band> bands;         // an uncertainty analysis's
   };
   void standard(float mg_per_l, float margin) {
     allocated_.standard = mg_per_l;
@@ -55,6 +68,7 @@ class Picture {
     allocated_.after = std::move(tables);
     allocated_.after_name = std::move(name);
   }
+  void bands(std::vector<Band> b) { allocated_.bands = std::move(b); }
 
   struct Panel {
     int run = 0;
@@ -105,6 +119,7 @@ class SvgOutput : public Output {
   void observed(const SurveyRecord& r) override { picture_.observed(r); }
   void standard(float mg_per_l, float margin) { picture_.standard(mg_per_l, margin); }
   void after(std::vector<OxygenTable> tables, std::string name) { picture_.after(std::move(tables), std::move(name)); }
+  void bands(std::vector<Picture::Band> b) { picture_.bands(std::move(b)); }
   bool finish(std::string& err) override;
   bool whole() const override { return !file_.failed(); }
   const std::string& document() const { return document_; }

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "estmod/report/svg_band.h"
 #include "estmod/report/xmltext.h"
 
 namespace estmod::report::draw {
@@ -68,23 +69,27 @@ void load_names(Writer& w, const Frame& f, Placement& at, const std::vector<Load
   w.out += "</g>\n";
 }
 
-std::vector<Entry> results_entries(const Picture::Panel& p, const ObservedQuantity* q) {
+std::vector<Entry> results_entries(const Picture::Panel& p, const ObservedQuantity* q, const Picture::Band* band) {
   const Series s = series_of(p.constituent, p.nitrogenous);
   std::vector<Entry> e{{Swatch::LineWithPoints, s.colour, s.name}};
   if (!p.loaded.empty()) e.push_back({Swatch::Load, kLoad, "load card"});
   if (q != nullptr) e.push_back({Swatch::Observed, kObserved, "observed"});
+  band_entries(e, band);
   return e;
 }
 
 }  // namespace
 
-void results_panel(Writer& w, double top, const Picture::Panel& p, const std::vector<ObservedQuantity>& observed) {
+void results_panel(Writer& w, double top, const Picture::Panel& p, const Picture::Allocated& allocated,
+                   const std::vector<ObservedQuantity>& observed) {
   const Series s = series_of(p.constituent, p.nitrogenous);
   std::vector<double> v(p.values.begin(), p.values.end());
   const ObservedQuantity* q = observed_on(observed, p);
+  const Picture::Band* spread = band_of(allocated, p);
   std::vector<double> range = v;
   observed_range(range, q, as_observed);
-  const std::vector<Entry> entries = results_entries(p, q);
+  band_range(range, spread);
+  const std::vector<Entry> entries = results_entries(p, q, spread);
   const double plot = plot_top(top, legend_rows(entries));
   const Frame f{plot, plot + kResultsPlot, static_cast<int>(v.size()), value_axis(range)};
   w.out += "<g class=\"panel results\" id=\"run-" + std::to_string(p.run) + "\">\n";
@@ -97,6 +102,7 @@ void results_panel(Writer& w, double top, const Picture::Panel& p, const std::ve
   legend(w, top + 40, entries);
   axes(w, f, std::string(s.name) + " (mg/L)");
   load_marks(w, f, p.loaded);
+  band(w, f, spread);
   series(w, f, v, s.colour, "values");
   observed_series(w, f, q, kObserved, false, as_observed);
   if (!p.load_names.empty()) {
@@ -135,8 +141,9 @@ struct TableData {
   std::vector<double> oxygen, saturation, after;
   const ObservedQuantity* observed_oxygen = nullptr;
   const ObservedQuantity* observed_deficit = nullptr;
-  bool below_standard = false;  // a section's dissolved oxygen is below the standard
-  bool below_target = false;    // ... below the target and not the standard
+  bool below_standard = false;          // a section's dissolved oxygen is below the standard
+  bool below_target = false;            // ... below the target and not the standard
+  const Picture::Band* band = nullptr;  // an uncertainty analysis's spread
 
   // An observed deficit is drawn below the saturation, as the table's deficit is.
   double below_saturation(int section, double deficit) const {
@@ -153,6 +160,7 @@ TableData table_data(const Picture::Panel& p, const Picture::Allocated& allocate
     t.saturation.push_back(r.saturation);
   }
   t.after = after_of(allocated, p);
+  t.band = band_of(allocated, p);
   t.observed_oxygen = observed_on_table(observed, Observable::DissolvedOxygen, p.run);
   t.observed_deficit = observed_on_table(observed, Observable::Deficit, p.run);
   const std::optional<float> target = target_of(allocated);
@@ -175,6 +183,7 @@ ValueAxis table_axis(const TableData& t, const Picture::Allocated& allocated) {
   if (const std::optional<float> target = target_of(allocated)) all.push_back(*target);
   observed_range(all, t.observed_oxygen, as_observed);
   observed_range(all, t.observed_deficit, [&t](int s, double v) { return t.below_saturation(s, v); });
+  band_range(all, t.band);
   return value_axis(all);
 }
 
@@ -189,6 +198,7 @@ std::vector<Entry> table_entries(const Picture::Panel& p, const TableData& t, co
   if (t.below_target) e.push_back({Swatch::BelowTarget, kTarget, "Below target"});
   if (t.observed_oxygen != nullptr) e.push_back({Swatch::Observed, kObserved, "observed"});
   if (t.observed_deficit != nullptr) e.push_back({Swatch::ObservedDeficit, kObservedDeficit, "observed deficit"});
+  band_entries(e, t.band);
   return e;
 }
 
@@ -329,6 +339,7 @@ void table_panel(Writer& w, double top, const Picture::Panel& p, const Picture::
   legend(w, top + 40, entries);
   axes(w, f, "Dissolved oxygen (mg/L)");
   deficit_band(w, f, t);
+  band(w, f, t.band);
   saturation_line(w, f, t.saturation);
   series(w, f, t.oxygen, kOxygen, "oxygen");
   if (!t.after.empty()) series(w, f, t.after, kAfter, "oxygen-after");
@@ -344,6 +355,7 @@ void table_panel(Writer& w, double top, const Picture::Panel& p, const Picture::
     level_line(w, f, at, *allocated.standard, "standard", kStandard, "2 3");
     if (target) level_line(w, f, at, *target, "target", kTarget, "8 3");
   }
+  violation_bars(w, f, t.band);
   minimum_ring(w, f, at, t.oxygen, "minimum", kMinimum);
   if (!t.after.empty()) minimum_ring(w, f, at, t.after, "minimum-after", kAfter);
   const auto below_saturation = [&t](int s, double v) { return t.below_saturation(s, v); };
@@ -366,7 +378,7 @@ void table_panel(Writer& w, double top, const Picture::Panel& p, const Picture::
 int panel_legend_rows(const Picture::Panel& p, const Picture::Allocated& allocated,
                       const std::vector<ObservedQuantity>& observed) {
   if (p.is_table) return legend_rows(table_entries(p, table_data(p, allocated, observed), allocated));
-  return legend_rows(results_entries(p, observed_on(observed, p)));
+  return legend_rows(results_entries(p, observed_on(observed, p), band_of(allocated, p)));
 }
 
 }  // namespace estmod::report::draw

@@ -9,7 +9,8 @@
 
 namespace estmod::report::draw {
 
-void results_panel(Writer& w, double top, const Picture::Panel& p, const std::vector<ObservedQuantity>& observed);
+void results_panel(Writer& w, double top, const Picture::Panel& p, const Picture::Allocated& allocated,
+                   const std::vector<ObservedQuantity>& observed);
 void table_panel(Writer& w, double top, const Picture::Panel& p, const Picture::Allocated& allocated,
                  const std::vector<ObservedQuantity>& observed);
 // The rows of the legend a panel draws.

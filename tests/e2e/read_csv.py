@@ -8,7 +8,10 @@ value that Python reads as a float. The survey's tables: in `observed` a run
 that may be empty (no run computed the quantity) and a count that is a whole
 number; in `residuals` a run and a section, as the runs' rows have; in `fit`
 an empty section. The allocation's rows: a run and section of 0 where the row
-names none. Any departure: exit status 1 and the reason.
+names none. The uncertainty analysis's tables (sensitivity, first order,
+monte carlo): a run and section from 0, a quantity that names an output and
+what is said of it (and the input, for a coefficient or a share), its unit.
+Any departure: exit status 1 and the reason.
 """
 import csv
 import sys
@@ -34,6 +37,33 @@ QUANTITIES = {
                    "background deficit boundary", "background deficit load", "background oxygen term",
                    "background benthal demand"],
 }
+
+
+OUTPUTS = ["dissolved oxygen", "lowest dissolved oxygen"] + QUANTITIES["results"]
+MONTE_CARLO = [" mean", " standard deviation", " 5th percentile", " 50th percentile", " 95th percentile"]
+PROBABILITIES = ["probability below standard", "probability every section meets standard"]
+UNCERTAINTY = ("sensitivity", "first order", "monte carlo")
+
+
+def uncertainty_unit(table, quantity):
+    """The unit of an uncertainty row's quantity, or None for a quantity the table has not."""
+    for q in OUTPUTS:
+        if not quantity.startswith(q + " "):
+            continue
+        rest = quantity[len(q):]
+        if table == "sensitivity" and rest.startswith(" sensitivity to ") and len(rest) > 16:
+            return ""
+        if table == "first order" and rest in (" mean", " standard deviation"):
+            return "mg/L"
+        if table == "first order" and rest.startswith(" variance share of ") and len(rest) > 19:
+            return "%"
+        if table == "monte carlo" and rest in MONTE_CARLO:
+            return "mg/L"
+    if table == "monte carlo" and quantity in [p + s for p in PROBABILITIES for s in ("", " standard error")]:
+        return ""
+    if table == "monte carlo" and quantity in ("samples", "samples ran", "samples stopped", "samples singular"):
+        return ""
+    return None
 
 
 def unit_of(quantity):
@@ -81,6 +111,13 @@ def main():
         if len(row) != 6:
             fail(n, f"{len(row)} fields")
         run, table, section, quantity, unit, value = row
+        if table in UNCERTAINTY:
+            unit_wanted = uncertainty_unit(table, quantity)
+            if unit_wanted is None or unit != unit_wanted or not run.isdigit() or not section.isdigit():
+                fail(n, f"uncertainty row {row!r}")
+            float(value)
+            out.append("\t".join(row))
+            continue
         run_ok = whole(run) or (table == "observed" and run == "") or (table == "allocation" and run == "0")
         section_ok = section == "" if table == "fit" else whole(section) or (table == "allocation" and section == "0")
         if not run_ok or not section_ok:

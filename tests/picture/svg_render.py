@@ -18,7 +18,10 @@ markers at the heights of the survey's means and their bars from the lowest
 to the highest, caps showing beside the marker, on the panels of the runs the
 CSV file says they were held against. The allocation's picture draws the
 standard and the target, the marks below each and the minimum after the
-allocation; the names punched on the load cards of
+allocation; an uncertainty analysis's picture draws on every panel the
+band from the CSV file's 5th to its 95th percentiles by the panel's axis,
+and under each table's sections the bars of the probability below the
+standard; the names punched on the load cards of
 tests/data/picture/dischargers.dat label their marks. In every picture no two
 texts of a panel overlap, as Chromium lays them out. Exits 77 (skipped) when
 chromium is absent.
@@ -689,6 +692,81 @@ def allocation_picture(binary, browser, source, work, keep):
     return faults
 
 
+def band_points(path):
+    """The corners of each quadrilateral of a band's path: [(x, y) * 4]."""
+    shapes = []
+    for part in path.getAttribute("d").split("Z"):
+        numbers = [float(v) for v in re.findall(r"-?[0-9.]+", part)]
+        if numbers:
+            shapes.append(list(zip(numbers[0::2], numbers[1::2])))
+    return shapes
+
+
+def uncertainty_picture(binary, browser, source, work, keep):
+    """The nitrogen example with three of its loads uncertain (normal, 30 %) against a standard of
+    5 mg/L: every panel has one band, its upper and lower edges at each section at the CSV file's
+    95th and 5th percentiles by the panel's axis; each table's panel has one bar under each section
+    whose probability below the standard is above 0, its height that probability of 40 pixels; the
+    legend names both; no two labels overlap."""
+    import csv
+    svg, lst, csv_path, inputs = (os.path.join(work, "uncertain." + e) for e in ("svg", "lst", "csv", "inputs.csv"))
+    with open(inputs, "w") as f:
+        f.write("field,run,distribution,cv\nWLOAD,card 39,normal,30\nWLOAD,card 54,normal,30\n"
+                "WLOAD,card 55,normal,30\n")
+    deck = os.path.join(source, "examples", "nitrogen.dat")
+    result = subprocess.run([binary, "--uncertainty", inputs, "--samples", "200", "--standard", "5", "--svg", svg,
+                             "--csv", csv_path, deck, lst], capture_output=True, timeout=120)
+    if result.returncode != 0:
+        return ["uncertain: status %d: %s" % (result.returncode, result.stderr)]
+    with open(csv_path, newline="") as f:
+        rows = [r for r in csv.DictReader(f) if r["table"] == "monte carlo"]
+    pct = {(r["quantity"], int(r["run"]), int(r["section"])): float(r["value"]) for r in rows}
+    root = xml.dom.minidom.parse(svg).documentElement
+    width, height = int(float(root.getAttribute("width"))), int(round(float(root.getAttribute("height"))))
+    render(browser, svg, os.path.join(keep or work, "uncertain.png"), width, height)
+    faults = []
+    panels = [g for g in descendants(root, "g") if "panel" in classes(g)]
+    if len(panels) != 7:
+        return ["uncertain: %d panels" % len(panels)]
+    for panel in panels:
+        table = "table" in classes(panel)
+        run = int(panel.getAttribute("id").split("-")[1])
+        name = "uncertain %s %d" % ("table" if table else "run", run)
+        quantity = "dissolved oxygen" if table else None
+        if quantity is None:
+            quantity = next(q[0][:-len(" 5th percentile")] for q in pct
+                            if q[1] == run and q[0].endswith(" 5th percentile") and q[0] != "dissolved oxygen 5th percentile")
+        bands = [p for p in descendants(panel, "path") if "uncertainty-band" in classes(p)]
+        if len(bands) != 1:
+            faults.append("%s: %d bands" % (name, len(bands)))
+            continue
+        if "5-95% (Monte Carlo)" not in [text_of(t) for t in descendants(panel, "text")]:
+            faults.append("%s: the band is not in the legend" % name)
+        f = Frame(panel)
+        for shape in band_points(bands[0]):
+            (xa, ya_hi), _, _, (_, ya_lo) = shape
+            section = round((xa - f.x(1)) / (f.x(2) - f.x(1))) + 1
+            for y, what in ((ya_hi, " 95th percentile"), (ya_lo, " 5th percentile")):
+                want = f.y(pct[(quantity + what, run, section)])
+                if abs(y - want) > 0.6:
+                    faults.append("%s: section %d%s at %.1f, not %.1f" % (name, section, what, y, want))
+        if not table:
+            continue
+        bars = [r for g in descendants(panel, "g") if "violation" in classes(g) for r in descendants(g, "rect")]
+        below = {s: v for (q, r, s), v in pct.items() if q == "probability below standard" and r == run and v > 0}
+        if len(bars) != len(below):
+            faults.append("%s: %d bars for %d sections with a probability" % (name, len(bars), len(below)))
+        for bar in bars:
+            x = float(bar.getAttribute("x")) + float(bar.getAttribute("width")) / 2
+            section = round((x - f.x(1)) / (f.x(2) - f.x(1))) + 1
+            if abs(float(bar.getAttribute("height")) - 40 * below.get(section, -1)) > 0.05:
+                faults.append("%s: the bar of section %d is %s high" % (name, section, bar.getAttribute("height")))
+    if not any(v > 0 for (q, _, _), v in pct.items() if q == "probability below standard"):
+        faults.append("uncertain: no section has a probability below the standard")
+    faults += overlapping_labels(browser, svg, "uncertain", work)
+    return faults
+
+
 def discharger_names(binary, browser, source, work, keep):
     """tests/data/picture/dischargers.dat: load cards that carry words beside their fields (names, one with
     markup and a Latin-1 byte, two in one section) give those words as labels over their sections' marks,
@@ -773,6 +851,7 @@ def main():
             faults += fut.result()
     faults += allocation_picture(binary, browser, source, work, keep)
     faults += discharger_names(binary, browser, source, work, keep)
+    faults += uncertainty_picture(binary, browser, source, work, keep)
     # The labels of every deck's picture, measured in one page.
     pictures = [(n, os.path.join(work, n + ".svg")) for n in (os.path.splitext(os.path.basename(d))[0] for d in decks)]
     pictures = [(n, p) for n, p in pictures if os.path.exists(p)]
