@@ -27,27 +27,17 @@ py::list tables_of(const std::vector<estmod::OxygenTable>& tables) {
 
 // The dischargers as columns, one entry a load card of a BOD run.
 py::dict dischargers_of(const std::vector<estmod::DischargerAllocation>& dischargers) {
-  std::vector<int> card, run, section, alone;
-  std::vector<float> current, allowed, capacity;
+  using D = estmod::DischargerAllocation;
   py::list lowest;
-  for (const estmod::DischargerAllocation& d : dischargers) {
-    card.push_back(d.card);
-    run.push_back(d.run);
-    section.push_back(d.section);
-    alone.push_back(static_cast<int>(d.alone));
-    current.push_back(d.current_load);
-    allowed.push_back(d.allowed_load);
-    capacity.push_back(d.capacity_alone);
-    lowest.append(lowest_of(d.lowest_alone));
-  }
+  for (const D& d : dischargers) lowest.append(lowest_of(d.lowest_alone));
   py::dict d;
-  d["card"] = array_of(card);
-  d["run"] = array_of(run);
-  d["section"] = array_of(section);
-  d["current_load"] = array_of(current);
-  d["allowed_load"] = array_of(allowed);
-  d["alone"] = array_of(alone);
-  d["capacity_alone"] = array_of(capacity);
+  d["card"] = column_of(dischargers, &D::card);
+  d["run"] = column_of(dischargers, &D::run);
+  d["section"] = column_of(dischargers, &D::section);
+  d["current_load"] = column_of(dischargers, &D::current_load);
+  d["allowed_load"] = column_of(dischargers, &D::allowed_load);
+  d["alone"] = column_of(dischargers, [](const D& x) { return static_cast<int>(x.alone); });
+  d["capacity_alone"] = column_of(dischargers, &D::capacity_alone);
   d["lowest_alone"] = lowest;
   return d;
 }
@@ -123,19 +113,7 @@ estmod::Result result_from(const py::list& runs, int sections) {
 }
 
 py::dict quantity_of(const estmod::QuantityFit& q) {
-  std::vector<int> section;
-  std::vector<long long> count;
-  std::vector<double> mean, lowest, highest, residual;
-  std::vector<float> model;
-  for (const estmod::SectionFit& s : q.sections) {
-    section.push_back(s.section);
-    count.push_back(s.count);
-    mean.push_back(s.mean);
-    lowest.push_back(s.lowest);
-    highest.push_back(s.highest);
-    model.push_back(s.model);
-    residual.push_back(s.residual);
-  }
+  using S = estmod::SectionFit;
   py::dict d;
   d["quantity"] = static_cast<int>(q.quantity);
   d["run"] = q.run;
@@ -146,13 +124,13 @@ py::dict quantity_of(const estmod::QuantityFit& q) {
   d["mean_absolute_error"] = q.mean_absolute_error;
   d["root_mean_square_error"] = q.root_mean_square_error;
   d["relative_error"] = q.relative_error;
-  d["section"] = array_of(section);
-  d["count"] = array_of(count);
-  d["mean"] = array_of(mean);
-  d["lowest"] = array_of(lowest);
-  d["highest"] = array_of(highest);
-  d["model"] = array_of(model);
-  d["residual"] = array_of(residual);
+  d["section"] = column_of(q.sections, &S::section);
+  d["count"] = column_of(q.sections, &S::count);
+  d["mean"] = column_of(q.sections, &S::mean);
+  d["lowest"] = column_of(q.sections, &S::lowest);
+  d["highest"] = column_of(q.sections, &S::highest);
+  d["model"] = column_of(q.sections, &S::model);
+  d["residual"] = column_of(q.sections, &S::residual);
   return d;
 }
 

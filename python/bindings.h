@@ -7,6 +7,7 @@
 #include <pybind11/pybind11.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,16 @@ py::array_t<T> array_of(const std::vector<T>& v) {
   py::array_t<T> a(static_cast<py::ssize_t>(v.size()));
   if (!v.empty()) std::memcpy(a.mutable_data(), v.data(), v.size() * sizeof(T));
   return a;
+}
+
+// One column of records: field (a member, or a callable of a record) of each.
+template <class R, class F>
+auto column_of(const std::vector<R>& rows, F field) {
+  using T = std::decay_t<std::invoke_result_t<F, const R&>>;
+  std::vector<T> v;
+  v.reserve(rows.size());
+  for (const R& r : rows) v.push_back(std::invoke(field, r));
+  return array_of(v);
 }
 
 // The name of a Python value's type, for the messages of a TypeError.

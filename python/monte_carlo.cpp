@@ -97,45 +97,29 @@ py::tuple run_chunk(const py::object& deck, const py::object& name, const py::ob
 // The outputs as columns: kind (0 a table's DO, 1 a results block, 2 the
 // lowest DO), run, section, table kind, quantity as the reports name it.
 py::dict slot_columns(const std::vector<analysis::OutputSlot>& slots) {
-  std::vector<int> kind, run, section, table;
+  using S = analysis::OutputSlot;
   py::list quantity;
-  for (const analysis::OutputSlot& s : slots) {
-    kind.push_back(static_cast<int>(s.kind));
-    run.push_back(s.run);
-    section.push_back(s.section);
-    table.push_back(static_cast<int>(s.table));
-    quantity.append(analysis::slot_quantity(s));
-  }
+  for (const S& s : slots) quantity.append(analysis::slot_quantity(s));
   py::dict d;
-  d["kind"] = array_of(kind);
-  d["run"] = array_of(run);
-  d["section"] = array_of(section);
-  d["table"] = array_of(table);
+  d["kind"] = column_of(slots, [](const S& s) { return static_cast<int>(s.kind); });
+  d["run"] = column_of(slots, &S::run);
+  d["section"] = column_of(slots, &S::section);
+  d["table"] = column_of(slots, [](const S& s) { return static_cast<int>(s.table); });
   d["quantity"] = quantity;
   return d;
 }
 
 py::dict statistics_columns(const std::vector<analysis::OutputStatistics>& outputs) {
-  std::vector<double> mean, sd, mean_se, p5, p50, p95, below, below_se;
-  for (const analysis::OutputStatistics& o : outputs) {
-    mean.push_back(o.mean);
-    sd.push_back(o.sd);
-    mean_se.push_back(o.mean_se);
-    p5.push_back(o.p5);
-    p50.push_back(o.p50);
-    p95.push_back(o.p95);
-    below.push_back(o.below);
-    below_se.push_back(o.below_se);
-  }
+  using O = analysis::OutputStatistics;
   py::dict d;
-  d["mean"] = array_of(mean);
-  d["sd"] = array_of(sd);
-  d["mean_se"] = array_of(mean_se);
-  d["p5"] = array_of(p5);
-  d["p50"] = array_of(p50);
-  d["p95"] = array_of(p95);
-  d["below"] = array_of(below);
-  d["below_se"] = array_of(below_se);
+  d["mean"] = column_of(outputs, &O::mean);
+  d["sd"] = column_of(outputs, &O::sd);
+  d["mean_se"] = column_of(outputs, &O::mean_se);
+  d["p5"] = column_of(outputs, &O::p5);
+  d["p50"] = column_of(outputs, &O::p50);
+  d["p95"] = column_of(outputs, &O::p95);
+  d["below"] = column_of(outputs, &O::below);
+  d["below_se"] = column_of(outputs, &O::below_se);
   return d;
 }
 
