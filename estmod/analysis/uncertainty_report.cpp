@@ -226,6 +226,11 @@ std::string uncertainty_summary(const UncertaintyAnalysis& a) {
     s += "\n";
     o = end;
   }
+  const MonteCarloStatistics& m = a.monte_carlo;
+  if (m.stopped + m.singular > 0)
+    s += "estmod: uncertainty: " + std::to_string(m.stopped + m.singular) + " of " + std::to_string(m.samples) +
+         " samples did not run (" + std::to_string(m.stopped) + " stopped, " + std::to_string(m.singular) +
+         " singular) and are left out of the statistics\n";
   if (a.monte_carlo.all_meet)
     s += "estmod: uncertainty: probability every section of every table meets the target " +
          fixed(*a.monte_carlo.all_meet, 3) + "\n";

@@ -64,6 +64,22 @@ TEST(MonteCarlo, ChunksAndThreadsGiveTheSameSamplesToTheLastBit) {
   EXPECT_NEAR(s1.outputs.back().mean, own_low, 4 * s1.outputs.back().sd);
 }
 
+TEST(MonteCarlo, ASampleWhoseRunIsRefusedIsCountedAsStopped) {
+  // A load on a card the deck does not have: a change no run can make.
+  MonteCarloPlan plan{tidal(), {}, {}, 5, 3, Sampling::Random};
+  std::string why;
+  const std::optional<Change> c = parse_change("WLOAD@card 999=*1", why);
+  ASSERT_TRUE(c) << why;
+  plan.inputs.push_back({*c, {Distribution::Normal, 0.1}, "WLOAD@card 999", 2});
+  plan.slots = output_slots(run(plan.deck.text, plan.deck.name));
+  const SampleBlock block = run_samples(plan, 0, 5, 2);
+  EXPECT_EQ(block.states, std::vector<SampleState>(5, SampleState::Stopped));
+  const MonteCarloStatistics m = statistics(plan.slots, block.values, block.states, 5.0f);
+  EXPECT_EQ(m.stopped, 5u);
+  EXPECT_EQ(m.ran, 0u);
+  EXPECT_FALSE(m.all_meet);
+}
+
 TEST(MonteCarlo, StatisticsOfAMatrixLeaveOutTheSamplesThatDidNotRun) {
   // Two outputs: a section's oxygen and a results value; five samples ran,
   // two did not (their values must not count).

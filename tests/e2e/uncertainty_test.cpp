@@ -3,13 +3,18 @@
 // Latin hypercube against random sampling over seeds; the same bytes on any
 // number of threads; bad rows and options refused before any file is opened.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <thread>
 
+#include "tests/support/console.h"
 #include "tests/support/csv_rows.h"
 #include "tests/support/deck_fixture.h"
+#include "tests/support/processes.h"
 
 namespace estmod::testing {
 namespace {
@@ -175,6 +180,63 @@ TEST(Uncertainty, BadRowsAndOptionsAreRefusedBeforeAnyFileIsOpened) {
         {"--uncertainty", u, "--uncertainty-report", dir + "/u.txt", "--samples", "20", kTidal, dir + "/r.lst"});
     EXPECT_EQ(again.status, 0) << again.err;
   }
+}
+
+// An interrupt in the middle of the samples ends the program as it ends a
+// run: every output of the run before left as it was, no temporary left.
+TEST(Uncertainty, AnInterruptDuringTheSamplesReplacesNoOutput) {
+  const std::string dir = temp_dir();
+  write_file(dir + "/u.csv", "field,sections,distribution,cv\nKA,*,lognormal,10\n");
+  const auto args = [&](const char* samples) {
+    return std::vector<std::string>{"--uncertainty", "",          "--uncertainty-report",
+                                    dir + "/u.txt",  "--samples", samples,
+                                    "--threads",     "2",         "--csv",
+                                    dir + "/r.csv",  kTidal,      dir + "/r.lst"};
+  };
+  std::vector<std::string> first = args("20");
+  first[1] = dir + "/u.csv";
+  ASSERT_EQ(run_binary(first).status, 0);
+  const std::string report = read_file(dir + "/u.txt"), csv = read_file(dir + "/r.csv"),
+                    lst = read_file(dir + "/r.lst");
+  std::vector<std::string> long_run = args("2000000");
+  long_run[1] = dir + "/u.csv";
+  const pid_t pid = start(long_run, -1, -1, dir + "/err");
+  ASSERT_FALSE(wait_for_temporary(dir, pid)) << read_file(dir + "/err");
+  // Into the samples, past the second after which a terminal would be shown progress.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+  kill(pid, SIGINT);
+  EXPECT_EQ(finish(pid), 128 + SIGINT);
+  EXPECT_TRUE(temporaries(dir).empty());
+  EXPECT_TRUE(read_file(dir + "/u.txt") == report);
+  EXPECT_TRUE(read_file(dir + "/r.csv") == csv);
+  EXPECT_TRUE(read_file(dir + "/r.lst") == lst);
+  const std::string err = read_file(dir + "/err");
+  // Nothing of the progress line reaches a file.
+  EXPECT_EQ(err, "estmod: interrupted by SIGINT; no output file was replaced: each is left as it was\n");
+}
+
+// A person at the terminal is told, per table, the lowest mean DO, its 5th
+// percentile and the probability that the table meets the standard, as the
+// CSV file gives them.
+TEST(Uncertainty, TheSummaryGivesALinePerTable) {
+  const std::string dir = temp_dir();
+  write_file(dir + "/u.csv", "field,run,distribution,cv\nWLOAD,card 54,normal,30\n");
+  const std::vector<std::string> args = {"--uncertainty", dir + "/u.csv", "--samples", "100",         "--standard", "5",
+                                         "--csv",         dir + "/r.csv", kNitrogen,   dir + "/r.lst"};
+  Console console(args, true);
+  const ProcessResult p = console.finish();
+  ASSERT_EQ(p.status, 0) << p.err;
+  const auto rows = uncertainty_rows(dir + "/r.csv");
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "estmod: uncertainty, combined table after run 5: lowest mean DO %.2f mg/L in section 4, its 5th "
+                "percentile %.2f mg/L, probability the target is met in every section %.3f\r\n",
+                rows.at("monte carlo/dissolved oxygen mean/5/4"),
+                rows.at("monte carlo/dissolved oxygen 5th percentile/5/4"),
+                rows.at("monte carlo/probability every section meets standard/5/0"));
+  EXPECT_NE(console.screen().find(line), std::string::npos) << console.screen() << "\n" << line;
+  EXPECT_NE(console.screen().find("estmod: uncertainty, dissolved-oxygen table after run 3: lowest mean DO "),
+            std::string::npos);
 }
 
 }  // namespace
