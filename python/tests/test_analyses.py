@@ -145,3 +145,22 @@ def test_monte_carlo_gives_the_programs_rows(program, tmp_path, options):
 def test_bad_arguments_raise_with_the_librarys_words(call, error, words):
     with pytest.raises(error, match=words):
         call()
+
+
+def test_analyses_on_threads_at_once_give_what_each_gives_alone():
+    # Each call holds its own plan and matrix: two Monte Carlo analyses and
+    # two allocations side by side on a pool give the serial figures.
+    from concurrent.futures import ThreadPoolExecutor
+    calls = [lambda: estmod.monte_carlo(deck("tidal"), UNCERTAIN, samples=40, seed=3, threads=2),
+             lambda: estmod.monte_carlo(deck("tidal"), UNCERTAIN, samples=40, seed=4, sampling="lhs", threads=2),
+             lambda: estmod.allocate(deck("nitrogen"), standard=4.5), lambda: estmod.allocate(deck("tidal"), standard=5)]
+    alone = [c() for c in calls]
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        together = list(pool.map(lambda c: c(), calls * 3))
+    for k, got in enumerate(together):
+        want = alone[k % 4]
+        if isinstance(want, estmod.MonteCarlo):
+            assert got.values.tobytes() == want.values.tobytes() and got.rows.equals(want.rows)
+        else:
+            assert got.dischargers.equals(want.dischargers) and got.loading_capacity == want.loading_capacity
+    assert alone[0].values.tobytes() != alone[1].values.tobytes()
