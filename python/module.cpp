@@ -5,7 +5,6 @@
 #include <pybind11/pybind11.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -13,30 +12,9 @@
 #include <vector>
 
 #include "estmod/estmod.h"
+#include "python/bindings.h"
 
-namespace py = pybind11;
-
-namespace {
-
-std::string_view trimmed_text(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
-
-// The refusal as the program words it, without its "estmod: " and line end.
-std::string refusal_of(std::string_view diagnostics) {
-  if (diagnostics.starts_with("estmod: ")) diagnostics.remove_prefix(8);
-  while (diagnostics.ends_with('\n')) diagnostics.remove_suffix(1);
-  return std::string(diagnostics);
-}
-
-template <class T>
-py::array_t<T> array_of(const std::vector<T>& v) {
-  py::array_t<T> a(static_cast<py::ssize_t>(v.size()));
-  if (!v.empty()) std::memcpy(a.mutable_data(), v.data(), v.size() * sizeof(T));
-  return a;
-}
+namespace estmod_python {
 
 // A table as its sections and its five columns (chlorides, temperature,
 // deficit, saturation, dissolved oxygen), one row a section.
@@ -60,6 +38,14 @@ py::dict table_of(const estmod::OxygenTable& t) {
   d["sections"] = array_of(sections);
   d["columns"] = columns;
   return d;
+}
+
+namespace {
+
+std::string_view trimmed_text(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
 }
 
 py::dict run_of(const estmod::RunRecord& r) {
@@ -271,8 +257,10 @@ py::dict table_kinds() {
 }
 
 }  // namespace
+}  // namespace estmod_python
 
 PYBIND11_MODULE(_estmod, m) {
+  using namespace estmod_python;
   m.doc() = "The deck-to-listing library: estmod.run over estmod::run.";
   m.def("run", &run_deck, py::arg("deck"), py::arg("name"), py::arg("loads"), py::arg("changes"), py::arg("listing"),
         py::arg("quiet"), py::arg("inputs"), "Runs the deck (its text) and returns the result as plain values.");
@@ -281,4 +269,6 @@ PYBIND11_MODULE(_estmod, m) {
   m.def("table_kinds", &table_kinds, "The kinds of dissolved-oxygen table and their codes.");
   m.def(
       "version", [] { return std::string(estmod::version()); }, "The version of the library linked.");
+  bind_analyses(m);
+  bind_monte_carlo(m);
 }

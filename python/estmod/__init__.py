@@ -1,15 +1,20 @@
 """ESTMOD from Python: run a deck held in memory, with changes of its fields
 (Change, or the --set notation), and read its results and inputs as pandas
 DataFrames; run many scenarios of one deck on a thread pool here (run_many)
-or on a Dask cluster (estmod.distributed)."""
+or on a Dask cluster (estmod.distributed); allocate its loads, fit a survey
+to its result and run the Monte Carlo ensemble of its uncertain inputs."""
 import os
 from concurrent.futures import ThreadPoolExecutor
 
 from . import _estmod
 from .change import Change, notations
 from .result import Constituent, LowestOxygen, Result, Status, TableKind
+from .analyses import Allocation, AllocationBound, SurveyFit, SurveyQuantity, allocate, fit_survey
+from .uncertainty import MonteCarlo, monte_carlo
 
-__all__ = ["run", "run_many", "Change", "Result", "Status", "Constituent", "TableKind", "LowestOxygen", "version"]
+__all__ = ["run", "run_many", "Change", "Result", "Status", "Constituent", "TableKind", "LowestOxygen", "version",
+           "allocate", "Allocation", "AllocationBound", "fit_survey", "SurveyFit", "SurveyQuantity", "monte_carlo",
+           "MonteCarlo"]
 
 
 def version():

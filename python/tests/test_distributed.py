@@ -1,5 +1,7 @@
 """Scenarios on a Dask LocalCluster of several worker processes give what
-the same runs give in this process, bit for bit, in the scenarios' order."""
+the same runs give in this process, bit for bit, in the scenarios' order;
+so does a Monte Carlo ensemble split in chunks of samples."""
+import numpy as np
 import pytest
 
 from conftest import needs_package
@@ -21,7 +23,7 @@ SCENARIOS = [[load] for load in range(0, 24001, 2000)] + [
 
 @pytest.fixture(scope="module")
 def client():
-    with distributed.LocalCluster(n_workers=3, threads_per_worker=1, processes=True, dashboard_address=None,
+    with distributed.LocalCluster(n_workers=4, threads_per_worker=1, processes=True, dashboard_address=None,
                                   silence_logs=50) as cluster, distributed.Client(cluster) as c:
         yield c
 
@@ -33,7 +35,7 @@ def test_a_cluster_gives_the_results_of_this_process(client):
     assert there == here
     # The runs were on other processes, and the sweep is not one result repeated.
     pids = set(client.run(lambda: __import__("os").getpid()).values())
-    assert len(pids) == 3
+    assert len(pids) == 4
     assert len({r.results["value"].to_numpy().tobytes() for r in there}) == len(SCENARIOS) - 1
     assert there[-1].listing != "" and there[0].listing == ""
     assert there[-2].inputs["changed"].any() and there[0].inputs.empty
@@ -56,3 +58,39 @@ def test_bad_arguments_raise_before_anything_runs(client):
     with pytest.raises(ValueError, match="a scenario takes"):
         on_cluster.run_many(client, NITROGEN, [{"load": [1.0]}])
     assert on_cluster.run_many(client, NITROGEN, []) == []
+
+
+TIDAL = (SOURCE / "examples" / "tidal.dat").read_text()
+UNCERTAIN = ("field,sections,run,distribution,cv\nKA,*,,lognormal,10\nKD,*,,triangular,15\nT,*,,uniform,8\n"
+             "WLOAD,,card 33,normal,20\n")
+
+
+def same_analysis(a, b):
+    """Every figure of two analyses equal bit for bit (NaN equal to NaN)."""
+    floats = [c for c in a.outputs.columns if a.outputs[c].dtype == np.float64]
+    return (a.values.tobytes() == b.values.tobytes() and a.states.tobytes() == b.states.tobytes()
+            and a.outputs[floats].to_numpy().tobytes() == b.outputs[floats].to_numpy().tobytes()
+            and a.rows["value"].to_numpy().tobytes() == b.rows["value"].to_numpy().tobytes()
+            and (a.samples, a.ran, a.all_meet, a.all_meet_se) == (b.samples, b.ran, b.all_meet, b.all_meet_se))
+
+
+@pytest.mark.parametrize("sampling", ["random", "lhs"])
+def test_monte_carlo_on_a_cluster_equals_the_analysis_here(client, sampling):
+    options = {"samples": 120, "seed": 7, "sampling": sampling, "standard": 5.0}
+    here = estmod.monte_carlo(TIDAL, UNCERTAIN, threads=2, **options)
+    # Chunks of one sample, of a size that leaves a short last chunk, the
+    # default, and all samples in one.
+    for chunk in (1, 17, None, 120):
+        there = on_cluster.monte_carlo(client, TIDAL, UNCERTAIN, chunk=chunk, **options)
+        assert same_analysis(there, here), chunk
+    assert here.ran == 120 and len(np.unique(here.values[:, -1])) == 120
+    # Another seed is another ensemble: the comparison can fail.
+    other = on_cluster.monte_carlo(client, TIDAL, UNCERTAIN, chunk=30, **dict(options, seed=8))
+    assert not same_analysis(other, here)
+
+
+def test_monte_carlo_refuses_before_any_task(client):
+    with pytest.raises(ValueError, match="chunk"):
+        on_cluster.monte_carlo(client, TIDAL, UNCERTAIN, samples=10, chunk=0)
+    with pytest.raises(ValueError, match="line 2"):
+        on_cluster.monte_carlo(client, TIDAL, "field,sections,distribution,cv\nKA,12,normal,10\n", samples=10)

@@ -22,7 +22,7 @@ def test_the_installed_package_runs_a_deck(tmp_path):
     subprocess.run([cmake, "--install", build, "--prefix", str(prefix)], check=True, capture_output=True)
     site = prefix / "lib" / "python3" / "site-packages"
     assert sorted(p.name for p in (site / "estmod").iterdir() if p.suffix == ".py") == [
-        "__init__.py", "change.py", "distributed.py", "result.py"]
+        "__init__.py", "analyses.py", "change.py", "distributed.py", "result.py", "uncertainty.py"]
     env = dict(os.environ, PYTHONPATH=str(site))
     line = ("import estmod; print(estmod.__file__); "
             "print(estmod.run(open('examples/tidal.dat').read()).lowest_oxygen())")
