@@ -49,7 +49,7 @@ TEST(Uncertainty, LinearInTheLoadsMonteCarloAgreesWithTheExactFirstOrder) {
              "WLOAD,card 39,normal,30\n"
              "WLOAD,card 54,normal,30\n"
              "WLOAD,card 40,normal,20\n");
-  const size_t n = 400;
+  const size_t n = 10000;
   const ProcessResult p = run_binary({"--uncertainty", dir + "/u.csv", "--samples", std::to_string(n), "--csv",
                                       dir + "/r.csv", kNitrogen, dir + "/r.lst"});
   ASSERT_EQ(p.status, 0) << p.err;
