@@ -117,13 +117,8 @@ py::dict quantity_of(const estmod::QuantityFit& q) {
   py::dict d;
   d["quantity"] = static_cast<int>(q.quantity);
   d["run"] = q.run;
-  d["rows"] = q.rows;
-  d["observations"] = q.observations;
   d["held"] = q.held;
-  d["mean_error"] = q.mean_error;
-  d["mean_absolute_error"] = q.mean_absolute_error;
-  d["root_mean_square_error"] = q.root_mean_square_error;
-  d["relative_error"] = q.relative_error;
+  put_fit_statistics(d, q);
   d["section"] = column_of(q.sections, &S::section);
   d["count"] = column_of(q.sections, &S::count);
   d["mean"] = column_of(q.sections, &S::mean);

@@ -1,6 +1,6 @@
 // What the compiled module's files share: the entry of each part of the
-// module (the deck's run, the allocation and the survey fit, the Monte Carlo
-// samples and their statistics), and the conversions between them and Python.
+// module (the deck's run, the allocation, the survey fit and the calibration,
+// the Monte Carlo samples and their statistics), and the conversions between them and Python.
 #pragma once
 
 #include <pybind11/numpy.h>
@@ -19,6 +19,8 @@ namespace py = pybind11;
 
 // The allocation and the survey fit (analyses.cpp).
 void bind_analyses(py::module_& m);
+// The calibration of a deck against a survey, where the build has it (calibration.cpp).
+void bind_calibration(py::module_& m);
 // The Monte Carlo samples of an uncertainty analysis and their statistics (monte_carlo.cpp).
 void bind_monte_carlo(py::module_& m);
 
@@ -54,6 +56,18 @@ inline std::string refusal_of(std::string diagnostics) {
   if (diagnostics.starts_with("estmod: ")) diagnostics.erase(0, 8);
   while (diagnostics.ends_with('\n')) diagnostics.pop_back();
   return diagnostics;
+}
+
+// The counts and fit statistics of a quantity of a survey held against a
+// run, under the names the package's DataFrames give them.
+template <class Q>
+void put_fit_statistics(py::dict& d, const Q& q) {
+  d["rows"] = q.rows;
+  d["observations"] = q.observations;
+  d["mean_error"] = q.mean_error;
+  d["mean_absolute_error"] = q.mean_absolute_error;
+  d["root_mean_square_error"] = q.root_mean_square_error;
+  d["relative_error"] = q.relative_error;
 }
 
 // A table as its sections and its five columns (chlorides, temperature,

@@ -271,4 +271,8 @@ PYBIND11_MODULE(_estmod, m) {
       "version", [] { return std::string(estmod::version()); }, "The version of the library linked.");
   bind_analyses(m);
   bind_monte_carlo(m);
+#if ESTMOD_CALIBRATION
+  bind_calibration(m);
+#endif
+  m.attr("calibration_built_in") = ESTMOD_CALIBRATION != 0;
 }

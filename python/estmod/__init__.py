@@ -2,7 +2,8 @@
 (Change, or the --set notation), and read its results and inputs as pandas
 DataFrames; run many scenarios of one deck on a thread pool here (run_many)
 or on a Dask cluster (estmod.distributed); allocate its loads, fit a survey
-to its result and run the Monte Carlo ensemble of its uncertain inputs."""
+to its result, calibrate its rates against a survey and run the Monte Carlo
+ensemble of its uncertain inputs."""
 import os
 from concurrent.futures import ThreadPoolExecutor
 
@@ -10,11 +11,12 @@ from . import _estmod
 from .change import Change, notations
 from .result import Constituent, LowestOxygen, Result, Status, TableKind
 from .analyses import Allocation, AllocationBound, SurveyFit, SurveyQuantity, allocate, fit_survey
+from .calibration import Calibration, calibrate
 from .uncertainty import MonteCarlo, monte_carlo
 
 __all__ = ["run", "run_many", "Change", "Result", "Status", "Constituent", "TableKind", "LowestOxygen", "version",
            "allocate", "Allocation", "AllocationBound", "fit_survey", "SurveyFit", "SurveyQuantity", "monte_carlo",
-           "MonteCarlo"]
+           "MonteCarlo", "calibrate", "Calibration"]
 
 
 def version():
