@@ -298,9 +298,12 @@ TEST(ExistingFile, EveryResultsFileTheProgramWritesItReplaces) {
       {"--uncertainty", dir + "/uncertain.csv", "--samples", "20", "--standard", "5", ex + "tidal.dat"},
       {"--set", "Q(*,1)=*1", ex + "network.dat"},
       {"--set", "KA(*)=*0.9", "--observed", ex + "tidal-survey.csv", ex + "tidal.dat"},
-      {"--standard", "5", "--margin", "0.4", "--allocate", dir + "/n.alloc", "--costs", dir + "/costs.csv", "--round",
-       "--reserve", "10", ex + "nitrogen.dat"},
+      {"--standard", "5", "--margin", "0.4", "--allocate", dir + "/n.alloc", "--round", "--reserve", "10",
+       ex + "nitrogen.dat"},
   };
+#if ESTMOD_LEAST_COST
+  runs.back().insert(runs.back().end() - 1, {"--costs", dir + "/costs.csv"});
+#endif
 #if ESTMOD_CALIBRATION
   runs.push_back({"--calibrate", dir + "/calibrate.csv", "--observed", ex + "tidal-survey.csv", ex + "tidal.dat"});
 #endif
