@@ -26,21 +26,28 @@ bool survey_quantity(std::string_view q) {
   return false;
 }
 
+// A whole number of at least least, all of the field.
+bool whole_number(std::string_view s, int least) {
+  int n = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+  return ec == std::errc() && end == s.data() + s.size() && n >= least;
+}
+
+// A value as the file writes it: all of the field reads as a float (one
+// beyond a float's range reads, out of range, as the infinity it stands for).
+bool float_value(std::string_view s) {
+  float v;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return !s.empty() && end == s.data() + s.size() && (ec == std::errc() || ec == std::errc::result_out_of_range);
+}
+
 // A row of the inputs table: a run and a section from 1, or empty for a
 // field of the network or of no section, the field's name, no quantity but its
 // unit (the catalogue's, or none), and the value read.
 bool inputs_row(const std::string_view (&f)[6]) {
-  const auto count = [](std::string_view s) {
-    int n = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-    return s.empty() || (ec == std::errc() && end == s.data() + s.size() && n >= 1);
-  };
-  float v;
-  const auto [end, ec] = std::from_chars(f[5].data(), f[5].data() + f[5].size(), v);
-  const bool number =
-      !f[5].empty() && end == f[5].data() + f[5].size() && (ec == std::errc() || ec == std::errc::result_out_of_range);
+  const auto count = [](std::string_view s) { return s.empty() || whole_number(s, 1); };
   return count(f[0]) && count(f[2]) && !f[3].empty() && f[4].find('"') == std::string_view::npos &&
-         (number || f[5] == "nan" || f[5] == "inf" || f[5] == "-inf");
+         (float_value(f[5]) || f[5] == "nan" || f[5] == "inf" || f[5] == "-inf");
 }
 
 // A row of the uncertainty analysis's tables: a run and a section from 0, a
@@ -58,17 +65,9 @@ bool uncertainty_row(std::string_view line) {
   const size_t last = line.rfind(','), unit = last == std::string_view::npos ? last : line.rfind(',', last - 1);
   if (unit == std::string_view::npos || unit == 0) return false;
   const std::string_view value = line.substr(last + 1), u = line.substr(unit + 1, last - unit - 1);
-  auto counter = [](std::string_view s) {
-    int n = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-    return !s.empty() && ec == std::errc() && end == s.data() + s.size() && n >= 0;
-  };
   bool unit_known = false;
   for (std::string_view known : {"", "mg/L", "%"}) unit_known = unit_known || u == known;
-  float v;
-  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
-  return counter(f[0]) && counter(f[2]) && unit_known && !value.empty() && end == value.data() + value.size() &&
-         (ec == std::errc() || ec == std::errc::result_out_of_range);
+  return whole_number(f[0], 0) && whole_number(f[2], 0) && unit_known && float_value(value);
 }
 
 // A row as the file's rows are written: a table, quantity and unit this
@@ -99,13 +98,7 @@ bool csv_row(std::string_view line) {
   };
   const int least = f[1] == "allocation" ? 0 : 1;
   const bool survey = f[1] == "observed" || f[1] == "residuals" || f[1] == "fit";
-  auto counter = [least](std::string_view s) {
-    int n = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-    return ec == std::errc() && end == s.data() + s.size() && n >= least;
-  };
-  float v;
-  const auto [end, ec] = std::from_chars(f[5].data(), f[5].data() + f[5].size(), v);
+  auto counter = [least](std::string_view s) { return whole_number(s, least); };
   return (counter(f[0]) || (f[1] == "observed" && f[0].empty())) &&
          one_of(f[1], {"results", "dissolved oxygen", "combined", "allocation", "observed", "residuals", "fit"}) &&
          (f[1] == "fit" ? f[2].empty() : counter(f[2])) &&
@@ -145,8 +138,7 @@ bool csv_row(std::string_view line) {
                                  "background oxygen term",
                                  "background benthal demand"})) &&
          one_of(f[4], {"mg/L", "C", "lb/day", "%", "", "cost", "cost per 0.1 mg/L", "mg/L/day", "g/m2/day"}) &&
-         !f[5].empty() && end == f[5].data() + f[5].size() &&
-         (ec == std::errc() || ec == std::errc::result_out_of_range);
+         float_value(f[5]);
 }
 
 // A row of the calibration table: no run and no section; a figure of the
@@ -168,10 +160,7 @@ bool calibration_row(std::string_view line) {
                                         {" factor high 95%", "factor"},
                                         {" on bound", ""}})
     known = known || (quantity.size() > said.size() && quantity.ends_with(said) && unit == said_unit);
-  float v;
-  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
-  return known && quantity.find(',') == std::string_view::npos && !value.empty() &&
-         end == value.data() + value.size() && (ec == std::errc() || ec == std::errc::result_out_of_range);
+  return known && quantity.find(',') == std::string_view::npos && float_value(value);
 }
 
 }  // namespace
